@@ -1,0 +1,52 @@
+#include "conversion/BitmapScanlines.h"
+
+#include <algorithm>
+#include <new>
+
+#include "conversion/Exceptions.h"
+#include "conversion/RowExpander.h"
+
+namespace quorvanel {
+namespace {
+
+bool isPlainBgrx(const BitmapLayout& layout)
+{
+    return layout.format == PixelFormat::Masked32 && layout.red.mask == 0x00FF0000u &&
+           layout.green.mask == 0x0000FF00u && layout.blue.mask == 0x000000FFu;
+}
+
+}  // namespace
+
+BitmapScanlines::BitmapScanlines(const TBitmap& bitmap) : bitmap_(bitmap)
+{
+    const BitmapLayout& stored = bitmap.layout();
+    if (stored.format == PixelFormat::Bgr24 || isPlainBgrx(stored)) {
+        storedAsFed_ = true;
+        layout_ = stored.format == PixelFormat::Bgr24 ? ScanlineLayout::Bgr : ScanlineLayout::Bgrx;
+    }
+    // A picture wider than the library takes is refused by it before any row is asked for.
+    const std::size_t pixels = std::min(bitmap.Width(), jpegMaxDimension());
+    rowBytes_ = pixels * (layout_ == ScanlineLayout::Bgrx ? 4 : 3);
+    try {
+        scratch_.resize(rowBytes_);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+}
+
+const std::uint8_t* BitmapScanlines::row(std::uint32_t rowFromTop) noexcept
+{
+    if (!storedAsFed_) {
+        expandRowToBgr(bitmap_, rowFromTop, scratch_);
+        return scratch_.data();
+    }
+    const auto stored = bitmap_.storedRow(rowFromTop);
+    if (stored.size() >= rowBytes_)
+        return stored.data();
+    // The file ended inside this row: what is missing reads as zeros.
+    std::copy(stored.begin(), stored.end(), scratch_.begin());
+    std::fill(scratch_.begin() + static_cast<std::ptrdiff_t>(stored.size()), scratch_.end(), std::uint8_t{0});
+    return scratch_.data();
+}
+
+}  // namespace quorvanel

@@ -1,0 +1,15 @@
+// The conversion operation: one source picture file to one JPEG file at a quality.
+#pragma once
+
+#include <string_view>
+
+#include "conversion/TPicture.h"
+
+namespace quorvanel {
+
+// Loads `source` into `holder`, encodes its bitmap at `quality` (1..100) and replaces `destination`
+// with the result. Fails, before anything is written, when both paths name the same file. Throws the
+// exceptions of Exceptions.h; on failure an earlier destination file is left as it was.
+void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality);
+
+}  // namespace quorvanel

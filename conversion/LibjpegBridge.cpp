@@ -1,0 +1,220 @@
+// libjpeg reports errors through a callback that must not return. Each session with the library
+// therefore runs in a function that owns a setjmp; the error callback records the message code and
+// longjmps back there. The library's objects, the error manager and the output live in a state struct
+// owned by the caller, so nothing read after the jump needs to be volatile, and the frames the jump
+// skips (the library's and our callbacks') hold no C++ object with a destructor.
+#include "conversion/LibjpegBridge.h"
+
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <new>
+
+#include <jpeglib.h>
+
+namespace quorvanel {
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr library;  // first member: the library hands back a pointer to it
+    std::jmp_buf jump;
+    int messageCode = 0;
+};
+
+[[noreturn]] void recordErrorAndJump(j_common_ptr session)
+{
+    auto* errors = reinterpret_cast<ErrorManager*>(session->err);
+    errors->messageCode = errors->library.msg_code;
+    std::longjmp(errors->jump, 1);
+}
+
+// Warnings and trace messages are shown nowhere.
+void ignoreMessage(j_common_ptr, int) {}
+void ignoreOutput(j_common_ptr) {}
+
+void installErrorManager(ErrorManager& errors)
+{
+    jpeg_std_error(&errors.library);
+    errors.library.error_exit = recordErrorAndJump;
+    errors.library.emit_message = ignoreMessage;
+    errors.library.output_message = ignoreOutput;
+}
+
+// Appends everything the compressor writes to a vector, doubling it as it fills.
+struct MemoryDestination {
+    jpeg_destination_mgr library;  // first member, as above
+    std::vector<std::uint8_t>* out = nullptr;
+    std::size_t start = 0;  // where this file's bytes begin in *out
+    bool cannotGrow = false;
+    ErrorManager* errors = nullptr;
+};
+
+MemoryDestination& destinationOf(j_compress_ptr session)
+{
+    return *reinterpret_cast<MemoryDestination*>(session->dest);
+}
+
+// Grows the vector to at least `size` bytes, or jumps out with cannotGrow set.
+void growOrJump(MemoryDestination& destination, std::size_t size)
+{
+    bool grown = true;
+    try {
+        destination.out->resize(size);
+    } catch (...) {  // std::bad_alloc or length_error: nothing may unwind into the library
+        grown = false;
+    }
+    if (!grown) {
+        destination.cannotGrow = true;
+        std::longjmp(destination.errors->jump, 1);
+    }
+}
+
+constexpr std::size_t initialOutputSize = 64 * 1024;
+
+void initDestination(j_compress_ptr session)
+{
+    auto& destination = destinationOf(session);
+    destination.start = destination.out->size();
+    growOrJump(destination, destination.start + initialOutputSize);
+    destination.library.next_output_byte = destination.out->data() + destination.start;
+    destination.library.free_in_buffer = initialOutputSize;
+}
+
+// Called when the whole buffer is full (free_in_buffer is not to be trusted here).
+boolean emptyOutputBuffer(j_compress_ptr session)
+{
+    auto& destination = destinationOf(session);
+    const std::size_t used = destination.out->size();
+    growOrJump(destination, used * 2);
+    destination.library.next_output_byte = destination.out->data() + used;
+    destination.library.free_in_buffer = destination.out->size() - used;
+    return TRUE;
+}
+
+void termDestination(j_compress_ptr session)
+{
+    auto& destination = destinationOf(session);
+    destination.out->resize(destination.out->size() - destination.library.free_in_buffer);  // shrinks: cannot throw
+}
+
+struct EncoderState {
+    jpeg_compress_struct compressor{};
+    ErrorManager errors;
+    MemoryDestination destination;
+    bool created = false;
+};
+
+// Owns the setjmp. Returns false when the library (or the destination) jumped out.
+bool runCompressor(EncoderState& state, ScanlineSource& rows, int quality)
+{
+    if (setjmp(state.errors.jump) != 0)
+        return false;
+
+    jpeg_compress_struct& compressor = state.compressor;
+    jpeg_create_compress(&compressor);  // can fail for want of memory, and jumps like any error
+    state.created = true;
+    compressor.dest = &state.destination.library;
+    compressor.image_width = rows.width();
+    compressor.image_height = rows.height();
+    if (rows.layout() == ScanlineLayout::Bgrx) {
+        compressor.input_components = 4;
+        compressor.in_color_space = JCS_EXT_BGRX;
+    } else {
+        compressor.input_components = 3;
+        compressor.in_color_space = JCS_EXT_BGR;
+    }
+    jpeg_set_defaults(&compressor);
+    compressor.dct_method = JDCT_FLOAT;
+    jpeg_set_quality(&compressor, quality, TRUE);
+    jpeg_start_compress(&compressor, TRUE);
+    while (compressor.next_scanline < compressor.image_height) {
+        // The library only reads the rows it is handed.
+        JSAMPROW row = const_cast<JSAMPROW>(rows.row(compressor.next_scanline));
+        jpeg_write_scanlines(&compressor, &row, 1);
+    }
+    jpeg_finish_compress(&compressor);
+    return true;
+}
+
+struct DecoderState {
+    jpeg_decompress_struct decompressor{};
+    ErrorManager errors;
+    bool created = false;
+    bool outOfMemory = false;
+};
+
+bool runDecompressor(DecoderState& state, std::span<const std::uint8_t> file, DecodedPicture& out)
+{
+    if (setjmp(state.errors.jump) != 0)
+        return false;
+
+    jpeg_decompress_struct& decompressor = state.decompressor;
+    jpeg_create_decompress(&decompressor);
+    state.created = true;
+    jpeg_mem_src(&decompressor, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&decompressor, TRUE);
+    decompressor.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&decompressor);
+
+    const std::size_t rowBytes = std::size_t{decompressor.output_width} * 3;
+    out.width = decompressor.output_width;
+    out.height = decompressor.output_height;
+    out.bgr = ByteBuffer::tryUninitialised(rowBytes * decompressor.output_height);
+    if (out.bgr.data() == nullptr) {
+        state.outOfMemory = true;
+        return false;
+    }
+    while (decompressor.output_scanline < decompressor.output_height) {
+        JSAMPROW row = out.bgr.data() + rowBytes * decompressor.output_scanline;
+        jpeg_read_scanlines(&decompressor, &row, 1);
+    }
+    jpeg_finish_decompress(&decompressor);
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t jpegMaxDimension()
+{
+    return JPEG_MAX_DIMENSION;
+}
+
+CodecStatus encodeJpeg(ScanlineSource& rows, int quality, std::vector<std::uint8_t>& out) noexcept
+{
+    EncoderState state;
+    installErrorManager(state.errors);
+    state.compressor.err = &state.errors.library;
+    state.destination.library.init_destination = initDestination;
+    state.destination.library.empty_output_buffer = emptyOutputBuffer;
+    state.destination.library.term_destination = termDestination;
+    state.destination.out = &out;
+    state.destination.errors = &state.errors;
+
+    const bool finished = runCompressor(state, rows, quality);
+    if (state.created)
+        jpeg_destroy_compress(&state.compressor);
+
+    if (finished)
+        return {};
+    if (state.destination.cannotGrow)
+        return {CodecStatus::Kind::OutputCannotGrow, 0};
+    return {CodecStatus::Kind::LibraryError, state.errors.messageCode};
+}
+
+CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out) noexcept
+{
+    DecoderState state;
+    installErrorManager(state.errors);
+    state.decompressor.err = &state.errors.library;
+
+    const bool finished = runDecompressor(state, file, out);
+    if (state.created)
+        jpeg_destroy_decompress(&state.decompressor);
+
+    if (finished)
+        return {};
+    if (state.outOfMemory)
+        return {CodecStatus::Kind::OutOfMemory, 0};
+    return {CodecStatus::Kind::LibraryError, state.errors.messageCode};
+}
+
+}  // namespace quorvanel

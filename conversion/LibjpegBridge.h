@@ -1,0 +1,53 @@
+// The one place that talks to the JPEG library. Its functions never throw and never let a C++
+// exception near the library's C frames: they report a status, and the caller turns it into an
+// exception once the library's objects are gone.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "conversion/ByteBuffer.h"
+
+namespace quorvanel {
+
+// Largest width or height the library encodes.
+[[nodiscard]] std::uint32_t jpegMaxDimension();
+
+enum class ScanlineLayout : std::uint8_t {
+    Bgr,   // 3 bytes a pixel: blue, green, red
+    Bgrx,  // 4 bytes a pixel: blue, green, red, unused
+};
+
+// Hands the encoder the picture's rows, from the top row down.
+class ScanlineSource {
+public:
+    virtual ~ScanlineSource() = default;
+    [[nodiscard]] virtual std::uint32_t width() const noexcept = 0;
+    [[nodiscard]] virtual std::uint32_t height() const noexcept = 0;
+    [[nodiscard]] virtual ScanlineLayout layout() const noexcept = 0;
+    // Row `rowFromTop`; the bytes stay valid until the next call.
+    [[nodiscard]] virtual const std::uint8_t* row(std::uint32_t rowFromTop) noexcept = 0;
+};
+
+struct CodecStatus {
+    enum class Kind : std::uint8_t { Ok, LibraryError, OutputCannotGrow, OutOfMemory };
+    Kind kind = Kind::Ok;
+    int messageCode = 0;  // the library's message code, for LibraryError
+};
+
+// Encodes a baseline JFIF file: library defaults, floating-point DCT, `quality` with baseline tables
+// forced, all tables written. The bytes are appended to `out`.
+[[nodiscard]] CodecStatus encodeJpeg(ScanlineSource& rows, int quality, std::vector<std::uint8_t>& out) noexcept;
+
+struct DecodedPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    ByteBuffer bgr;  // rows top-down, width × 3 bytes each, blue first
+};
+
+// Decodes a JPEG file to blue-green-red. Damage the library can work round (a truncated scan) is
+// decoded as far as it goes, as viewers do.
+[[nodiscard]] CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out) noexcept;
+
+}  // namespace quorvanel

@@ -1,0 +1,30 @@
+// Decodes the run-length encoded pixels of 8 and 4-bit BMP files into a raster of 8-bit palette indices,
+// bottom row first, as the encoded data runs. Whatever the data says, nothing is written outside the
+// raster: pixels past the end of a row are dropped, a move past the top row ends decoding, and data that
+// runs out ends it too. Malformed data is not reported; pixels never reached stay index 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "conversion/ByteBuffer.h"
+
+namespace quorvanel {
+
+enum class RleFormat : std::uint8_t {
+    Rle8,  // a pair repeats one index; absolute runs hold one index a byte
+    Rle4,  // a pair alternates the two nibbles of its byte; absolute runs hold two indices a byte
+};
+
+struct RleRaster {
+    ByteBuffer pixels;       // one index a byte, rows bottom-up
+    std::size_t stride = 0;  // the width rounded up to a multiple of 4
+};
+
+// `width` and `height` must not be 0. Throws EOutOfMemory when the raster cannot be allocated or its size
+// cannot be represented; the raster's pages are only touched where pixels are written.
+[[nodiscard]] RleRaster decodeRle(std::span<const std::uint8_t> encoded, RleFormat format, std::uint32_t width,
+                                  std::uint32_t height);
+
+}  // namespace quorvanel

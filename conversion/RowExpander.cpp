@@ -1,0 +1,129 @@
+// Widens one stored row of a TBitmap to 8-bit blue-green-red. Indices go through the bitmap's 256-entry
+// palette, masked pixels through a per-channel scale, 24-bit rows are copied. Bytes the file did not hold
+// read as zero, so a missing index is palette entry 0 and a missing masked pixel is the value 0. Nothing
+// is kept between rows: the per-row tables are small next to a row of any picture worth converting.
+#include "conversion/RowExpander.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+
+namespace quorvanel {
+namespace {
+
+void putColour(std::span<std::uint8_t> bgr, std::size_t x, const PaletteEntry& colour)
+{
+    bgr[3 * x] = colour.blue;
+    bgr[3 * x + 1] = colour.green;
+    bgr[3 * x + 2] = colour.red;
+}
+
+// Rows of 1, 4 or 8-bit indices, the leftmost pixel in the most significant bits of its byte.
+template <unsigned Bits>
+void expandIndexed(const BitmapLayout& layout, std::span<const std::uint8_t> row, std::span<std::uint8_t> bgr)
+{
+    constexpr unsigned perByte = 8 / Bits;
+    constexpr unsigned indexMask = (1u << Bits) - 1;
+    const std::size_t width = layout.width;
+    const std::size_t present = std::min(width, row.size() * perByte);
+    for (std::size_t x = 0; x < present; ++x) {
+        const unsigned shift = 8 - Bits * (static_cast<unsigned>(x % perByte) + 1);
+        putColour(bgr, x, layout.palette[(row[x / perByte] >> shift) & indexMask]);
+    }
+    for (std::size_t x = present; x < width; ++x)
+        putColour(bgr, x, layout.palette[0]);
+}
+
+// One channel of a masked pixel: extracts its bits and scales them to 8 bits, through a table when the
+// channel has at most 8 bits (all the common layouts) and by arithmetic otherwise.
+class Channel {
+public:
+    explicit Channel(const ChannelMask& mask) : mask_(mask)
+    {
+        if (mask_.bits <= 8) {
+            for (std::uint32_t v = 0; v < (1u << mask_.bits); ++v)
+                table_[v] = scaleChannel(v, mask_.bits);
+        }
+    }
+
+    [[nodiscard]] std::uint8_t operator()(std::uint32_t pixel) const
+    {
+        const std::uint32_t value = (pixel & mask_.mask) >> mask_.shift;
+        return mask_.bits <= 8 ? table_[value & 0xFF] : scaleChannel(value, mask_.bits);
+    }
+
+private:
+    ChannelMask mask_;
+    std::array<std::uint8_t, 256> table_{};
+};
+
+// Rows of little-endian 16 or 32-bit pixels. A pixel cut short by the end of the data keeps the bytes
+// present and reads the rest as zero.
+template <std::size_t BytesPerPixel>
+void expandMasked(const BitmapLayout& layout, std::span<const std::uint8_t> row, std::span<std::uint8_t> bgr)
+{
+    const Channel red(layout.red);
+    const Channel green(layout.green);
+    const Channel blue(layout.blue);
+    for (std::size_t x = 0; x < layout.width; ++x) {
+        const std::size_t at = x * BytesPerPixel;
+        std::uint32_t pixel = 0;
+        for (std::size_t b = 0; b < BytesPerPixel && at + b < row.size(); ++b)
+            pixel |= std::uint32_t{row[at + b]} << (8 * b);
+        bgr[3 * x] = blue(pixel);
+        bgr[3 * x + 1] = green(pixel);
+        bgr[3 * x + 2] = red(pixel);
+    }
+}
+
+void expandBgr24(const BitmapLayout& layout, std::span<const std::uint8_t> row, std::span<std::uint8_t> bgr)
+{
+    const std::size_t length = std::size_t{layout.width} * 3;
+    const std::size_t present = std::min(length, row.size());
+    std::copy_n(row.begin(), present, bgr.begin());
+    std::fill(bgr.begin() + static_cast<std::ptrdiff_t>(present), bgr.begin() + static_cast<std::ptrdiff_t>(length),
+              std::uint8_t{0});
+}
+
+}  // namespace
+
+void expandRowToBgr(const TBitmap& bitmap, std::uint32_t rowFromTop, std::span<std::uint8_t> bgr)
+{
+    const BitmapLayout& layout = bitmap.layout();
+    if (bgr.size() / 3 < layout.width)
+        throw std::invalid_argument("expandRowToBgr: the output row is shorter than width × 3 bytes");
+    const std::span<const std::uint8_t> row = bitmap.storedRow(rowFromTop);
+    switch (layout.format) {
+    case PixelFormat::Indexed1:
+        expandIndexed<1>(layout, row, bgr);
+        break;
+    case PixelFormat::Indexed4:
+        expandIndexed<4>(layout, row, bgr);
+        break;
+    case PixelFormat::Indexed8:
+        expandIndexed<8>(layout, row, bgr);
+        break;
+    case PixelFormat::Masked16:
+        expandMasked<2>(layout, row, bgr);
+        break;
+    case PixelFormat::Masked32:
+        expandMasked<4>(layout, row, bgr);
+        break;
+    case PixelFormat::Bgr24:
+        expandBgr24(layout, row, bgr);
+        break;
+    }
+}
+
+std::uint8_t scaleChannel(std::uint32_t value, unsigned bits)
+{
+    if (bits == 0)
+        return 0;
+    const std::uint64_t maximum = (std::uint64_t{1} << std::min(bits, 32u)) - 1;
+    const std::uint64_t v = std::min<std::uint64_t>(value, maximum);
+    // maximum is odd, so v × 255 / maximum never falls exactly halfway: adding half rounds to nearest.
+    return static_cast<std::uint8_t>((v * 255 + maximum / 2) / maximum);
+}
+
+}  // namespace quorvanel

@@ -1,0 +1,19 @@
+// Widens rows of a TBitmap to 8-bit blue-green-red, the form the encoder and the window's preview take.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "conversion/TBitmap.h"
+
+namespace quorvanel {
+
+// Writes row `rowFromTop` of `bitmap` as width × 3 bytes (blue, green, red) into `bgr`, which must hold
+// at least that many. Palette indices beyond the palette's defined entries read as black; channels of
+// n bits scale to 0..255 as v × 255 / (2^n − 1) rounded to nearest; bytes the file did not hold read as 0.
+void expandRowToBgr(const TBitmap& bitmap, std::uint32_t rowFromTop, std::span<std::uint8_t> bgr);
+
+// Scales an n-bit channel value to 8 bits, rounded to nearest (n from 1 to 32).
+[[nodiscard]] std::uint8_t scaleChannel(std::uint32_t value, unsigned bits);
+
+}  // namespace quorvanel

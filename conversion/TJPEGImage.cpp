@@ -1,0 +1,104 @@
+#include "conversion/TJPEGImage.h"
+
+#include <new>
+#include <utility>
+
+#include "conversion/BitmapScanlines.h"
+#include "conversion/DestinationFile.h"
+#include "conversion/Exceptions.h"
+#include "conversion/LibjpegBridge.h"
+
+namespace quorvanel {
+namespace {
+
+[[noreturn]] void throwFailure(const CodecStatus& status)
+{
+    switch (status.kind) {
+    case CodecStatus::Kind::OutputCannotGrow:
+        throw EStreamError();
+    case CodecStatus::Kind::OutOfMemory:
+        throw EOutOfMemory();
+    case CodecStatus::Kind::LibraryError:
+    case CodecStatus::Kind::Ok:
+        break;
+    }
+    throw EJPEG(status.messageCode);
+}
+
+}  // namespace
+
+void TMemoryStream::WriteBuffer(std::span<const std::uint8_t> bytes)
+{
+    try {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    } catch (const std::bad_alloc&) {
+        throw EStreamError();
+    }
+}
+
+void TJPEGImage::Assign(const TBitmap& bitmap)
+{
+    encoded_.clear();
+    encodedValid_ = false;
+    bitmap_ = bitmap;  // shares the immutable pixels: a copy in effect, without copying them
+}
+
+void TJPEGImage::Compress()
+{
+    if (encodedValid_)
+        return;
+    encoded_.clear();
+    if (!bitmap_ || bitmap_->Empty()) {
+        width_ = 0;
+        height_ = 0;
+        encodedValid_ = true;
+        return;
+    }
+    width_ = bitmap_->Width();
+    height_ = bitmap_->Height();
+
+    BitmapScanlines rows(*bitmap_);
+    std::vector<std::uint8_t> encoded;
+    const CodecStatus status = encodeJpeg(rows, quality_, encoded);
+    if (status.kind != CodecStatus::Kind::Ok)
+        throwFailure(status);
+    encoded_ = std::move(encoded);
+    encodedValid_ = true;
+}
+
+void TJPEGImage::SaveToStream(TStream& stream)
+{
+    Compress();
+    stream.WriteBuffer(encoded_);
+}
+
+void TJPEGImage::SaveToFile(std::string_view path)
+{
+    Compress();
+    replaceFileContents(path, encoded_);
+}
+
+void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> fileBytes)
+{
+    DecodedPicture decoded;
+    const CodecStatus status = decodeJpeg(fileBytes, decoded);
+    if (status.kind != CodecStatus::Kind::Ok)
+        throwFailure(status);
+
+    BitmapLayout layout;
+    layout.width = decoded.width;
+    layout.height = decoded.height;
+    layout.format = PixelFormat::Bgr24;
+    layout.topDown = true;
+    layout.stride = std::size_t{decoded.width} * 3;
+    const std::size_t size = decoded.bgr.size();
+    std::vector<std::uint8_t> encoded(fileBytes.begin(), fileBytes.end());
+
+    bitmap_ = TBitmap(layout, std::make_shared<const ByteBuffer>(std::move(decoded.bgr)), 0, size);
+    encoded_ = std::move(encoded);
+    encodedValid_ = true;
+    width_ = layout.width;
+    height_ = layout.height;
+}
+
+}  // namespace quorvanel

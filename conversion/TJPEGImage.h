@@ -1,0 +1,70 @@
+// The JPEG encoder object: a quality, its own copy of a bitmap, and the encoded bytes once encoded.
+// It is also the picture kind for .jpg and .jpeg sources, which load by decoding into that bitmap.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "conversion/TBitmap.h"
+#include "conversion/TGraphic.h"
+
+namespace quorvanel {
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    // Writes all of `bytes` or throws.
+    virtual void WriteBuffer(std::span<const std::uint8_t> bytes) = 0;
+};
+
+class TMemoryStream final : public TStream {
+public:
+    void WriteBuffer(std::span<const std::uint8_t> bytes) override;
+    [[nodiscard]] const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+class TJPEGImage final : public TGraphic {
+public:
+    TJPEGImage() = default;
+
+    [[nodiscard]] std::uint8_t CompressionQuality() const { return quality_; }
+    void SetCompressionQuality(std::uint8_t quality) { quality_ = quality; }
+
+    // Discards any encoded data and takes its own copy of `bitmap`.
+    void Assign(const TBitmap& bitmap);
+    [[nodiscard]] const std::optional<TBitmap>& Bitmap() const { return bitmap_; }
+
+    // Encodes the bitmap unless encoded data is already held: an empty or missing bitmap gives no bytes.
+    // Throws EJPEG, EStreamError or EOutOfMemory.
+    void Compress();
+    [[nodiscard]] const std::vector<std::uint8_t>& EncodedData() const { return encoded_; }
+
+    // Writes the encoded bytes (encoding first if needed) to a stream.
+    void SaveToStream(TStream& stream);
+    // Encodes completely, then replaces the file at `path` with the bytes so that a failure leaves any
+    // earlier file there untouched. Throws EFCreateError, EWriteError and the encoding errors.
+    void SaveToFile(std::string_view path);
+
+    // Loads a JPEG file's bytes: decodes them into the private bitmap and keeps them as encoded data.
+    // Throws EJPEG for data the library refuses.
+    void LoadFromBytes(std::span<const std::uint8_t> fileBytes);
+
+    [[nodiscard]] std::uint32_t Width() const override { return width_; }
+    [[nodiscard]] std::uint32_t Height() const override { return height_; }
+
+private:
+    std::uint8_t quality_ = 90;
+    std::optional<TBitmap> bitmap_;
+    std::vector<std::uint8_t> encoded_;
+    bool encodedValid_ = false;
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
+};
+
+}  // namespace quorvanel

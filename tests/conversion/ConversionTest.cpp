@@ -1,0 +1,325 @@
+// The conversion operation end to end on real files: what each failure says, what the picture holder
+// keeps, and that nothing the user had is lost: an earlier destination survives every failure, and no
+// temporary file is left behind.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "conversion/Conversion.h"
+#include "conversion/Exceptions.h"
+#include "tests/support/Cjpeg.h"
+#include "tests/support/TempDir.h"
+
+namespace quorvanel {
+namespace {
+
+using test::readFileBytes;
+using test::TempDir;
+using test::writeFileBytes;
+
+std::vector<std::uint8_t> gradientRgb(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> rgb;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 255 / width), static_cast<std::uint8_t>(y * 255 / height),
+                                   static_cast<std::uint8_t>((x ^ y) & 0xFF)});
+    return rgb;
+}
+
+std::string writeBmp(const TempDir& folder, const std::string& name, std::uint32_t width = 40, std::uint32_t height = 30)
+{
+    const std::string path = folder.file(name);
+    test::writePlainBmp24(path, width, height, gradientRgb(width, height));
+    return path;
+}
+
+const std::vector<std::uint8_t> earlierContent{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+
+// Runs the conversion and returns its message, or "" when it succeeded.
+std::string conversionMessage(TPicture& holder, const std::string& source, const std::string& destination,
+                              int quality = 60)
+{
+    try {
+        convertirBMPJPEG(holder, source, destination, quality);
+        return "";
+    } catch (const Exception& error) {
+        return error.what();
+    }
+}
+
+TEST(Conversion, ConvertsTheSameBytesEveryTimeAndKeepsTheBitmap)
+{
+    TempDir folder;
+    const std::string source = writeBmp(folder, "casa.bmp", 40, 30);
+    const std::string destination = folder.file("casa.jpg");
+    writeFileBytes(destination, earlierContent);
+
+    TPicture holder;
+    convertirBMPJPEG(holder, source, destination, 60);
+    const auto first = readFileBytes(destination);
+    EXPECT_EQ(first, test::cjpegBytes(source, 60));
+    EXPECT_EQ(holder.Bitmap().Width(), 40u);
+    EXPECT_EQ(holder.Bitmap().Height(), 30u);
+
+    convertirBMPJPEG(holder, source, destination, 60);
+    EXPECT_EQ(readFileBytes(destination), first);
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"casa.bmp", "casa.jpg"}));
+}
+
+TEST(Conversion, UpperCaseExtensionReadsAsBitmap)
+{
+    TempDir folder;
+    const std::string source = writeBmp(folder, "CASA.BMP");
+    TPicture holder;
+    EXPECT_EQ(conversionMessage(holder, source, folder.file("casa.jpg")), "");
+}
+
+TEST(Conversion, ZeroByteBitmapGivesAnEmptyDestination)
+{
+    TempDir folder;
+    writeFileBytes(folder.file("vacio.bmp"), std::vector<std::uint8_t>{});
+    TPicture holder;
+    EXPECT_EQ(conversionMessage(holder, folder.file("vacio.bmp"), folder.file("vacio.jpg")), "");
+    EXPECT_TRUE(readFileBytes(folder.file("vacio.jpg")).empty());
+    EXPECT_EQ(holder.Bitmap().Width(), 0u);
+}
+
+struct FailureCase {
+    const char* name;
+    // Prepares the folder; returns {source, destination, expected message}.
+    std::function<std::array<std::string, 3>(const TempDir&)> prepare;
+
+    friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ConversionFailure : public ::testing::TestWithParam<FailureCase> {};
+
+// Every failure leaves an earlier destination byte for byte and adds no file.
+TEST_P(ConversionFailure, SaysWhyAndLosesNothing)
+{
+    TempDir folder;
+    const auto [source, destination, expected] = GetParam().prepare(folder);
+    if (std::filesystem::is_directory(std::filesystem::path(destination).parent_path()) &&
+        !std::filesystem::exists(destination))
+        writeFileBytes(destination, earlierContent);
+    std::optional<std::vector<std::uint8_t>> destinationBefore;
+    if (std::filesystem::is_regular_file(destination))
+        destinationBefore = readFileBytes(destination);
+    const auto entriesBefore = folder.entries();
+
+    TPicture holder;
+    EXPECT_EQ(conversionMessage(holder, source, destination), expected);
+    if (destinationBefore) {
+        EXPECT_EQ(readFileBytes(destination), *destinationBefore);
+    }
+    EXPECT_EQ(folder.entries(), entriesBefore);
+}
+
+std::array<std::string, 3> withBytes(const TempDir& folder, const std::string& name, std::vector<std::uint8_t> bytes,
+                                     const std::string& expected)
+{
+    writeFileBytes(folder.file(name), bytes);
+    return {folder.file(name), folder.file("out.jpg"), expected};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ConversionFailure,
+    ::testing::Values(
+        FailureCase{"EmptySourcePath",
+                    [](const TempDir& f) {
+                        return std::array<std::string, 3>{"", f.file("out.jpg"), "Unknown picture file extension (.)"};
+                    }},
+        FailureCase{"UnregisteredExtension",
+                    [](const TempDir& f) {
+                        return withBytes(f, "casa.txt", {'B', 'M'}, "Unknown picture file extension (.txt)");
+                    }},
+        FailureCase{"NoExtensionAfterADottedFolder",
+                    [](const TempDir& f) {
+                        std::filesystem::create_directory(f.file("mis.fotos"));
+                        return std::array<std::string, 3>{f.file("mis.fotos/casa"), f.file("out.jpg"),
+                                                          "Unknown picture file extension (.)"};
+                    }},
+        FailureCase{"MissingSource",
+                    [](const TempDir& f) {
+                        return std::array<std::string, 3>{f.file("nada.bmp"), f.file("out.jpg"),
+                                                          "Cannot open file " + f.file("nada.bmp")};
+                    }},
+        FailureCase{"SourceIsAFolder",
+                    [](const TempDir& f) {
+                        std::filesystem::create_directory(f.file("carpeta.bmp"));
+                        return std::array<std::string, 3>{f.file("carpeta.bmp"), f.file("out.jpg"),
+                                                          "Cannot open file " + f.file("carpeta.bmp")};
+                    }},
+        FailureCase{"SourceIsAFifoNobodyWritesTo",
+                    [](const TempDir& f) {
+                        ::mkfifo(f.file("tubo.bmp").c_str(), 0600);
+                        return std::array<std::string, 3>{f.file("tubo.bmp"), f.file("out.jpg"),
+                                                          "Cannot open file " + f.file("tubo.bmp")};
+                    }},
+        FailureCase{"TenByteFile",
+                    [](const TempDir& f) {
+                        return withBytes(f, "corto.bmp", {'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8}, "Stream read error");
+                    }},
+        FailureCase{"GifUnderABmpName",
+                    [](const TempDir& f) {
+                        return withBytes(f, "x.bmp", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0, 0, 0},
+                                         "Bitmap image is not valid");
+                    }},
+        FailureCase{"DestinationFolderMissing",
+                    [](const TempDir& f) {
+                        return std::array<std::string, 3>{writeBmp(f, "casa.bmp"), f.file("no/casa.jpg"),
+                                                          "Cannot create file " + f.file("no/casa.jpg")};
+                    }},
+        FailureCase{"DestinationIsAFolder",
+                    [](const TempDir& f) {
+                        std::filesystem::create_directory(f.file("casa.jpg"));
+                        return std::array<std::string, 3>{writeBmp(f, "casa.bmp"), f.file("casa.jpg"),
+                                                          "Cannot create file " + f.file("casa.jpg")};
+                    }},
+        FailureCase{"PictureTooWideForTheLibrary",
+                    [](const TempDir& f) {
+                        // A header claiming 70000 × 1 with no pixel bytes: reads as black, refused by the encoder.
+                        std::vector<std::uint8_t> bmp{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                                      0x70, 0x11, 0x01, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+                        bmp.resize(54, 0);
+                        return withBytes(f, "ancho.bmp", bmp, "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG));
+                    }},
+        FailureCase{"IconSource",
+                    [](const TempDir& f) {
+                        return withBytes(f, "icono.ico", {0, 0, 1, 0}, "Icons cannot be converted to JPEG");
+                    }},
+        FailureCase{"MetafileSource",
+                    [](const TempDir& f) {
+                        return withBytes(f, "dibujo.wmf", {1, 2}, "Metafiles cannot be converted to JPEG");
+                    }},
+        FailureCase{"EnhancedMetafileSource",
+                    [](const TempDir& f) {
+                        return withBytes(f, "dibujo.EMF", {1, 2}, "Enhanced Metafiles cannot be converted to JPEG");
+                    }},
+        FailureCase{"DestinationIsTheSourceUnderAnotherName",
+                    [](const TempDir& f) {
+                        const std::string source = writeBmp(f, "casa.bmp");
+                        const std::string sameFile = f.path().string() + "/./casa.bmp";
+                        return std::array<std::string, 3>{source, sameFile,
+                                                          "Source and destination are the same file: " + sameFile};
+                    }},
+        FailureCase{"DestinationIsALinkToTheSource",
+                    [](const TempDir& f) {
+                        const std::string source = writeBmp(f, "casa.bmp");
+                        std::filesystem::create_symlink(source, f.file("enlace.jpg"));
+                        return std::array<std::string, 3>{source, f.file("enlace.jpg"),
+                                                          "Source and destination are the same file: " +
+                                                              f.file("enlace.jpg")};
+                    }},
+        FailureCase{"JpegSourceWithItselfAsDestination",
+                    [](const TempDir& f) {
+                        const std::string source = writeBmp(f, "foto.bmp");
+                        writeFileBytes(f.file("foto.jpg"), test::cjpegBytes(source, 80));
+                        return std::array<std::string, 3>{f.file("foto.jpg"), f.file("foto.jpg"),
+                                                          "Source and destination are the same file: " +
+                                                              f.file("foto.jpg")};
+                    }},
+        FailureCase{"DamagedJpegSource",
+                    [](const TempDir& f) {
+                        return withBytes(f, "roto.jpg", {0xFF, 0xD8, 0xFF, 0xD9}, "JPEG error #" + std::to_string(JERR_NO_IMAGE));
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Conversion, FailedLoadKeepsThePreviousPicture)
+{
+    TempDir folder;
+    TPicture holder;
+    convertirBMPJPEG(holder, writeBmp(folder, "previa.bmp", 3, 2), folder.file("previa.jpg"), 60);
+    writeFileBytes(folder.file("danada.bmp"), std::vector<std::uint8_t>{'B', 'M', 0, 0});
+
+    EXPECT_EQ(conversionMessage(holder, folder.file("danada.bmp"), folder.file("danada.jpg")), "Stream read error");
+    EXPECT_EQ(holder.Bitmap().Width(), 3u);
+    EXPECT_EQ(conversionMessage(holder, folder.file("falta.bmp"), folder.file("falta.jpg")),
+              "Cannot open file " + folder.file("falta.bmp"));
+    EXPECT_EQ(holder.Bitmap().Height(), 2u);
+}
+
+TEST(Conversion, JpegSourceIsDecodedAndEncodedAgainAtTheChosenQuality)
+{
+    TempDir folder;
+    const std::string bmp = writeBmp(folder, "foto.bmp", 33, 21);
+    writeFileBytes(folder.file("foto.jpg"), test::cjpegBytes(bmp, 95));
+    test::djpegToBmp(folder.file("foto.jpg"), folder.file("decoded.bmp"));
+
+    TPicture holder;
+    convertirBMPJPEG(holder, folder.file("foto.jpg"), folder.file("menor.jpg"), 30);
+    EXPECT_EQ(readFileBytes(folder.file("menor.jpg")), test::cjpegBytes(folder.file("decoded.bmp"), 30));
+}
+
+TEST(Conversion, LinkedDestinationReplacesTheLinkedFileAndKeepsTheLink)
+{
+    TempDir folder;
+    const std::string source = writeBmp(folder, "casa.bmp");
+    std::filesystem::create_directory(folder.file("real"));
+    writeFileBytes(folder.file("real/casa.jpg"), earlierContent);
+    std::filesystem::create_symlink(folder.file("real/casa.jpg"), folder.file("enlace.jpg"));
+
+    TPicture holder;
+    convertirBMPJPEG(holder, source, folder.file("enlace.jpg"), 60);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("enlace.jpg")));
+    EXPECT_EQ(readFileBytes(folder.file("real/casa.jpg")), test::cjpegBytes(source, 60));
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"casa.bmp", "enlace.jpg", "real"}));
+}
+
+// A full disk, made with a file size limit in a child process: the write fails part-way.
+TEST(Conversion, ShortWriteIsAWriteErrorAndKeepsTheEarlierDestination)
+{
+    TempDir folder;
+    const std::string source = writeBmp(folder, "grande.bmp", 300, 200);
+    const std::string destination = folder.file("grande.jpg");
+    writeFileBytes(destination, earlierContent);
+    const auto jpegSize = test::cjpegBytes(source, 60).size();
+    const rlimit limit{jpegSize / 2, jpegSize / 2};
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        TPicture holder;
+        ::_exit(conversionMessage(holder, source, destination) == "Stream write error" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child did not fail with \"Stream write error\"";
+    EXPECT_EQ(readFileBytes(destination), earlierContent);
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"grande.bmp", "grande.jpg"}));
+}
+
+TEST(Conversion, ReplacedDestinationKeepsItsPermissions)
+{
+    TempDir folder;
+    const std::string source = writeBmp(folder, "casa.bmp");
+    const std::string destination = folder.file("casa.jpg");
+    writeFileBytes(destination, earlierContent);
+    std::filesystem::permissions(destination, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                                  std::filesystem::perms::group_read);
+    TPicture holder;
+    convertirBMPJPEG(holder, source, destination, 60);
+    EXPECT_EQ(std::filesystem::status(destination).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+}
+
+}  // namespace
+}  // namespace quorvanel

@@ -1,0 +1,252 @@
+// The encoder is held to the JPEG library itself: for every picture of the shared suite, converting the
+// BMP gives exactly the bytes cjpeg writes for the reference pixels. The other tests pin the file's form
+// and the encoder object's own rules.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <map>
+
+#include "conversion/Conversion.h"
+#include "conversion/Exceptions.h"
+#include "conversion/TJPEGImage.h"
+#include "tests/support/BmpSuite.h"
+#include "tests/support/Cjpeg.h"
+#include "tests/support/PngImage.h"
+#include "tests/support/TempDir.h"
+
+namespace quorvanel {
+namespace {
+
+using test::TempDir;
+
+class SuiteMatchesCjpeg : public ::testing::TestWithParam<test::SuitePicture> {};
+
+TEST_P(SuiteMatchesCjpeg, AtLowMiddleAndHighQuality)
+{
+    const auto& picture = GetParam();
+    TempDir folder;
+    const auto reference = readPng(test::suitePath(picture.reference));
+    const std::string plainBmp = folder.file("reference.bmp");
+    test::writePlainBmp24(plainBmp, reference.width, reference.height, reference.rgb);
+
+    for (const int quality : {1, 60, 100}) {
+        SCOPED_TRACE("quality " + std::to_string(quality));
+        const std::string destination = folder.file("ours.jpg");
+        TPicture holder;
+        convertirBMPJPEG(holder, test::suitePath(picture.bmp), destination, quality);
+        EXPECT_EQ(test::readFileBytes(destination), test::cjpegBytes(plainBmp, quality));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BmpSuite, SuiteMatchesCjpeg, ::testing::ValuesIn(test::suitePictures()),
+                         [](const auto& info) { return test::suiteTestName(info.param); });
+
+// A bitmap made in memory: `rgb` is top row first, red first.
+TBitmap bgr24Bitmap(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgb,
+                    bool topDown = false)
+{
+    BitmapLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.format = PixelFormat::Bgr24;
+    layout.topDown = topDown;
+    layout.stride = (std::size_t{width} * 3 + 3) / 4 * 4;
+    auto buffer = ByteBuffer::zeroed(layout.stride * height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint32_t stored = topDown ? y : height - 1 - y;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint8_t* in = rgb.data() + (std::size_t{y} * width + x) * 3;
+            std::uint8_t* out = buffer.data() + stored * layout.stride + x * 3;
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+    }
+    const std::size_t size = buffer.size();
+    return TBitmap(layout, std::make_shared<const ByteBuffer>(std::move(buffer)), 0, size);
+}
+
+std::vector<std::uint8_t> patternRgb(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<std::uint8_t>(i * 37 % 251);
+    return rgb;
+}
+
+std::vector<std::uint8_t> encode(const TBitmap& bitmap, int quality)
+{
+    TJPEGImage jpeg;
+    jpeg.SetCompressionQuality(static_cast<std::uint8_t>(quality));
+    jpeg.Assign(bitmap);
+    TMemoryStream stream;
+    jpeg.SaveToStream(stream);
+    return stream.bytes();
+}
+
+// The marker segments of a JPEG file up to the scan: marker code to the segment's bytes after the length.
+std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> segments(const std::vector<std::uint8_t>& jpeg)
+{
+    std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> found;
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const std::uint8_t marker = jpeg[at + 1];
+        const std::size_t length = jpeg[at + 2] << 8 | jpeg[at + 3];
+        found.emplace_back(marker, std::vector<std::uint8_t>(jpeg.begin() + at + 4, jpeg.begin() + at + 2 + length));
+        if (marker == 0xDA)
+            break;
+        at += 2 + length;
+    }
+    return found;
+}
+
+TEST(Encoder, WritesBaselineJfifInTheExpectedOrder)
+{
+    const auto jpeg = encode(bgr24Bitmap(17, 9, patternRgb(17, 9)), 60);
+    ASSERT_GE(jpeg.size(), 4u);
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8);
+    EXPECT_EQ(jpeg[jpeg.size() - 2], 0xFF);
+    EXPECT_EQ(jpeg[jpeg.size() - 1], 0xD9);
+
+    const auto found = segments(jpeg);
+    std::vector<std::uint8_t> markers;
+    for (const auto& [marker, body] : found)
+        markers.push_back(marker);
+    EXPECT_EQ(markers, (std::vector<std::uint8_t>{0xE0, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA}));
+
+    // JFIF 1.01, no density unit, 1:1, no thumbnail.
+    EXPECT_EQ(found[0].second, (std::vector<std::uint8_t>{'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}));
+    // 8-bit precision, height 9, width 17, Y 2×2 on table 0, Cb and Cr 1×1 on table 1.
+    EXPECT_EQ(found[3].second,
+              (std::vector<std::uint8_t>{8, 0, 9, 0, 17, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1}));
+}
+
+TEST(Encoder, QualityScalesTheQuantisationTables)
+{
+    for (const auto& [quality, everyEntry] : std::map<int, int>{{1, 255}, {100, 1}}) {
+        SCOPED_TRACE("quality " + std::to_string(quality));
+        for (const auto& [marker, body] : segments(encode(bgr24Bitmap(8, 8, patternRgb(8, 8)), quality))) {
+            if (marker != 0xDB)
+                continue;
+            ASSERT_EQ(body.size(), 65u);
+            for (std::size_t i = 1; i < body.size(); ++i)
+                EXPECT_EQ(body[i], everyEntry);
+        }
+    }
+}
+
+TEST(Encoder, OnePixelAndOneRowPicturesMatchCjpeg)
+{
+    TempDir folder;
+    for (const auto& [width, height] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 1}, {23, 1}, {1, 19}}) {
+        const auto rgb = patternRgb(width, height);
+        test::writePlainBmp24(folder.file("plain.bmp"), width, height, rgb);
+        EXPECT_EQ(encode(bgr24Bitmap(width, height, rgb), 75), test::cjpegBytes(folder.file("plain.bmp"), 75))
+            << width << "x" << height;
+    }
+}
+
+TEST(Encoder, StorageOrderAndPaletteDoNotChangeTheBytes)
+{
+    const std::uint32_t width = 13;
+    const std::uint32_t height = 11;
+    // Colours that a palette can hold: index i is (i*9, 255-i*5, i*3).
+    BitmapLayout indexed;
+    indexed.width = width;
+    indexed.height = height;
+    indexed.format = PixelFormat::Indexed8;
+    indexed.stride = 16;
+    for (int i = 0; i < 28; ++i)
+        indexed.palette[i] = {static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(255 - i * 5),
+                              static_cast<std::uint8_t>(i * 9)};
+    auto indices = ByteBuffer::zeroed(indexed.stride * height);
+    std::vector<std::uint8_t> rgb;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const int index = static_cast<int>((x * 7 + y * 3) % 28);
+            indices.data()[(height - 1 - y) * indexed.stride + x] = static_cast<std::uint8_t>(index);
+            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(index * 9), static_cast<std::uint8_t>(255 - index * 5),
+                                   static_cast<std::uint8_t>(index * 3)});
+        }
+    const std::size_t size = indices.size();
+    const TBitmap palette(indexed, std::make_shared<const ByteBuffer>(std::move(indices)), 0, size);
+
+    const auto bottomUp = encode(bgr24Bitmap(width, height, rgb), 60);
+    EXPECT_EQ(encode(bgr24Bitmap(width, height, rgb, true), 60), bottomUp);
+    EXPECT_EQ(encode(palette, 60), bottomUp);
+}
+
+TEST(Encoder, EmptyBitmapGivesNoBytesAndNoError)
+{
+    TJPEGImage jpeg;
+    TMemoryStream unassigned;
+    jpeg.SaveToStream(unassigned);
+    EXPECT_TRUE(unassigned.bytes().empty());
+
+    jpeg.Assign(TBitmap());
+    TMemoryStream empty;
+    jpeg.SaveToStream(empty);
+    EXPECT_TRUE(empty.bytes().empty());
+    EXPECT_EQ(jpeg.Width(), 0u);
+}
+
+TEST(Encoder, SavingTwiceWritesTheSameBytesAndAssignStartsAfresh)
+{
+    TJPEGImage jpeg;
+    EXPECT_EQ(jpeg.CompressionQuality(), 90);
+    jpeg.Assign(bgr24Bitmap(9, 7, patternRgb(9, 7)));
+    TMemoryStream first;
+    TMemoryStream second;
+    jpeg.SaveToStream(first);
+    jpeg.SaveToStream(second);
+    EXPECT_EQ(first.bytes(), second.bytes());
+    EXPECT_EQ(jpeg.Width(), 9u);
+    EXPECT_EQ(jpeg.Height(), 7u);
+
+    jpeg.SetCompressionQuality(10);
+    jpeg.Assign(bgr24Bitmap(9, 7, patternRgb(9, 7)));
+    TMemoryStream third;
+    jpeg.SaveToStream(third);
+    EXPECT_NE(third.bytes(), first.bytes());
+}
+
+TEST(Encoder, PictureWiderOrTallerThanTheLibraryTakesIsAJpegError)
+{
+    // No pixel bytes at all: the library refuses the size before asking for a row.
+    for (const auto& [width, height] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{65501, 1}, {1, 65501}}) {
+        BitmapLayout layout;
+        layout.width = width;
+        layout.height = height;
+        layout.stride = (std::size_t{width} * 3 + 3) / 4 * 4;
+        TJPEGImage jpeg;
+        jpeg.Assign(TBitmap(layout, nullptr, 0, 0));
+        TMemoryStream stream;
+        try {
+            jpeg.SaveToStream(stream);
+            ADD_FAILURE() << "no error for " << width << "x" << height;
+        } catch (const EJPEG& error) {
+            EXPECT_STREQ(error.what(), ("JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG)).c_str());
+        }
+        EXPECT_TRUE(stream.bytes().empty());
+    }
+}
+
+TEST(Encoder, LargestPictureTheLibraryTakesEncodes)
+{
+    BitmapLayout layout;
+    layout.width = 65500;
+    layout.height = 1;
+    layout.stride = 65500 * 3;
+    TJPEGImage jpeg;
+    jpeg.Assign(TBitmap(layout, nullptr, 0, 0));
+    jpeg.Compress();
+    EXPECT_EQ(jpeg.Width(), 65500u);
+    EXPECT_FALSE(jpeg.EncodedData().empty());
+}
+
+}  // namespace
+}  // namespace quorvanel

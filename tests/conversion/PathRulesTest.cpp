@@ -1,0 +1,73 @@
+// The extension a path is loaded by, the destination proposed for it, the kinds registered, and the
+// final period of the error text.
+#include <gtest/gtest.h>
+
+#include "conversion/Exceptions.h"
+#include "conversion/PathRules.h"
+#include "conversion/PictureKinds.h"
+
+namespace quorvanel {
+namespace {
+
+struct PathCase {
+    const char* path;
+    const char* extension;
+    const char* destination;
+
+    friend void PrintTo(const PathCase& c, std::ostream* out) { *out << '"' << c.path << '"'; }
+};
+
+class PathRules : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathRules, ExtensionAndDerivedDestination)
+{
+    const PathCase& c = GetParam();
+    EXPECT_EQ(pictureExtension(c.path), c.extension);
+    EXPECT_EQ(derivedDestination(c.path), c.destination);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsAndLinuxPaths, PathRules,
+    ::testing::Values(PathCase{R"(C:\fotos\casa.bmp)", "bmp", R"(C:\fotos\casa.jpg)"},
+                      PathCase{R"(C:\fotos\CASA.BMP)", "BMP", R"(C:\fotos\CASA.jpg)"},
+                      PathCase{R"(C:\f)", "", R"(C:\f.jpg)"},
+                      PathCase{R"(C:\fotos\casa.)", "", R"(C:\fotos\casa.jpg)"},
+                      PathCase{R"(C:\mis.fotos\casa)", "", R"(C:\mis.fotos\casa.jpg)"},
+                      PathCase{"casa.tar.bmp", "bmp", "casa.tar.jpg"},
+                      PathCase{"C:casa", "", "C:casa.jpg"},
+                      PathCase{"C:casa.bmp", "bmp", "C:casa.jpg"},
+                      PathCase{"", "", ".jpg"},
+                      PathCase{"/home/ana/mis.fotos/casa", "", "/home/ana/mis.fotos/casa.jpg"},
+                      PathCase{"/home/ana/fotos/casa.bmp", "bmp", "/home/ana/fotos/casa.jpg"},
+                      PathCase{"./.bmp", "bmp", "./.jpg"},
+                      PathCase{"foto.jpg", "jpg", "foto.jpg"}));
+
+TEST(PictureKinds, RegisteredInOrderAndFoundWithoutRegardToCase)
+{
+    std::string order;
+    for (const auto& kind : registeredPictureKinds())
+        order += std::string(kind.extension) + " ";
+    EXPECT_EQ(order, "wmf emf ico bmp jpeg jpg ");
+
+    ASSERT_TRUE(findPictureKind("BmP"));
+    EXPECT_EQ(findPictureKind("BmP")->graphicClass, GraphicClass::Bitmap);
+    EXPECT_EQ(findPictureKind("JPEG")->graphicClass, GraphicClass::JpegImage);
+    EXPECT_EQ(findPictureKind("ico")->description, "Icons");
+    EXPECT_FALSE(findPictureKind(""));
+    EXPECT_FALSE(findPictureKind("bm"));
+    EXPECT_FALSE(findPictureKind("bmpx"));
+}
+
+TEST(DisplayText, AddsAPeriodOnlyAfterCharactersThatSortAfterIt)
+{
+    EXPECT_EQ(displayText("Bitmap image is not valid"), "Bitmap image is not valid.");
+    EXPECT_EQ(displayText("Cannot open file /tmp/a.bmp"), "Cannot open file /tmp/a.bmp.");
+    EXPECT_EQ(displayText("JPEG error #42"), "JPEG error #42.");
+    EXPECT_EQ(displayText("Unknown picture file extension (.)"), "Unknown picture file extension (.)");
+    EXPECT_EQ(displayText("ends in a space "), "ends in a space ");
+    EXPECT_EQ(displayText("ends in a period."), "ends in a period.");
+    EXPECT_EQ(displayText(""), "");
+}
+
+}  // namespace
+}  // namespace quorvanel

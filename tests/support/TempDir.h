@@ -1,0 +1,32 @@
+// A fresh folder for one test, removed with everything in it when the test ends; and small file helpers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quorvanel::test {
+
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    // The path of a file in the folder, as text.
+    [[nodiscard]] std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // The names of the entries in the folder, sorted.
+    [[nodiscard]] std::vector<std::string> entries() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+[[nodiscard]] std::vector<std::uint8_t> readFileBytes(const std::string& path);
+void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace quorvanel::test

@@ -1,0 +1,19 @@
+// Turns a bitmap of the conversion library into a QImage for display, so that the open dialog's
+// preview shows the very pixels a conversion would encode. The image is for looking at only: a
+// picture larger than the limit is sampled down (nearest pixel) instead of expanded in full.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include "conversion/TBitmap.h"
+
+namespace quorvanel {
+
+// The largest image that bitmapImage() builds; a bitmap beyond it keeps its proportions within it.
+inline constexpr QSize bitmapImageLimit{4096, 4096};
+
+// A null image for the empty bitmap, or when the memory for the image cannot be had.
+[[nodiscard]] QImage bitmapImage(const TBitmap& bitmap, QSize limit = bitmapImageLimit);
+
+}  // namespace quorvanel
