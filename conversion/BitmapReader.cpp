@@ -62,7 +62,7 @@ public:
     void skip(std::uint64_t count) { (void)take(count); }
 
     // A reader over the next `count` bytes, which this reader steps past.
-    LittleEndianReader part(std::uint64_t count) { return LittleEndianReader(take(count)); }
+    LittleEndianReader slice(std::uint64_t count) { return LittleEndianReader(take(count)); }
 
 private:
     std::span<const std::uint8_t> take(std::uint64_t count)
@@ -97,7 +97,7 @@ struct InfoHeader {
 // Returns bfOffBits, the only field used beyond the signature.
 std::uint32_t readFileHeader(LittleEndianReader& file)
 {
-    LittleEndianReader header = file.part(fileHeaderSize);
+    LittleEndianReader header = file.slice(fileHeaderSize);
     const std::uint16_t bfType = header.u16();
     header.skip(8);  // bfSize, bfReserved1, bfReserved2: the buffer's size is what counts
     const std::uint32_t bfOffBits = header.u32();
@@ -112,7 +112,7 @@ InfoHeader readInfoHeader(LittleEndianReader& file)
     info.biSize = file.u32();
     if (info.core()) {
         // The core header's width and height are unsigned 16-bit, so its pictures are always bottom-up.
-        LittleEndianReader header = file.part(coreHeaderSize - 4);
+        LittleEndianReader header = file.slice(coreHeaderSize - 4);
         info.biWidth = header.u16();
         info.biHeight = header.u16();
         info.biPlanes = header.u16();
@@ -122,7 +122,7 @@ InfoHeader readInfoHeader(LittleEndianReader& file)
     if (info.biSize < infoHeaderSize)
         throw EInvalidGraphic::invalidBitmap();
 
-    LittleEndianReader header = file.part(std::uint64_t{info.biSize} - 4);
+    LittleEndianReader header = file.slice(std::uint64_t{info.biSize} - 4);
     info.biWidth = header.i32();
     info.biHeight = header.i32();
     info.biPlanes = header.u16();
@@ -220,7 +220,7 @@ void readColourTable(LittleEndianReader& file, const InfoHeader& info, bool inde
     if (entries == 0 && indexed)
         entries = std::uint64_t{1} << info.biBitCount;
     const std::uint64_t entrySize = info.core() ? 3 : 4;
-    LittleEndianReader table = file.part(entries * entrySize);  // at most 2^32 × 4: no overflow
+    LittleEndianReader table = file.slice(entries * entrySize);  // at most 2^32 × 4: no overflow
     if (!indexed)
         return;
     const std::size_t used = static_cast<std::size_t>(std::min<std::uint64_t>(entries, paletteCapacity));

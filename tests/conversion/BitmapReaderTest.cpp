@@ -1,0 +1,455 @@
+// readBitmap and expandRowToBgr over files made with BmpBuilder: each rejection with its exact message
+// at the point where it starts, and the exact pixels of each accepted form, including the damaged ones
+// that still read (short files, stray offsets, hostile RLE). The shared picture suite is in BmpSuiteTest.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "conversion/BitmapReader.h"
+#include "conversion/Exceptions.h"
+#include "conversion/RowExpander.h"
+#include "tests/support/BmpBuilder.h"
+
+// The RLE raster test asks for more memory than exists; under AddressSanitizer that must come back as a
+// failed allocation (and so EOutOfMemory) rather than abort the run.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+
+namespace quorvanel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Pixels = std::vector<std::uint32_t>;  // 0xRRGGBB, top row first
+
+constexpr auto BI_RGB = BmpBuilder::BI_RGB;
+constexpr auto BI_RLE8 = BmpBuilder::BI_RLE8;
+constexpr auto BI_RLE4 = BmpBuilder::BI_RLE4;
+constexpr auto BI_BITFIELDS = BmpBuilder::BI_BITFIELDS;
+
+const std::string readError = "Stream read error";
+const std::string notValid = "Bitmap image is not valid";
+
+Pixels pixelsOf(const TBitmap& bitmap)
+{
+    Bytes bgr(std::size_t{bitmap.Width()} * 3);
+    Pixels rgb;
+    for (std::uint32_t y = 0; y < bitmap.Height(); ++y) {
+        expandRowToBgr(bitmap, y, bgr);
+        for (std::size_t x = 0; x < bitmap.Width(); ++x)
+            rgb.push_back(std::uint32_t{bgr[3 * x + 2]} << 16 | std::uint32_t{bgr[3 * x + 1]} << 8 | bgr[3 * x]);
+    }
+    return rgb;
+}
+
+// Pixels as hex, rows separated, so that a failure shows where the pictures differ.
+std::string hex(const Pixels& pixels, std::uint32_t width)
+{
+    std::string text;
+    char buffer[8];
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        if (i != 0)
+            text += width != 0 && i % width == 0 ? " | " : " ";
+        std::snprintf(buffer, sizeof buffer, "%06x", pixels[i]);
+        text += buffer;
+    }
+    return text;
+}
+
+std::string failureOf(const Bytes& file)
+{
+    try {
+        (void)readBitmap(sharedBytes(file));
+    } catch (const Exception& e) {
+        return e.what();
+    }
+    return "(read without error)";
+}
+
+// A valid 2 × 1 picture of 1-bit indices: the base that most rejections damage.
+BmpBuilder onebit()
+{
+    return BmpBuilder().size(2, 1).bits(1).palette({0x000000, 0xFFFFFF}).rows({{0x40}});
+}
+
+// A 2 × 1 picture of 5-6-5 pixels with its masks.
+BmpBuilder bitfields565()
+{
+    return BmpBuilder().size(2, 1).bits(16).compression(BI_BITFIELDS).masks(0xF800, 0x07E0, 0x001F);
+}
+
+struct Rejection {
+    std::string name;
+    Bytes file;
+    std::string message;
+
+    friend void PrintTo(const Rejection& r, std::ostream* os) { *os << r.name; }
+};
+
+std::vector<Rejection> rejections()
+{
+    std::vector<Rejection> cases = {
+        // File header and biSize.
+        {"FileEndsInsideFileHeader", onebit().truncate(13).build(), readError},
+        {"FileEndsBeforeBiSize", onebit().truncate(14).build(), readError},
+        {"FileEndsInsideBiSize", onebit().truncate(17).build(), readError},
+        {"ShortFileIsReadErrorBeforeSignatureCheck", onebit().signature('X', 'X').truncate(13).build(), readError},
+        {"SignatureNotBM", onebit().signature('B', 'A').build(), notValid},
+        {"SignatureReversed", onebit().signature('M', 'B').build(), notValid},
+
+        // Info header size and length.
+        {"HeaderSize0", onebit().headerSize(0).build(), notValid},
+        {"HeaderSize11", onebit().headerSize(11).build(), notValid},
+        {"HeaderSize13", onebit().headerSize(13).build(), notValid},
+        {"HeaderSize39", onebit().headerSize(39).build(), notValid},
+        {"FileEndsInsideCoreHeader", onebit().headerSize(12).truncate(14 + 11).build(), readError},
+        {"FileEndsInsideInfoHeader", onebit().truncate(14 + 39).build(), readError},
+        {"FileEndsInside124ByteHeader", onebit().headerSize(124).truncate(14 + 123).build(), readError},
+        {"HeaderSizeBeyondFile", onebit().patch(14, le32({0xFFFFFFFF})).build(), readError},
+
+        // Header fields.
+        {"Planes0", onebit().planes(0).build(), notValid},
+        {"Planes2", onebit().planes(2).build(), notValid},
+        {"NegativeWidth", onebit().size(-1, 1).build(), notValid},
+        {"HeightInt32Min", onebit().size(2, std::numeric_limits<std::int32_t>::min()).build(), notValid},
+        {"Rle8With4Bits", onebit().bits(4).compression(BI_RLE8).build(), notValid},
+        {"Rle8With24Bits", onebit().bits(24).compression(BI_RLE8).build(), notValid},
+        {"Rle4With8Bits", onebit().bits(8).compression(BI_RLE4).build(), notValid},
+        {"BitfieldsWith8Bits", onebit().bits(8).compression(BI_BITFIELDS).build(), notValid},
+        {"BitfieldsWith24Bits", onebit().bits(24).compression(BI_BITFIELDS).build(), notValid},
+        {"CompressionJpeg", onebit().bits(24).compression(4).build(), notValid},
+        {"CompressionPng", onebit().bits(24).compression(5).build(), notValid},
+        {"Compression6", onebit().bits(32).compression(6).build(), notValid},
+        {"Rle8TopDown", onebit().size(2, -1).bits(8).compression(BI_RLE8).build(), notValid},
+        {"Rle4TopDown", onebit().size(2, -1).bits(4).compression(BI_RLE4).build(), notValid},
+        {"ZeroWidthStillChecksPlanes", onebit().size(0, 1).planes(2).build(), notValid},
+        {"ZeroHeightStillChecksCompression", onebit().size(2, 0).compression(7).build(), notValid},
+
+        // Masks.
+        {"FileEndsInsideMasksAfter40ByteHeader", bitfields565().truncate(14 + 40 + 11).build(), readError},
+        {"FileEndsInsideMasksAfter64ByteHeader", bitfields565().headerSize(64).truncate(14 + 64 + 11).build(),
+         readError},
+        {"NonContiguousRedMask", bitfields565().masks(0x7C01, 0x03E0, 0x001F).build(), notValid},
+        {"NonContiguousGreenMaskInHeader",
+         BmpBuilder().bits(32).compression(BI_BITFIELDS).headerSize(108).masks(0xFF0000, 0xFF00FF, 0).build(),
+         notValid},
+
+        // Colour table.
+        {"FileEndsInsideDefault256EntryTable",
+         BmpBuilder().bits(8).clrUsed(0).palette(std::vector<std::uint32_t>(255)).build(), readError},
+        {"FileEndsInsideDefault16EntryTable",
+         BmpBuilder().bits(4).clrUsed(0).palette(std::vector<std::uint32_t>(15)).build(), readError},
+        {"FileEndsInsideCoreTable", onebit().headerSize(12).pixels({}).truncate(14 + 12 + 5).build(), readError},
+        {"ClrUsedBeyondFile", onebit().clrUsed(0xFFFFFFFF).build(), readError},
+        {"FileEndsInsideTableOf24BitPicture", BmpBuilder().clrUsed(5).palette({1, 2, 3, 4}).build(), readError},
+    };
+    for (const std::uint16_t bits : {0, 2, 3, 5, 12, 15, 31, 33, 64}) {
+        cases.push_back({"BitCount" + std::to_string(bits), onebit().bits(bits).build(), notValid});
+    }
+    return cases;
+}
+
+class Rejected : public testing::TestWithParam<Rejection> {};
+
+TEST_P(Rejected, WithItsMessage)
+{
+    EXPECT_EQ(failureOf(GetParam().file), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(BitmapReader, Rejected, testing::ValuesIn(rejections()),
+                         [](const auto& info) { return info.param.name; });
+
+struct Accepted {
+    std::string name;
+    Bytes file;
+    std::uint32_t width;
+    std::uint32_t height;
+    Pixels pixels;
+
+    friend void PrintTo(const Accepted& a, std::ostream* os) { *os << a.name; }
+};
+
+// The same 5-6-5 pixels with the masks in each place a header puts them.
+std::vector<Accepted> maskPlacements()
+{
+    std::vector<Accepted> cases;
+    for (const std::uint32_t biSize : {40u, 52u, 56u, 64u, 108u, 124u}) {
+        cases.push_back({"Masks565With" + std::to_string(biSize) + "ByteHeader",
+                         bitfields565().headerSize(biSize).pixels(le16({0xF800, 0x0841})).build(), 2, 1,
+                         {0xFF0000, 0x080808}});
+    }
+    return cases;
+}
+
+// Indexed pictures with a distinctive entry 0, so that "index 0" and "black" can be told apart.
+constexpr std::uint32_t c0 = 0x112233;
+constexpr std::uint32_t c1 = 0xFF0000;
+constexpr std::uint32_t c2 = 0x00FF00;
+constexpr std::uint32_t c3 = 0x0000FF;
+constexpr std::uint32_t c4 = 0xABCDEF;
+constexpr std::uint32_t c5 = 0x808080;
+constexpr std::uint32_t c7 = 0x707070;
+
+std::vector<std::uint32_t> palette16()
+{
+    return {c0, c1, c2, c3, c4, c5, 0x606060, c7, 8, 9, 10, 11, 12, 13, 14, 0xFEDCBA};
+}
+
+std::vector<std::uint32_t> grey256()
+{
+    std::vector<std::uint32_t> entries;
+    for (std::uint32_t i = 0; i < 256; ++i)
+        entries.push_back(i * 0x010101);
+    return entries;
+}
+
+// An RLE8 picture of 4 × 3, bottom-up, with the given encoded data.
+Bytes rle8(Bytes encoded)
+{
+    return BmpBuilder().size(4, 3).bits(8).compression(BI_RLE8).palette(palette16()).pixels(std::move(encoded)).build();
+}
+
+// An RLE4 picture of 5 × 2.
+Bytes rle4(Bytes encoded)
+{
+    return BmpBuilder().size(5, 2).bits(4).compression(BI_RLE4).palette(palette16()).pixels(std::move(encoded)).build();
+}
+
+// Two stored rows of 3 pixels each: bytes 1 to 9 (the bottom row), then 10 to 18.
+BmpBuilder bgr24Rows()
+{
+    return BmpBuilder().rows({{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}});
+}
+
+// An 8-bit 1 × 2 picture whose two rows are index 1.
+BmpBuilder twoRowsOfIndex1()
+{
+    return BmpBuilder().size(1, 2).bits(8).palette({c0, c1}).rows({{1}, {1}});
+}
+
+// An 8-bit 1 × 1 picture with a 3-entry table (ending at byte 66), four bytes of index 1 after it and
+// then one row whose last byte is index 2: which colour comes out shows where the pixels were taken from.
+Bytes offBitsCase(std::uint32_t bfOffBits)
+{
+    return BmpBuilder().bits(8).palette({c0, c1, c2}).gap({1, 1, 1, 1}).pixels({0, 0, 0, 2}).offBits(bfOffBits).build();
+}
+
+std::vector<Accepted> accepted()
+{
+    std::vector<Accepted> cases = {
+        {"EmptyFile", {}, 0, 0, {}},
+        {"ZeroWidthIsEmptyBeforeTableIsRead", BmpBuilder().size(0, 3).bits(8).build(), 0, 0, {}},
+        {"ZeroHeightIsEmpty", BmpBuilder().size(3, 0).build(), 0, 0, {}},
+        {"HeaderWithoutPixelsReadsBlack", BmpBuilder().size(2, 1).build(), 2, 1, {0, 0}},
+
+        // Header forms.
+        {"CoreHeaderHas3ByteEntries",
+         BmpBuilder().headerSize(12).size(3, 2).bits(1).palette({0x102030, 0xA0B0C0}).rows({{0xA0}, {0x40}}).build(),
+         3, 2, {0x102030, 0xA0B0C0, 0x102030, 0xA0B0C0, 0x102030, 0xA0B0C0}},
+        {"CoreTableEndingAtFileEnd", BmpBuilder().headerSize(12).size(2, 1).bits(1).palette({c0, c1}).build(), 2, 1,
+         {c0, c0}},
+        {"CoreWidthIsUnsigned16Bit", BmpBuilder().headerSize(12).size(0x8001, 1).bits(1).palette({c0, c1}).build(),
+         0x8001, 1, Pixels(0x8001, c0)},
+        {"HeaderSize66IsReadWhole", onebit().headerSize(66).build(), 2, 1, {0x000000, 0xFFFFFF}},
+
+        // 24 and 32-bit, row order and padding.
+        {"Bgr24BottomUp", bgr24Rows().size(3, 2).build(), 3, 2,
+         {0x0C0B0A, 0x0F0E0D, 0x121110, 0x030201, 0x060504, 0x090807}},
+        {"Bgr24TopDown", bgr24Rows().size(3, -2).build(), 3, 2,
+         {0x030201, 0x060504, 0x090807, 0x0C0B0A, 0x0F0E0D, 0x121110}},
+        {"Rgb32IgnoresTopByte", BmpBuilder().size(2, 1).bits(32).pixels(le32({0xFF123456, 0x00ABCDEF})).build(), 2, 1,
+         {0x123456, 0xABCDEF}},
+
+        // Masks and channel scaling.
+        {"Rgb16Is555", BmpBuilder().size(5, 1).bits(16).rows({le16({0x7FFF, 0x7C00, 0x03E0, 0x0003, 0x8000})}).build(),
+         5, 1, {0xFFFFFF, 0xFF0000, 0x00FF00, 0x000019, 0x000000}},
+        {"Bitfields565", bitfields565().size(5, 1).rows({le16({0xF800, 0x07E0, 0x001F, 0x0841, 0xFFFF})}).build(), 5, 1,
+         {0xFF0000, 0x00FF00, 0x0000FF, 0x080808, 0xFFFFFF}},
+        {"TenBitChannelsIn32Bits",
+         BmpBuilder().size(2, 1).bits(32).compression(BI_BITFIELDS).masks(0x3FF00000, 0x000FFC00, 0x000003FF)
+             .pixels(le32({1023u << 20 | 512u << 10 | 3u, 511u << 20 | 2u << 10 | 0u})).build(),
+         2, 1, {0xFF8001, 0x7F0000}},
+        {"MasksInUnusualOrder",
+         BmpBuilder().size(1, 1).bits(32).compression(BI_BITFIELDS).masks(0xFF000000, 0x00000FF0, 0x00FF0000)
+             .pixels(le32({0x12560340})).build(),
+         1, 1, {0x123456}},
+        {"ZeroMaskReadsZero",
+         BmpBuilder().bits(16).compression(BI_BITFIELDS).masks(0xFF00, 0x00FF, 0).rows({le16({0x1234})}).build(),
+         1, 1, {0x123400}},
+        {"MasksInHeaderIgnoredForBiRgb",
+         BmpBuilder().size(1, 1).bits(16).headerSize(108).masks(0xF800, 0x07E0, 0x001F).rows({le16({0x7C00})}).build(),
+         1, 1, {0xFF0000}},
+
+        // Indexed pictures and their tables.
+        {"OneBitClrUsed0CrossesByte",
+         BmpBuilder().size(9, 1).bits(1).clrUsed(0).palette({c0, c1}).rows({{0x80, 0x80}}).build(), 9, 1,
+         {c1, c0, c0, c0, c0, c0, c0, c0, c1}},
+        {"FourBitClrUsed0Reads16Entries",
+         BmpBuilder().size(3, 1).bits(4).clrUsed(0).palette(palette16()).rows({{0x1F, 0x20}}).build(), 3, 1,
+         {c1, 0xFEDCBA, c2}},
+        {"EightBitClrUsed0Reads256Entries",
+         BmpBuilder().size(3, 1).bits(8).clrUsed(0).palette(grey256()).rows({{0, 200, 255}}).build(), 3, 1,
+         {0x000000, 0xC8C8C8, 0xFFFFFF}},
+        {"EightBitClrUsed3", BmpBuilder().size(3, 1).bits(8).palette({c0, c1, c2}).rows({{2, 1, 0}}).build(), 3, 1,
+         {c2, c1, c0}},
+        {"IndexBeyondTableIsBlack", BmpBuilder().size(3, 1).bits(8).palette({c0, c1}).rows({{1, 2, 255}}).build(), 3, 1,
+         {c1, 0x000000, 0x000000}},
+        {"FourBitIndexBeyondTableIsBlack", BmpBuilder().size(2, 1).bits(4).palette({c0, c1}).rows({{0x12}}).build(),
+         2, 1, {c1, 0x000000}},
+        {"TableOver256EntriesUsesFirst256",
+         [] {
+             std::vector<std::uint32_t> entries(300, 0xFFFFFF);
+             for (std::uint32_t i = 0; i < 256; ++i)
+                 entries[i] = 0x100000 + i;
+             return BmpBuilder().size(2, 1).bits(8).palette(entries).rows({{0, 255}}).build();
+         }(),
+         2, 1, {0x100000, 0x1000FF}},
+        {"TableOf24BitPictureIsSkipped", BmpBuilder().size(1, 1).palette({c1, c2}).rows({{1, 2, 3}}).build(), 1, 1,
+         {0x030201}},
+        {"TableAfterMasksIsSkipped", bitfields565().size(1, 1).palette({c1, c2, c3}).rows({le16({0x07E0})}).build(),
+         1, 1, {0x00FF00}},
+
+        // Where the pixels start.
+        {"OffBitsPastTableIsHonoured", offBitsCase(70), 1, 1, {c0}},
+        {"OffBitsAtLastByteIsHonoured", offBitsCase(73), 1, 1, {c2}},
+        {"OffBitsInsideTableIsIgnored", offBitsCase(65), 1, 1, {c1}},
+        {"OffBitsAtTableEndReadsFromThere", offBitsCase(66), 1, 1, {c1}},
+        {"OffBitsAtFileSizeIsIgnored", offBitsCase(74), 1, 1, {c1}},
+        {"OffBits0IsIgnored", offBitsCase(0), 1, 1, {c1}},
+
+        // Short pixel data.
+        {"TruncatedBgr24ReadsZeros",
+         BmpBuilder().size(2, 2).rows({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}).truncate(54 + 4).build(), 2, 2,
+         {0, 0, 0x030201, 0x000004}},
+        {"TruncatedIndicesReadAsEntry0",
+         BmpBuilder().size(2, 2).bits(8).palette({c0, c1}).rows({{1, 1}, {1, 1}}).truncate(62 + 1).build(), 2, 2,
+         {c0, c0, c1, c0}},
+        {"Truncated16BitPixelKeepsItsLowByte",
+         BmpBuilder().size(2, 1).bits(16).rows({le16({0x7FFF, 0x7FFF})}).truncate(54 + 3).build(), 2, 1,
+         {0xFFFFFF, 0x003AFF}},
+        {"SizeImageLimitsPixelData", twoRowsOfIndex1().sizeImage(4).build(), 1, 2, {c0, c1}},
+        {"SizeImageBeyondFileIsCut", twoRowsOfIndex1().sizeImage(0x7FFFFFFF).build(), 1, 2, {c1, c1}},
+
+        // RLE8 on a 4 × 3 picture (expected pixels top row first).
+        {"Rle8EncodedRunsAndEndOfLine", rle8({3, 1, 1, 2, 0, 0, 2, 3, 0, 0, 4, 4, 0, 1}), 4, 3,
+         {c4, c4, c4, c4, c3, c3, c0, c0, c1, c1, c1, c2}},
+        {"Rle8AbsoluteRunSkipsPadByte", rle8({0, 3, 1, 2, 3, 0, 1, 4, 0, 0, 1, 5, 0, 1}), 4, 3,
+         {c0, c0, c0, c0, c5, c0, c0, c0, c1, c2, c3, c4}},
+        {"Rle8EvenAbsoluteRunHasNoPad", rle8({0, 4, 1, 2, 3, 4, 0, 0, 1, 5}), 4, 3,
+         {c0, c0, c0, c0, c5, c0, c0, c0, c1, c2, c3, c4}},
+        {"Rle8DeltaLeavesSkippedPixelsAtIndex0", rle8({1, 1, 0, 2, 2, 1, 1, 2, 0, 1}), 4, 3,
+         {c0, c0, c0, c0, c0, c0, c0, c2, c1, c0, c0, c0}},
+        {"Rle8EndOfBitmapStopsDecoding", rle8({2, 1, 0, 1, 2, 2}), 4, 3,
+         {c0, c0, c0, c0, c0, c0, c0, c0, c1, c1, c0, c0}},
+        {"Rle8RunPastRowEndIsDropped", rle8({6, 1, 2, 2, 0, 0, 1, 3}), 4, 3,
+         {c0, c0, c0, c0, c3, c0, c0, c0, c1, c1, c1, c1}},
+        {"Rle8AbsoluteRunPastRowEndIsDropped", rle8({0, 5, 1, 2, 3, 4, 5, 0, 1, 3, 0, 0, 1, 4}), 4, 3,
+         {c0, c0, c0, c0, c4, c0, c0, c0, c1, c2, c3, c4}},
+        {"Rle8DeltaPastTopEndsDecoding", rle8({1, 1, 0, 2, 0, 3, 1, 2}), 4, 3,
+         {c0, c0, c0, c0, c0, c0, c0, c0, c1, c0, c0, c0}},
+        {"Rle8EndOfLineOnTopRowEndsDecoding", rle8({0, 0, 0, 0, 1, 1, 0, 0, 1, 2}), 4, 3,
+         {c1, c0, c0, c0, c0, c0, c0, c0, c0, c0, c0, c0}},
+        {"Rle8DataEndingInsideAbsoluteRun", rle8({1, 3, 0, 4, 1, 2}), 4, 3,
+         {c0, c0, c0, c0, c0, c0, c0, c0, c3, c1, c2, c0}},
+
+        // RLE4 on a 5 × 2 picture.
+        {"Rle4EncodedRunAlternatesNibbles", rle4({5, 0x12, 0, 0, 3, 0x34}), 5, 2,
+         {c3, c4, c3, c0, c0, c1, c2, c1, c2, c1}},
+        {"Rle4OddByteAbsoluteRunSkipsPad", rle4({0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 1, 0x70}), 5, 2,
+         {c7, c0, c0, c0, c0, c1, c2, c3, c4, c5}},
+        {"Rle4EvenByteAbsoluteRunHasNoPad", rle4({0, 3, 0x12, 0x30, 1, 0x40}), 5, 2,
+         {c0, c0, c0, c0, c0, c1, c2, c3, c4, c0}},
+    };
+    for (Accepted& placement : maskPlacements())
+        cases.push_back(std::move(placement));
+    return cases;
+}
+
+class Accepts : public testing::TestWithParam<Accepted> {};
+
+TEST_P(Accepts, WithExactPixels)
+{
+    const Accepted& expected = GetParam();
+    const TBitmap bitmap = readBitmap(sharedBytes(expected.file));
+    ASSERT_EQ(bitmap.Width(), expected.width);
+    ASSERT_EQ(bitmap.Height(), expected.height);
+    EXPECT_EQ(hex(pixelsOf(bitmap), expected.width), hex(expected.pixels, expected.width));
+}
+
+INSTANTIATE_TEST_SUITE_P(BitmapReader, Accepts, testing::ValuesIn(accepted()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(BitmapReader, UncompressedPixelsStayInTheFileWhateverSizeIsClaimed)
+{
+    const auto file = BmpBuilder().size(3000000, 2000000).pixels({1, 2, 3, 4, 5, 6}).buildShared();
+    const TBitmap bitmap = readBitmap(file);
+    ASSERT_EQ(bitmap.Width(), 3000000u);
+    ASSERT_EQ(bitmap.Height(), 2000000u);
+    const auto bottomRow = bitmap.storedRow(bitmap.Height() - 1);
+    EXPECT_EQ(bottomRow.data(), file->data() + 54);
+    EXPECT_EQ(bottomRow.size(), 6u);
+    EXPECT_TRUE(bitmap.storedRow(0).empty());
+}
+
+TEST(BitmapReader, RleLayoutIsIndexed8WithTheFilePalette)
+{
+    const TBitmap bitmap = readBitmap(sharedBytes(rle4({1, 0x50})));
+    EXPECT_EQ(bitmap.layout().format, PixelFormat::Indexed8);
+    EXPECT_EQ(bitmap.layout().palette[15].red, 0xFE);
+    EXPECT_EQ(bitmap.storedRow(1)[0], 5);
+}
+
+TEST(BitmapReader, RleRasterTooLargeToAllocateIsOutOfMemory)
+{
+    const auto max = std::numeric_limits<std::int32_t>::max();
+    const Bytes file =
+        BmpBuilder().size(max, max).bits(8).compression(BI_RLE8).palette({c0}).pixels({2, 1, 0, 1}).build();
+    EXPECT_EQ(failureOf(file), "Out of memory");
+}
+
+TEST(BitmapReader, MaskLayoutRecordsShiftAndWidth)
+{
+    const TBitmap bitmap =
+        readBitmap(BmpBuilder().bits(32).compression(BI_BITFIELDS).masks(0x3FF00000, 0x000FFC00, 0).buildShared());
+    EXPECT_EQ(bitmap.layout().format, PixelFormat::Masked32);
+    EXPECT_EQ(bitmap.layout().red, (ChannelMask{0x3FF00000, 20, 10}));
+    EXPECT_EQ(bitmap.layout().green, (ChannelMask{0x000FFC00, 10, 10}));
+    EXPECT_EQ(bitmap.layout().blue, (ChannelMask{0, 0, 0}));
+}
+
+struct Scaling {
+    std::uint32_t value;
+    unsigned bits;
+    std::uint8_t expected;
+};
+
+TEST(ScaleChannel, RoundsToNearestAtTheEdges)
+{
+    const std::vector<Scaling> cases = {
+        {0, 0, 0},       {5, 0, 0},        {0, 1, 0},          {1, 1, 255},   {3, 5, 25},
+        {15, 5, 123},    {16, 5, 132},     {31, 5, 255},       {32, 6, 130},  {128, 8, 128},
+        {511, 10, 127},  {512, 10, 128},   {1023, 10, 255},    {0x7FFFFFFF, 32, 127},
+        {0x80000000, 32, 128},             {0xFFFFFFFF, 32, 255},
+    };
+    for (const Scaling& c : cases)
+        EXPECT_EQ(scaleChannel(c.value, c.bits), c.expected) << c.value << " of " << c.bits << " bits";
+}
+
+TEST(ScaleChannel, AgreesWithRoundedRatioForEveryValueUpTo16Bits)
+{
+    for (unsigned bits = 1; bits <= 16; ++bits) {
+        const double maximum = std::ldexp(1.0, static_cast<int>(bits)) - 1;
+        for (std::uint32_t v = 0; v <= static_cast<std::uint32_t>(maximum); ++v)
+            ASSERT_EQ(scaleChannel(v, bits), std::lround(v * 255.0 / maximum)) << v << " of " << bits << " bits";
+    }
+}
+
+}  // namespace
+}  // namespace quorvanel

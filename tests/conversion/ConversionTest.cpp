@@ -306,6 +306,35 @@ TEST(Conversion, ShortWriteIsAWriteErrorAndKeepsTheEarlierDestination)
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"grande.bmp", "grande.jpg"}));
 }
 
+// A run-length picture is decoded into a raster of its claimed size; when that cannot be had the
+// conversion says so instead of aborting.
+TEST(Conversion, RasterThatCannotBeAllocatedIsOutOfMemory)
+{
+    TempDir folder;
+    std::vector<std::uint8_t> bmp{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0,  // file header
+                                  40, 0, 0, 0, 0x60, 0xEA, 0, 0, 0x60, 0xEA, 0, 0,  // 60000 × 60000
+                                  1, 0, 8, 0, 1, 0, 0, 0};                          // 8 bits, BI_RLE8
+    bmp.resize(46, 0);
+    bmp.insert(bmp.end(), {1, 0, 0, 0, 0, 0, 0, 0});  // one colour used, none important
+    bmp.insert(bmp.end(), {0x20, 0x40, 0x60, 0});     // the colour table
+    bmp.insert(bmp.end(), {0, 1});                    // end of bitmap
+    writeFileBytes(folder.file("enorme.bmp"), bmp);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit oneGiB{1u << 30, 1u << 30};
+        ::setrlimit(RLIMIT_AS, &oneGiB);
+        TPicture holder;
+        ::_exit(conversionMessage(holder, folder.file("enorme.bmp"), folder.file("enorme.jpg")) == "Out of memory" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child did not fail with \"Out of memory\"";
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"enorme.bmp"});
+}
+
 TEST(Conversion, ReplacedDestinationKeepsItsPermissions)
 {
     TempDir folder;

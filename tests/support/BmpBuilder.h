@@ -2,7 +2,8 @@
 // header, whose colour-table entries are 3 bytes; 52 bytes and more, except 64, hold the masks), colour
 // masks, a colour table, an optional gap and the pixel bytes. Every field can be set to any value, and
 // bytes can be patched or the file cut short after building, so a hostile file is as easy to make as a
-// valid one. It checks nothing and packs no pixels: tests give the stored bytes themselves.
+// valid one. It checks nothing and packs no pixels: tests give the stored bytes themselves. Unless told
+// otherwise it writes a 1 × 1, 24-bit, uncompressed picture with a 40-byte header and no pixel bytes.
 //
 //     auto file = BmpBuilder().size(2, 2).bits(8).palette({0x000000, 0xFFFFFF}).rows({{0, 1}, {1, 0}}).build();
 #pragma once
