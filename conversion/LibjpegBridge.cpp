@@ -7,7 +7,7 @@
 
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
-#include <new>
+#include <cstdint>
 
 #include <jpeglib.h>
 
@@ -39,11 +39,12 @@ void installErrorManager(ErrorManager& errors)
     errors.library.output_message = ignoreOutput;
 }
 
-// Appends everything the compressor writes to a vector, doubling it as it fills.
+// Collects everything the compressor writes in one buffer, doubling it as it fills. The first size is a
+// guess at the whole file, so most pictures never grow it; pages past what is written stay untouched.
 struct MemoryDestination {
-    jpeg_destination_mgr library;  // first member, as above
-    std::vector<std::uint8_t>* out = nullptr;
-    std::size_t start = 0;  // where this file's bytes begin in *out
+    jpeg_destination_mgr library;  // first member: the library hands back a pointer to it
+    ByteBuffer* out = nullptr;
+    std::size_t initialSize = 0;
     bool cannotGrow = false;
     ErrorManager* errors = nullptr;
 };
@@ -53,30 +54,20 @@ MemoryDestination& destinationOf(j_compress_ptr session)
     return *reinterpret_cast<MemoryDestination*>(session->dest);
 }
 
-// Grows the vector to at least `size` bytes, or jumps out with cannotGrow set.
-void growOrJump(MemoryDestination& destination, std::size_t size)
+[[noreturn]] void jumpCannotGrow(MemoryDestination& destination)
 {
-    bool grown = true;
-    try {
-        destination.out->resize(size);
-    } catch (...) {  // std::bad_alloc or length_error: nothing may unwind into the library
-        grown = false;
-    }
-    if (!grown) {
-        destination.cannotGrow = true;
-        std::longjmp(destination.errors->jump, 1);
-    }
+    destination.cannotGrow = true;
+    std::longjmp(destination.errors->jump, 1);
 }
-
-constexpr std::size_t initialOutputSize = 64 * 1024;
 
 void initDestination(j_compress_ptr session)
 {
     auto& destination = destinationOf(session);
-    destination.start = destination.out->size();
-    growOrJump(destination, destination.start + initialOutputSize);
-    destination.library.next_output_byte = destination.out->data() + destination.start;
-    destination.library.free_in_buffer = initialOutputSize;
+    *destination.out = ByteBuffer::tryUninitialised(destination.initialSize, ByteBuffer::Pages::Small);
+    if (destination.out->data() == nullptr)
+        jumpCannotGrow(destination);
+    destination.library.next_output_byte = destination.out->data();
+    destination.library.free_in_buffer = destination.out->size();
 }
 
 // Called when the whole buffer is full (free_in_buffer is not to be trusted here).
@@ -84,7 +75,8 @@ boolean emptyOutputBuffer(j_compress_ptr session)
 {
     auto& destination = destinationOf(session);
     const std::size_t used = destination.out->size();
-    growOrJump(destination, used * 2);
+    if (!destination.out->tryResize(used > SIZE_MAX / 2 ? SIZE_MAX : used * 2))
+        jumpCannotGrow(destination);
     destination.library.next_output_byte = destination.out->data() + used;
     destination.library.free_in_buffer = destination.out->size() - used;
     return TRUE;
@@ -93,7 +85,14 @@ boolean emptyOutputBuffer(j_compress_ptr session)
 void termDestination(j_compress_ptr session)
 {
     auto& destination = destinationOf(session);
-    destination.out->resize(destination.out->size() - destination.library.free_in_buffer);  // shrinks: cannot throw
+    (void)destination.out->tryResize(destination.out->size() - destination.library.free_in_buffer);  // shrinks
+}
+
+// A quarter of the raw pixels covers all but the highest qualities of busy pictures.
+std::size_t outputSizeGuess(const ScanlineSource& rows)
+{
+    constexpr std::size_t minimum = 64 * 1024;
+    return minimum + std::size_t{rows.width()} * rows.height() * 3 / 4;
 }
 
 struct EncoderState {
@@ -178,7 +177,7 @@ std::uint32_t jpegMaxDimension()
     return JPEG_MAX_DIMENSION;
 }
 
-CodecStatus encodeJpeg(ScanlineSource& rows, int quality, std::vector<std::uint8_t>& out) noexcept
+CodecStatus encodeJpeg(ScanlineSource& rows, int quality, ByteBuffer& out) noexcept
 {
     EncoderState state;
     installErrorManager(state.errors);
@@ -187,6 +186,7 @@ CodecStatus encodeJpeg(ScanlineSource& rows, int quality, std::vector<std::uint8
     state.destination.library.empty_output_buffer = emptyOutputBuffer;
     state.destination.library.term_destination = termDestination;
     state.destination.out = &out;
+    state.destination.initialSize = outputSizeGuess(rows);
     state.destination.errors = &state.errors;
 
     const bool finished = runCompressor(state, rows, quality);

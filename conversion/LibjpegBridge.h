@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "conversion/ByteBuffer.h"
 
@@ -37,8 +36,8 @@ struct CodecStatus {
 };
 
 // Encodes a baseline JFIF file: library defaults, floating-point DCT, `quality` with baseline tables
-// forced, all tables written. The bytes are appended to `out`.
-[[nodiscard]] CodecStatus encodeJpeg(ScanlineSource& rows, int quality, std::vector<std::uint8_t>& out) noexcept;
+// forced, all tables written. `out` becomes the file's bytes.
+[[nodiscard]] CodecStatus encodeJpeg(ScanlineSource& rows, int quality, ByteBuffer& out) noexcept;
 
 struct DecodedPicture {
     std::uint32_t width = 0;

@@ -34,7 +34,8 @@ std::shared_ptr<const ByteBuffer> readSourceFile(std::string_view path)
             break;
         filled += static_cast<std::size_t>(got);
     }
-    buffer.shrink(filled);
+    if (!buffer.tryResize(filled))  // a file that shrank while it was read
+        throw EOutOfMemory();
     return std::make_shared<const ByteBuffer>(std::move(buffer));
 }
 

@@ -1,5 +1,6 @@
 #include "conversion/TJPEGImage.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -38,7 +39,7 @@ void TMemoryStream::WriteBuffer(std::span<const std::uint8_t> bytes)
 
 void TJPEGImage::Assign(const TBitmap& bitmap)
 {
-    encoded_.clear();
+    encoded_ = ByteBuffer();
     encodedValid_ = false;
     bitmap_ = bitmap;  // shares the immutable pixels: a copy in effect, without copying them
 }
@@ -47,7 +48,7 @@ void TJPEGImage::Compress()
 {
     if (encodedValid_)
         return;
-    encoded_.clear();
+    encoded_ = ByteBuffer();
     if (!bitmap_ || bitmap_->Empty()) {
         width_ = 0;
         height_ = 0;
@@ -58,7 +59,7 @@ void TJPEGImage::Compress()
     height_ = bitmap_->Height();
 
     BitmapScanlines rows(*bitmap_);
-    std::vector<std::uint8_t> encoded;
+    ByteBuffer encoded;
     const CodecStatus status = encodeJpeg(rows, quality_, encoded);
     if (status.kind != CodecStatus::Kind::Ok)
         throwFailure(status);
@@ -69,13 +70,13 @@ void TJPEGImage::Compress()
 void TJPEGImage::SaveToStream(TStream& stream)
 {
     Compress();
-    stream.WriteBuffer(encoded_);
+    stream.WriteBuffer(encoded_.span());
 }
 
 void TJPEGImage::SaveToFile(std::string_view path)
 {
     Compress();
-    replaceFileContents(path, encoded_);
+    replaceFileContents(path, encoded_.span());
 }
 
 void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> fileBytes)
@@ -92,7 +93,8 @@ void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> fileBytes)
     layout.topDown = true;
     layout.stride = std::size_t{decoded.width} * 3;
     const std::size_t size = decoded.bgr.size();
-    std::vector<std::uint8_t> encoded(fileBytes.begin(), fileBytes.end());
+    ByteBuffer encoded = ByteBuffer::uninitialised(fileBytes.size());
+    std::copy(fileBytes.begin(), fileBytes.end(), encoded.data());
 
     bitmap_ = TBitmap(layout, std::make_shared<const ByteBuffer>(std::move(decoded.bgr)), 0, size);
     encoded_ = std::move(encoded);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/ByteBuffer.h"
 #include "conversion/TBitmap.h"
 #include "conversion/TGraphic.h"
 
@@ -43,7 +44,7 @@ public:
     // Encodes the bitmap unless encoded data is already held: an empty or missing bitmap gives no bytes.
     // Throws EJPEG, EStreamError or EOutOfMemory.
     void Compress();
-    [[nodiscard]] const std::vector<std::uint8_t>& EncodedData() const { return encoded_; }
+    [[nodiscard]] std::span<const std::uint8_t> EncodedData() const { return encoded_.span(); }
 
     // Writes the encoded bytes (encoding first if needed) to a stream.
     void SaveToStream(TStream& stream);
@@ -61,7 +62,7 @@ public:
 private:
     std::uint8_t quality_ = 90;
     std::optional<TBitmap> bitmap_;
-    std::vector<std::uint8_t> encoded_;
+    ByteBuffer encoded_;
     bool encodedValid_ = false;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;

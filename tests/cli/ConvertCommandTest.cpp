@@ -54,17 +54,29 @@ TEST(ConvertCommand, QualityAndDestinationOptions)
     EXPECT_EQ(test::readFileBytes(folder.file("casa.jpg")), test::cjpegBytes(source, 1));
 }
 
-TEST(ConvertCommand, EachFailurePrintsTheErrorBoxTextAndTheRestStillConvert)
+TEST(ConvertCommand, EachFailurePrintsTheErrorBoxTextInSourceOrderAndTheRestStillConvert)
 {
     TempDir folder;
-    const std::string good = writeBmp(folder, "buena.bmp");
-    const CommandRun result = run({folder.file("falta.bmp"), good, folder.file("nota.txt")});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "quorvanel-convert: Cannot open file " + folder.file("falta.bmp") +
-                              ".\n"
-                              "quorvanel-convert: Unknown picture file extension (.txt)\n");
-    EXPECT_TRUE(std::filesystem::exists(folder.file("buena.jpg")));
+    const std::vector<std::string> sources{folder.file("falta.bmp"), writeBmp(folder, "a.bmp"), folder.file("nota.txt"),
+                                           writeBmp(folder, "b.bmp"), writeBmp(folder, "c.bmp"), folder.file("falta2.bmp")};
+    const std::string expected = "quorvanel-convert: Cannot open file " + folder.file("falta.bmp") +
+                                 ".\n"
+                                 "quorvanel-convert: Unknown picture file extension (.txt)\n"
+                                 "quorvanel-convert: Cannot open file " +
+                                 folder.file("falta2.bmp") + ".\n";
+    for (const char* jobs : {"1", "3", "16"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        std::vector<std::string> arguments{"-j", jobs};
+        arguments.insert(arguments.end(), sources.begin(), sources.end());
+        const CommandRun result = run(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, expected);
+        for (const char* converted : {"a.jpg", "b.jpg", "c.jpg"}) {
+            EXPECT_TRUE(std::filesystem::exists(folder.file(converted))) << converted;
+            std::filesystem::remove(folder.file(converted));
+        }
+    }
 }
 
 TEST(ConvertCommand, UsageErrorsExitWith2AndShowTheUsage)
@@ -80,6 +92,8 @@ TEST(ConvertCommand, UsageErrorsExitWith2AndShowTheUsage)
         {"-q"},
         {"-o", folder.file("x.jpg"), source, source},
         {"-x", source},
+        {"-j", "0", source},
+        {"-j", "dos", source},
     };
     for (const auto& arguments : unusable) {
         const CommandRun result = run(arguments);
