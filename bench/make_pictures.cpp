@@ -1,0 +1,204 @@
+// Writes the benchmark's pictures: one 8000 × 6000 scene stored in each BMP form the benchmark times
+// (24-bit bottom-up and top-down, 8-bit palette, RLE8, 16-bit 5-6-5 bit fields, 32-bit), and sixteen
+// 4000 × 3000 scenes for the batch. The scene is smooth colour waves with fine grain, so that it
+// compresses like a photograph rather than like a flat test card.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::vector<std::uint8_t> rgb;  // top row first
+};
+
+Picture scene(std::uint32_t width, std::uint32_t height, unsigned seed)
+{
+    Picture picture{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 3)};
+    std::uint32_t state = seed * 2654435761u + 1;
+    std::uint8_t* out = picture.rgb.data();
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const double v = static_cast<double>(y) / height;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const double u = static_cast<double>(x) / width;
+            state = state * 1664525u + 1013904223u;
+            const int grain = static_cast<int>(state >> 28) - 8;
+            const double r = 128 + 90 * std::sin(6.1 * u + 3.7 * v + seed) + 30 * std::sin(41 * u * v);
+            const double g = 128 + 80 * std::sin(4.3 * v - 2.9 * u + 0.5 * seed) + 35 * std::cos(23 * (u - v));
+            const double b = 128 + 85 * std::cos(5.2 * u * u + 7.1 * v) + 25 * std::sin(57 * u + 13 * v);
+            for (const double channel : {r, g, b})
+                *out++ = static_cast<std::uint8_t>(std::clamp(static_cast<int>(channel) + grain, 0, 255));
+        }
+    }
+    return picture;
+}
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+enum class Form { Bgr24, Bgr24TopDown, Palette8, Rle8, Bitfields565, Bgrx32 };
+
+std::uint8_t paletteIndex(const std::uint8_t* rgb)
+{
+    return static_cast<std::uint8_t>((rgb[0] & 0xE0) | (rgb[1] & 0xE0) >> 3 | rgb[2] >> 6);
+}
+
+// One row of 8-bit indices as RLE8: repeated runs encoded, the rest in absolute runs.
+void encodeRle8Row(const std::vector<std::uint8_t>& row, std::vector<std::uint8_t>& out)
+{
+    std::size_t x = 0;
+    while (x < row.size()) {
+        std::size_t run = 1;
+        while (x + run < row.size() && run < 255 && row[x + run] == row[x])
+            ++run;
+        if (run >= 3 || row.size() - x < 3) {
+            out.push_back(static_cast<std::uint8_t>(run));
+            out.push_back(row[x]);
+            x += run;
+            continue;
+        }
+        std::size_t literal = 0;
+        while (x + literal < row.size() && literal < 255 &&
+               !(x + literal + 2 < row.size() && row[x + literal] == row[x + literal + 1] &&
+                 row[x + literal] == row[x + literal + 2]))
+            ++literal;
+        if (literal < 3) {
+            out.push_back(1);
+            out.push_back(row[x]);
+            ++x;
+            continue;
+        }
+        out.push_back(0);
+        out.push_back(static_cast<std::uint8_t>(literal));
+        out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(x),
+                   row.begin() + static_cast<std::ptrdiff_t>(x + literal));
+        if (literal % 2)
+            out.push_back(0);
+        x += literal;
+    }
+    out.push_back(0);  // end of line
+    out.push_back(0);
+}
+
+void writeBmp(const std::string& path, const Picture& picture, Form form)
+{
+    const std::uint32_t bits = form == Form::Palette8 || form == Form::Rle8 ? 8
+                               : form == Form::Bitfields565                  ? 16
+                               : form == Form::Bgrx32                        ? 32
+                                                                             : 24;
+    const std::size_t stride = (std::size_t{bits} * picture.width + 31) / 32 * 4;
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> indices(picture.width);
+    for (std::uint32_t i = 0; i < picture.height; ++i) {
+        const std::uint32_t y = form == Form::Bgr24TopDown ? i : picture.height - 1 - i;
+        const std::uint8_t* rgb = picture.rgb.data() + std::size_t{y} * picture.width * 3;
+        const std::size_t rowStart = pixels.size();
+        for (std::uint32_t x = 0; x < picture.width; ++x, rgb += 3) {
+            switch (form) {
+            case Form::Bgr24:
+            case Form::Bgr24TopDown:
+                pixels.insert(pixels.end(), {rgb[2], rgb[1], rgb[0]});
+                break;
+            case Form::Bgrx32:
+                pixels.insert(pixels.end(), {rgb[2], rgb[1], rgb[0], 0});
+                break;
+            case Form::Bitfields565:
+                put16(pixels, (rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | rgb[2] >> 3);
+                break;
+            case Form::Palette8:
+            case Form::Rle8:
+                indices[x] = paletteIndex(rgb);
+                if (form == Form::Palette8)
+                    pixels.push_back(indices[x]);
+                break;
+            }
+        }
+        if (form == Form::Rle8)
+            encodeRle8Row(indices, pixels);
+        else
+            pixels.resize(rowStart + stride, 0);
+    }
+    if (form == Form::Rle8) {
+        pixels.push_back(0);  // end of bitmap
+        pixels.push_back(1);
+    }
+
+    std::vector<std::uint8_t> tables;
+    if (bits == 8) {
+        for (unsigned i = 0; i < 256; ++i) {
+            const auto red = static_cast<std::uint8_t>((i >> 5) * 255 / 7);
+            const auto green = static_cast<std::uint8_t>((i >> 2 & 7) * 255 / 7);
+            const auto blue = static_cast<std::uint8_t>((i & 3) * 255 / 3);
+            tables.insert(tables.end(), {blue, green, red, 0});
+        }
+    } else if (form == Form::Bitfields565) {
+        put32(tables, 0xF800);
+        put32(tables, 0x07E0);
+        put32(tables, 0x001F);
+    }
+    const std::uint32_t compression = form == Form::Rle8 ? 1 : form == Form::Bitfields565 ? 3 : 0;
+    const auto offset = static_cast<std::uint32_t>(54 + tables.size());
+
+    std::vector<std::uint8_t> file{'B', 'M'};
+    put32(file, static_cast<std::uint32_t>(offset + pixels.size()));
+    put32(file, 0);
+    put32(file, offset);
+    put32(file, 40);
+    put32(file, picture.width);
+    put32(file, form == Form::Bgr24TopDown ? static_cast<std::uint32_t>(-static_cast<std::int32_t>(picture.height))
+                                           : picture.height);
+    put16(file, 1);
+    put16(file, bits);
+    put32(file, compression);
+    put32(file, static_cast<std::uint32_t>(pixels.size()));
+    put32(file, 0);  // no resolution, so that cjpeg writes the same JFIF header as we do
+    put32(file, 0);
+    put32(file, 0);
+    put32(file, 0);
+    file.insert(file.end(), tables.begin(), tables.end());
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                 static_cast<std::streamsize>(file.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_pictures FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::filesystem::create_directories(folder / "batch");
+
+    const Picture big = scene(8000, 6000, 1);
+    writeBmp(folder / "big24.bmp", big, Form::Bgr24);
+    writeBmp(folder / "big24-topdown.bmp", big, Form::Bgr24TopDown);
+    writeBmp(folder / "big8.bmp", big, Form::Palette8);
+    writeBmp(folder / "big8-rle.bmp", big, Form::Rle8);
+    writeBmp(folder / "big16-565.bmp", big, Form::Bitfields565);
+    writeBmp(folder / "big32.bmp", big, Form::Bgrx32);
+    for (unsigned i = 1; i <= 16; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%02u.bmp", i);
+        writeBmp(folder / "batch" / name, scene(4000, 3000, i + 1), Form::Bgr24);
+    }
+    return 0;
+}

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Times quorvanel-convert against cjpeg on the same pictures and prints the ratios: 8000 × 6000 in each
+# stored form, and a batch of sixteen 4000 × 3000 pictures. Medians of repeated runs (hyperfine), peak
+# memory from /usr/bin/time. Run from anywhere: bash bench/run.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh
+for tool in hyperfine:hyperfine time:/usr/bin/time; do
+  if ! command -v "${tool#*:}" >/dev/null; then
+    sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${tool%%:*}"
+  fi
+done
+bash tools/build.sh >/dev/null
+
+pictures=build/bench/pictures
+out=build/bench/out
+if [ ! -f "$pictures/batch/16.bmp" ]; then
+  echo "Making the pictures in $pictures ..."
+  build/bench/make_bench_pictures "$pictures"
+fi
+rm -rf "$out" && mkdir -p "$out"
+ours="$PWD/build/cli/quorvanel-convert"
+cjpeg="cjpeg -dct float -baseline -quality 60"
+
+# Median wall time in seconds of a command, over repeated runs.
+median() {
+  hyperfine --style none --warmup 1 --runs "${RUNS:-7}" --export-csv "$out/timing.csv" "$1" >/dev/null 2>&1
+  awk -F, 'NR == 2 { printf "%.3f", $4 }' "$out/timing.csv"
+}
+# Peak resident memory in KiB of one run.
+peak() {
+  /usr/bin/time -f '%M' -o "$out/peak.txt" bash -c "$1" >/dev/null
+  tail -n 1 "$out/peak.txt"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+row() { printf '| %-40s | %9s | %9s | %5s | %7s |\n' "$@"; }
+
+echo "Machine: $(nproc) processors, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+echo "cjpeg: libjpeg-turbo $(dpkg-query -W -f='${Version}' libjpeg-turbo-progs)"
+echo
+row "measure" "ours" "cjpeg" "ratio" "goal"
+row "----------------------------------------" "---------" "---------" "-----" "-------"
+
+cjpeg24=$(median "$cjpeg -outfile $out/c24.jpg $pictures/big24.bmp")
+ours24=$(median "$ours -q 60 -o $out/q24.jpg $pictures/big24.bmp")
+cmp -s "$out/c24.jpg" "$out/q24.jpg" || echo "warning: the 24-bit outputs differ"
+row "1. 24-bit time (s)" "$ours24" "$cjpeg24" "$(ratio "$ours24" "$cjpeg24")" "<= 0.80"
+cmem=$(peak "$cjpeg -outfile $out/c24.jpg $pictures/big24.bmp")
+qmem=$(peak "$ours -q 60 -o $out/q24.jpg $pictures/big24.bmp")
+row "1. 24-bit peak memory (KiB)" "$qmem" "$cmem" "$(ratio "$qmem" "$cmem")" "<= 1.05"
+
+cjpeg8=$(median "$cjpeg -outfile $out/c8.jpg $pictures/big8.bmp")
+ours8=$(median "$ours -q 60 -o $out/q8.jpg $pictures/big8.bmp")
+row "2. 8-bit palette time (s)" "$ours8" "$cjpeg8" "$(ratio "$ours8" "$cjpeg8")" "<= 0.90"
+qmem8=$(peak "$ours -q 60 -o $out/q8.jpg $pictures/big8.bmp")
+limit8=$(( (8000 * 6000 + $(stat -c %s "$out/q8.jpg")) / 1024 + 16384 ))
+row "2. 8-bit peak memory vs its limit (KiB)" "$qmem8" "$limit8" "$(ratio "$qmem8" "$limit8")" "<= 1.00"
+
+for form in big8-rle big16-565 big32 big24-topdown; do
+  t=$(median "$ours -q 60 -o $out/$form.jpg $pictures/$form.bmp")
+  row "3. $form time vs cjpeg on 24-bit (s)" "$t" "$cjpeg24" "$(ratio "$t" "$cjpeg24")" "<= 1.00"
+done
+
+batch=$(median "$ours -q 60 $pictures/batch/*.bmp")
+cbatch=$(median "for f in $pictures/batch/*.bmp; do $cjpeg -outfile \$f.c.jpg \$f; done")
+row "4. batch of 16, -j $(nproc) (s)" "$batch" "$cbatch" "$(ratio "$batch" "$cbatch")" "<= 0.55"
