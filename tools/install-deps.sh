@@ -8,7 +8,8 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs
   qt6-base-dev
   libgtest-dev libpng-dev
-  xvfb xauth
+  xvfb xauth xdotool desktop-file-utils appstream
+  dpkg-dev file
 )
 
 missing=()

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# On a fresh Debian 12 machine: installs what is missing, builds, and runs Quorvanel.
+# On a fresh Debian 12 machine: installs what is missing, builds, and starts the Quorvanel window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/build.sh
-build/cli/quorvanel-convert -q 60 -o build/muestra.jpg samples/muestra.bmp
-echo "Converted samples/muestra.bmp to build/muestra.jpg"
+exec build/app/quorvanel

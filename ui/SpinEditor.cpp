@@ -41,6 +41,7 @@ SpinEditor::SpinEditor(QWidget* parent) : QLineEdit(parent)
 {
     upButton_ = makeArrow(Qt::UpArrow, 1);
     downButton_ = makeArrow(Qt::DownArrow, -1);
+    // The text stops short of the arrows.
     setTextMargins(0, 0, arrowsWidth + arrowsRightGap - 1, 0);
 }
 
@@ -82,7 +83,7 @@ void SpinEditor::setValue(int value)
 
 void SpinEditor::stepBy(int steps)
 {
-    setText(QString::number(limited((long long)value() + steps)));
+    setText(QString::number(limited(static_cast<long long>(value()) + steps)));
 }
 
 bool SpinEditor::acceptsTyped(const QString& text) const

@@ -1,0 +1,465 @@
+// The main window as a user meets it: the destination derived while a path is typed or picked, the
+// quality as read by a conversion, Alt+C and the mouse converting a real file, the error box, the
+// layout, the keyboard order, the link and dropped files.
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <tuple>
+#include <utility>
+
+#include "RecordingApplication.h"
+#include "TestMain.h"
+#include "conversion/Conversion.h"
+#include "ui/ClickableLabel.h"
+#include "ui/OpenPictureDialog.h"
+#include "ui/PictureImage.h"
+#include "ui/SpinEditor.h"
+#include "ui/UnidadMenuPrincipal.h"
+
+using quorvanel::TformMenuPrincipal;
+using quorvanel::test::RecordingApplication;
+
+namespace {
+
+const QString bmpSuite = QStringLiteral(QUORVANEL_BMPSUITE);
+
+// A window whose open dialog answers from a script: each entry is the file the user confirms, or
+// an empty text for Cancel.
+class ScriptedWindow : public TformMenuPrincipal {
+public:
+    std::deque<QString> answers;
+    QStringList titlesSeen;
+
+protected:
+    bool executeOpenDialog() override
+    {
+        titlesSeen << dlAbrir->windowTitle();
+        const QString answer = answers.front();
+        answers.pop_front();
+        if (answer.isEmpty())
+            return false;
+        dlAbrir->setFileName(answer);
+        return true;
+    }
+};
+
+// Types `text` key by key, as a keyboard with any letter would (QTest::keyClicks knows only ASCII).
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar character : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(character.toUpper().unicode()), QString(character), Qt::NoModifier);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the conversion library itself writes for `source` at `quality`.
+QByteArray referenceJpeg(const QString& source, const QString& folder, int quality)
+{
+    const QString reference = folder + QString("/reference-%1.jpg").arg(quality);
+    quorvanel::TPicture holder;
+    quorvanel::convertirBMPJPEG(holder, QFile::encodeName(source).toStdString(),
+                                QFile::encodeName(reference).toStdString(), quality);
+    return fileBytes(reference);
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+public slots:
+    // Stands in for the desktop's browser.
+    void openUrl(const QUrl& url) { openedUrls << url; }
+
+private slots:
+    void init();
+    void cleanup();
+
+    void derivesDestinationWhileTyping_data();
+    void derivesDestinationWhileTyping();
+    void clearingSourceLeavesBareExtension();
+    void dialogChoiceDerivesUnlessSameSource();
+
+    void convertsWithAltCAtQualityRead_data();
+    void convertsWithAltCAtQualityRead();
+    void mouseClickLimitsEditorBeforeConverting();
+    void failureShowsErrorBoxAndKeepsFields_data();
+    void failureShowsErrorBoxAndKeepsFields();
+
+    void controlsHaveDesignedGeometryAndTexts_data();
+    void controlsHaveDesignedGeometryAndTexts();
+    void windowIsFixedWithoutMaximise();
+    void captionsSizeToTextEndingBeforeFields();
+    void linkIsDockedBlueLine();
+    void tabOrderAndFirstFocus();
+    void qualityEditorStartsAt60WithArrowsInside();
+    void openDialogIsConfigured();
+
+    void linkOpensWebAddress();
+    void droppedFileBecomesSource_data();
+    void droppedFileBecomesSource();
+
+private:
+    // The window, shown and active, with a copy of rgb24.bmp as `source`.
+    void showWindow();
+
+    std::unique_ptr<ScriptedWindow> window;
+    std::unique_ptr<QTemporaryDir> folder;
+    QString source;
+    QList<QUrl> openedUrls;
+};
+
+void MainWindowTest::init()
+{
+    RecordingApplication::instance().boxes.clear();
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    source = folder->filePath("casa.bmp");
+    QVERIFY(QFile::copy(bmpSuite + "/g/rgb24.bmp", source));
+    window = std::make_unique<ScriptedWindow>();
+    RecordingApplication::instance().setMainWindow(window.get());
+}
+
+void MainWindowTest::cleanup()
+{
+    window.reset();
+    folder.reset();
+}
+
+void MainWindowTest::showWindow()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+void MainWindowTest::derivesDestinationWhileTyping_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("destination");
+    QTest::newRow("windows path") << "C:\\fotos\\casa.bmp" << "C:\\fotos\\casa.jpg";
+    QTest::newRow("while typing the folder") << "C:\\f" << "C:\\f.jpg";
+    QTest::newRow("while typing the extension") << "C:\\fotos\\casa." << "C:\\fotos\\casa.jpg";
+    QTest::newRow("dot in a folder name") << "C:\\mis.fotos\\casa" << "C:\\mis.fotos\\casa.jpg";
+    QTest::newRow("two extensions") << "casa.tar.bmp" << "casa.tar.jpg";
+    QTest::newRow("drive without folder") << "C:casa" << "C:casa.jpg";
+    QTest::newRow("upper-case extension") << "CASA.BMP" << "CASA.jpg";
+    QTest::newRow("linux path") << "/home/ana/fotos/casa.bmp" << "/home/ana/fotos/casa.jpg";
+    QTest::newRow("linux dot in a folder name") << "/home/ana/mis.fotos/casa" << "/home/ana/mis.fotos/casa.jpg";
+    QTest::newRow("linux folder only") << "/home/ana/fotos.d/" << "/home/ana/fotos.d/.jpg";
+    QTest::newRow("non-ascii name") << "/home/ana/año ñandú.bmp" << "/home/ana/año ñandú.jpg";
+}
+
+void MainWindowTest::derivesDestinationWhileTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, destination);
+    showWindow();
+    typeText(window->txtBMP, typed);
+    QCOMPARE(window->txtBMP->text(), typed);
+    QCOMPARE(window->txtJPEG->text(), destination);
+}
+
+void MainWindowTest::clearingSourceLeavesBareExtension()
+{
+    showWindow();
+    QCOMPARE(window->txtJPEG->text(), QString());  // nothing derived before the first change
+    QTest::keyClicks(window->txtBMP, "casa.bmp");
+    window->txtBMP->selectAll();
+    QTest::keyClick(window->txtBMP, Qt::Key_Backspace);
+    QCOMPARE(window->txtJPEG->text(), QString(".jpg"));
+}
+
+void MainWindowTest::dialogChoiceDerivesUnlessSameSource()
+{
+    window->answers = {"/fotos/casa.bmp", "/fotos/casa.bmp", "", "/fotos/otra.bmp"};
+    showWindow();
+
+    QTest::mouseClick(window->bSeleccionar, Qt::LeftButton);
+    QCOMPARE(window->txtBMP->text(), QString("/fotos/casa.bmp"));
+    QCOMPARE(window->txtJPEG->text(), QString("/fotos/casa.jpg"));
+
+    window->txtJPEG->setText("/otro/sitio.jpg");
+    window->bSeleccionarClick();  // the same file again: no change, so the edited destination stays
+    QCOMPARE(window->txtJPEG->text(), QString("/otro/sitio.jpg"));
+
+    window->bSeleccionarClick();  // cancelled
+    QCOMPARE(window->txtBMP->text(), QString("/fotos/casa.bmp"));
+    QCOMPARE(window->txtJPEG->text(), QString("/otro/sitio.jpg"));
+
+    window->bSeleccionarClick();
+    QCOMPARE(window->txtJPEG->text(), QString("/fotos/otra.jpg"));
+    QCOMPARE(window->titlesSeen, QStringList(4, "Seleccione el fichero BMP"));
+}
+
+void MainWindowTest::convertsWithAltCAtQualityRead_data()
+{
+    QTest::addColumn<QString>("editorText");
+    QTest::addColumn<int>("quality");
+    QTest::newRow("initial") << "60" << 60;
+    QTest::newRow("above the range") << "250" << 100;
+    QTest::newRow("below the range") << "0" << 1;
+    QTest::newRow("empty") << "" << 1;
+    QTest::newRow("decimal") << "6,5" << 1;
+    QTest::newRow("too long for an integer") << "99999999999" << 1;
+}
+
+void MainWindowTest::convertsWithAltCAtQualityRead()
+{
+    QFETCH(QString, editorText);
+    QFETCH(int, quality);
+    showWindow();
+    QTest::keyClicks(window->txtBMP, source);
+    const QString destination = folder->filePath("casa.jpg");
+    QCOMPARE(window->txtJPEG->text(), destination);
+    window->txtPorcentajeCompresion->setText(editorText);
+
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(QFile::exists(destination));
+
+    QCOMPARE(fileBytes(destination), referenceJpeg(source, folder->path(), quality));
+    QVERIFY(RecordingApplication::instance().boxes.empty());
+    // The focus never left txtBMP, so the editor still shows what was typed.
+    QCOMPARE(window->txtPorcentajeCompresion->text(), editorText);
+    QCOMPARE(window->txtBMP->text(), source);
+}
+
+void MainWindowTest::mouseClickLimitsEditorBeforeConverting()
+{
+    showWindow();
+    QTest::keyClicks(window->txtBMP, source);
+    window->txtPorcentajeCompresion->setFocus();
+    window->txtPorcentajeCompresion->selectAll();
+    QTest::keyClicks(window->txtPorcentajeCompresion, "250");
+
+    QTest::mouseClick(window->bConvertir, Qt::LeftButton);
+
+    QCOMPARE(window->txtPorcentajeCompresion->text(), QString("100"));
+    const QString destination = folder->filePath("casa.jpg");
+    QCOMPARE(fileBytes(destination), referenceJpeg(source, folder->path(), 100));
+}
+
+void MainWindowTest::failureShowsErrorBoxAndKeepsFields_data()
+{
+    QTest::addColumn<QString>("typedSource");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("both fields empty") << "" << "Unknown picture file extension (.)";
+    QTest::newRow("missing source") << "/no/such/folder/casa.bmp" << "Cannot open file /no/such/folder/casa.bmp.";
+}
+
+void MainWindowTest::failureShowsErrorBoxAndKeepsFields()
+{
+    QFETCH(QString, typedSource);
+    QFETCH(QString, message);
+    showWindow();
+    QTest::keyClicks(window->txtBMP, typedSource);
+    const QString destination = window->txtJPEG->text();
+
+    QTest::mouseClick(window->bConvertir, Qt::LeftButton);
+
+    auto& boxes = RecordingApplication::instance().boxes;
+    QCOMPARE(boxes.size(), std::size_t(1));
+    QCOMPARE(boxes[0].text, message);
+    QCOMPARE(boxes[0].title, QString("Quorvanel"));
+    QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(boxes[0].owner, window.get());
+    QCOMPARE(window->txtBMP->text(), typedSource);
+    QCOMPARE(window->txtJPEG->text(), destination);
+    QCOMPARE(window->txtPorcentajeCompresion->text(), QString("60"));
+
+    // The window goes on working.
+    window->txtBMP->setText(source);
+    QTest::mouseClick(window->bConvertir, Qt::LeftButton);
+    QVERIFY(QFile::exists(folder->filePath("casa.jpg")));
+    QCOMPARE(boxes.size(), std::size_t(1));
+}
+
+void MainWindowTest::controlsHaveDesignedGeometryAndTexts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("txtBMP") << "txtBMP" << QRect(76, 13, 350, 21) << "";
+    QTest::newRow("bSeleccionar") << "bSeleccionar" << QRect(428, 13, 19, 21) << "...";
+    QTest::newRow("txtJPEG") << "txtJPEG" << QRect(76, 38, 371, 21) << "";
+    QTest::newRow("bConvertir") << "bConvertir" << QRect(123, 62, 54, 23) << "&Convertir";
+    QTest::newRow("txtPorcentajeCompresion") << "txtPorcentajeCompresion" << QRect(76, 63, 44, 22) << "60";
+    QTest::newRow("imagenBMP") << "imagenBMP" << QRect(312, 72, 22, 12) << "";
+}
+
+void MainWindowTest::controlsHaveDesignedGeometryAndTexts()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    const std::pair<QString, QWidget*> controls[] = {
+        {"txtBMP", window->txtBMP},
+        {"bSeleccionar", window->bSeleccionar},
+        {"txtJPEG", window->txtJPEG},
+        {"bConvertir", window->bConvertir},
+        {"txtPorcentajeCompresion", window->txtPorcentajeCompresion},
+        {"imagenBMP", window->imagenBMP},
+    };
+    showWindow();
+    QWidget* control = std::find_if(std::begin(controls), std::end(controls), [&](auto& c) { return c.first == name; })->second;
+    QCOMPARE(control->geometry(), geometry);
+    if (auto* field = qobject_cast<QLineEdit*>(control))
+        QCOMPARE(field->text(), text);
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QCOMPARE(button->text(), text);
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+    }
+    QCOMPARE(control->isVisible(), control != window->imagenBMP);
+}
+
+void MainWindowTest::windowIsFixedWithoutMaximise()
+{
+    showWindow();
+    QCOMPARE(window->windowTitle(), QString("Quorvanel"));
+    QCOMPARE(window->size(), QSize(452, 111));
+    QCOMPARE(window->minimumSize(), QSize(452, 111));
+    QCOMPARE(window->maximumSize(), QSize(452, 111));
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window->font().family(), QString("MS Sans Serif"));
+    QCOMPARE(window->font().pixelSize(), 11);
+    // Centred on the screen.
+    const QRect screen = window->screen()->geometry();
+    QVERIFY(qAbs(window->geometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(window->geometry().center().y() - screen.center().y()) <= 1);
+}
+
+void MainWindowTest::captionsSizeToTextEndingBeforeFields()
+{
+    showWindow();
+    const std::tuple<QLabel*, QString, int> captions[] = {
+        {window->Label1, "Imagen BMP", 16},
+        {window->Label2, "Destino (JPEG)", 41},
+        {window->Label3, "% Calidad", 65},
+    };
+    for (const auto& [label, text, top] : captions) {
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->y(), top);
+        QCOMPARE(label->height(), label->fontMetrics().height());
+        QVERIFY2(label->x() >= 0 && label->geometry().right() < 76, qPrintable(text));
+        QVERIFY2(label->fontMetrics().horizontalAdvance(text) <= label->width(), qPrintable(text));
+        QVERIFY2(label->geometry().right() >= 70, qPrintable(text));
+    }
+}
+
+void MainWindowTest::linkIsDockedBlueLine()
+{
+    showWindow();
+    auto* link = window->LWEB;
+    QCOMPARE(link->text(), QString("https://quorvanel.example/"));
+    QCOMPARE(link->height(), link->fontMetrics().height());
+    QCOMPARE(link->geometry(), QRect(0, 111 - link->height(), 452, link->height()));
+    QCOMPARE(link->alignment(), Qt::AlignCenter);
+    QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    QVERIFY(!link->font().underline());
+    QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(link->focusPolicy(), Qt::NoFocus);
+}
+
+void MainWindowTest::tabOrderAndFirstFocus()
+{
+    showWindow();
+    QCOMPARE(QApplication::focusWidget(), window->txtBMP);
+    const QList<QWidget*> order = {window->bSeleccionar, window->txtJPEG, window->bConvertir,
+                                   window->txtPorcentajeCompresion, window->txtBMP};
+    for (QWidget* expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+}
+
+void MainWindowTest::qualityEditorStartsAt60WithArrowsInside()
+{
+    showWindow();
+    auto* editor = window->txtPorcentajeCompresion;
+    QCOMPARE(editor->value(), 60);
+    QCOMPARE(editor->minimum(), 1);
+    QCOMPARE(editor->maximum(), 100);
+    const QRect arrows = editor->upButton()->geometry().united(editor->downButton()->geometry());
+    QCOMPARE(arrows.size(), QSize(15, 17));
+    QVERIFY(editor->rect().contains(arrows));
+    QVERIFY(arrows.right() >= editor->width() - 5);
+}
+
+void MainWindowTest::openDialogIsConfigured()
+{
+    auto* dialog = window->dlAbrir;
+    QCOMPARE(dialog->parentWidget(), window.get());
+    QCOMPARE(dialog->nameFilters(), QStringList("Mapa de Bits (*.bmp)"));
+    QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(dialog->defaultSuffix(), QString());
+    QVERIFY(dialog->isSizeGripEnabled());
+}
+
+void MainWindowTest::linkOpensWebAddress()
+{
+    QDesktopServices::setUrlHandler("https", this, "openUrl");
+    showWindow();
+    QTest::mouseClick(window->LWEB, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("https");
+    QCOMPARE(openedUrls, QList<QUrl>{QUrl("https://quorvanel.example/")});
+    QCOMPARE(window->txtBMP->text(), QString());
+}
+
+void MainWindowTest::droppedFileBecomesSource_data()
+{
+    QTest::addColumn<QPoint>("where");
+    QTest::addColumn<bool>("asFile");
+    QTest::newRow("on txtBMP") << QPoint(200, 20) << true;
+    QTest::newRow("on txtJPEG") << QPoint(200, 45) << true;
+    QTest::newRow("on the quality editor") << QPoint(90, 70) << true;
+    QTest::newRow("on the window face") << QPoint(300, 75) << true;
+    QTest::newRow("plain text is refused") << QPoint(200, 20) << false;
+}
+
+void MainWindowTest::droppedFileBecomesSource()
+{
+    QFETCH(QPoint, where);
+    QFETCH(bool, asFile);
+    showWindow();
+    window->txtBMP->setText("antes.bmp");
+    QMimeData data;
+    if (asFile)
+        data.setUrls({QUrl::fromLocalFile(source)});
+    data.setText(source);
+
+    // Delivered as the desktop delivers a drag: to the window, which finds the widget under the point.
+    QWindow* handle = window->windowHandle();
+    QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &enter);
+    QDragMoveEvent move(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &move);
+    QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &drop);
+
+    QCOMPARE(drop.isAccepted(), asFile);
+    QCOMPARE(window->txtBMP->text(), asFile ? source : QString("antes.bmp"));
+    QCOMPARE(window->txtJPEG->text(), asFile ? folder->filePath("casa.jpg") : QString("antes.jpg"));
+}
+
+QUORVANEL_UI_TEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

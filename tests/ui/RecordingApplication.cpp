@@ -1,0 +1,15 @@
+#include "RecordingApplication.h"
+
+namespace quorvanel::test {
+
+RecordingApplication& RecordingApplication::instance()
+{
+    return *static_cast<RecordingApplication*>(QCoreApplication::instance());
+}
+
+void RecordingApplication::runErrorBox(QMessageBox& box)
+{
+    boxes.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons(), box.parentWidget()});
+}
+
+}  // namespace quorvanel::test

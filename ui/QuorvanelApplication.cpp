@@ -1,0 +1,66 @@
+#include "ui/QuorvanelApplication.h"
+
+#include <QMessageBox>
+
+#include <new>
+
+#include "conversion/Exceptions.h"
+
+namespace quorvanel {
+
+QuorvanelApplication::QuorvanelApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // The title on the taskbar and on every error box, and the version record.
+    setApplicationName("Quorvanel");
+    setApplicationVersion(QUORVANEL_VERSION);
+    setOrganizationName("Equipo Quorvanel");
+    setOrganizationDomain("quorvanel.example");
+}
+
+bool QuorvanelApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        handleException(std::current_exception());
+    }
+    return false;
+}
+
+void QuorvanelApplication::handleException(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        showMessage(EOutOfMemory().what());
+    } catch (const std::exception& failure) {
+        showMessage(failure.what());
+    } catch (...) {
+        // Nothing of ours throws anything else; such an exception has no message to show.
+        showMessage({});
+    }
+}
+
+void QuorvanelApplication::handleCurrentException()
+{
+    auto* application = qobject_cast<QuorvanelApplication*>(QCoreApplication::instance());
+    if (!application)
+        throw;
+    application->handleException(std::current_exception());
+}
+
+void QuorvanelApplication::showMessage(std::string_view message)
+{
+    QWidget* owner = mainWindow_ ? mainWindow_.data() : activeWindow();
+    const std::string text = displayText(message);
+    QMessageBox box(QMessageBox::Critical, applicationName(), QString::fromLocal8Bit(text.data(), qsizetype(text.size())),
+                    QMessageBox::Ok, owner);
+    runErrorBox(box);
+}
+
+void QuorvanelApplication::runErrorBox(QMessageBox& box)
+{
+    box.exec();
+}
+
+}  // namespace quorvanel

@@ -1,0 +1,228 @@
+#include "ui/UnidadMenuPrincipal.h"
+
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QUrl>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "conversion/Conversion.h"
+#include "conversion/PathRules.h"
+#include "ui/ClickableLabel.h"
+#include "ui/OpenPictureDialog.h"
+#include "ui/PictureImage.h"
+#include "ui/QuorvanelApplication.h"
+#include "ui/SpinEditor.h"
+#include "ui/WebAddress.h"
+
+namespace quorvanel {
+
+namespace {
+
+// The window was laid out in pixels at 96 dots per inch with an 11-pixel font; Qt scales these
+// device-independent pixels and the font on denser screens.
+constexpr QSize clientSize{452, 111};
+constexpr int fontPixels = 11;
+
+// The caption labels end here, just in front of the fields that start at x = 76.
+constexpr int captionRight = 73;
+
+// Narrowing of a caption's font in steps of this many percent, down to the lowest width.
+constexpr int stretchStep = 5;
+constexpr int narrowestStretch = 75;
+
+std::string pathBytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString pathText(std::string_view bytes)
+{
+    return QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size())));
+}
+
+// A caption label sized to its text, its right end at captionRight. The layout was drawn for a font
+// narrower than those that systems substitute for it: a text that would then begin left of the window
+// is set in a narrower cut of the font until it fits.
+QLabel* captionLabel(const QString& text, int top, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    for (int stretch = 100 - stretchStep;
+         stretch >= narrowestStretch && QFontMetrics(font).horizontalAdvance(text) > captionRight; stretch -= stretchStep) {
+        font.setStretch(stretch);
+        label->setFont(font);
+    }
+    label->adjustSize();
+    label->move(std::max(0, captionRight - label->width()), top);
+    return label;
+}
+
+// A handler as a slot. Qt's code that calls a slot is not built to be unwound by an exception, so
+// one that leaves the handler goes to the application's default handler right here.
+template <typename Handler>
+auto handlerSlot(TformMenuPrincipal* window, Handler handler)
+{
+    return [window, handler] {
+        try {
+            (window->*handler)();
+        } catch (...) {
+            QuorvanelApplication::handleCurrentException();
+        }
+    };
+}
+
+// The first local file among the dropped items.
+QString droppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    return {};
+}
+
+}  // namespace
+
+TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle("Quorvanel");
+    QFont windowFont("MS Sans Serif");
+    windowFont.setPixelSize(fontPixels);
+    setFont(windowFont);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setFixedSize(clientSize);
+    setAcceptDrops(true);
+
+    // Created in this order, which is also the order in which they are stacked.
+    Label1 = captionLabel("Imagen BMP", 16, this);
+    Label2 = captionLabel("Destino (JPEG)", 41, this);
+    Label3 = captionLabel("% Calidad", 65, this);
+
+    imagenBMP = new PictureImage(this);
+    imagenBMP->setGeometry(312, 72, 22, 12);
+
+    LWEB = new ClickableLabel(webAddress, this);
+    LWEB->setAlignment(Qt::AlignCenter);
+    LWEB->setCursor(Qt::PointingHandCursor);
+    QPalette link = LWEB->palette();
+    link.setColor(QPalette::WindowText, Qt::blue);
+    LWEB->setPalette(link);
+    dockLink();
+
+    txtBMP = new QLineEdit(this);
+    txtBMP->setGeometry(76, 13, 350, 21);
+    bSeleccionar = new QPushButton("...", this);
+    bSeleccionar->setGeometry(428, 13, 19, 21);
+    txtJPEG = new QLineEdit(this);
+    txtJPEG->setGeometry(76, 38, 371, 21);
+    bConvertir = new QPushButton("&Convertir", this);
+    bConvertir->setGeometry(123, 62, 54, 23);
+    txtPorcentajeCompresion = new SpinEditor(this);
+    txtPorcentajeCompresion->setGeometry(76, 63, 44, 22);
+    txtPorcentajeCompresion->setRange(1, 100);
+    txtPorcentajeCompresion->setValue(60);
+
+    dlAbrir = new OpenPictureDialog(this);
+    dlAbrir->setNameFilter("Mapa de Bits (*.bmp)");
+
+    // A file dropped on a field goes to the window, which puts its path into txtBMP.
+    for (QLineEdit* field : {txtBMP, txtJPEG, static_cast<QLineEdit*>(txtPorcentajeCompresion)})
+        field->setAcceptDrops(false);
+
+    setTabOrder(txtBMP, bSeleccionar);
+    setTabOrder(bSeleccionar, txtJPEG);
+    setTabOrder(txtJPEG, bConvertir);
+    setTabOrder(bConvertir, txtPorcentajeCompresion);
+    txtBMP->setFocus();
+
+    connect(txtBMP, &QLineEdit::textChanged, this, handlerSlot(this, &TformMenuPrincipal::txtBMPChange));
+    connect(bSeleccionar, &QPushButton::clicked, this, handlerSlot(this, &TformMenuPrincipal::bSeleccionarClick));
+    connect(bConvertir, &QPushButton::clicked, this, handlerSlot(this, &TformMenuPrincipal::bConvertirClick));
+    connect(LWEB, &ClickableLabel::clicked, this, handlerSlot(this, &TformMenuPrincipal::LWEBClick));
+
+    if (const QScreen* screen = this->screen())
+        setGeometry(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size(), screen->geometry()));
+}
+
+void TformMenuPrincipal::bSeleccionarClick()
+{
+    dlAbrir->setWindowTitle("Seleccione el fichero BMP");
+    if (executeOpenDialog())
+        txtBMP->setText(dlAbrir->fileName());
+}
+
+void TformMenuPrincipal::txtBMPChange()
+{
+    txtJPEG->setText(pathText(derivedDestination(pathBytes(txtBMP->text()))));
+}
+
+void TformMenuPrincipal::bConvertirClick()
+{
+    const int quality = txtPorcentajeCompresion->value();
+    const QString destination = txtJPEG->text();
+    const QString source = txtBMP->text();
+    convertirBMPJPEG(source, destination, quality);
+}
+
+void TformMenuPrincipal::convertirBMPJPEG(const QString& source, const QString& destination, int quality)
+{
+    quorvanel::convertirBMPJPEG(imagenBMP->picture(), pathBytes(source), pathBytes(destination), quality);
+}
+
+void TformMenuPrincipal::LWEBClick()
+{
+    // Whether a browser could be started is not reported, as with any link the desktop cannot open.
+    QDesktopServices::openUrl(QUrl(LWEB->text()));
+}
+
+bool TformMenuPrincipal::executeOpenDialog()
+{
+    return dlAbrir->execute();
+}
+
+void TformMenuPrincipal::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    dockLink();
+}
+
+void TformMenuPrincipal::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TformMenuPrincipal::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    txtBMP->setText(path);
+    event->acceptProposedAction();
+}
+
+// LWEB keeps the full width of the window's bottom edge, one line of text high.
+void TformMenuPrincipal::dockLink()
+{
+    const int height = LWEB->sizeHint().height();
+    LWEB->setGeometry(0, this->height() - height, width(), height);
+}
+
+}  // namespace quorvanel
