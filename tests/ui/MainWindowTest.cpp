@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <new>
 #include <tuple>
 #include <utility>
 
@@ -34,8 +35,11 @@ namespace {
 
 const QString bmpSuite = QStringLiteral(QUORVANEL_BMPSUITE);
 
-// A window whose open dialog answers from a script: each entry is the file the user confirms, or
-// an empty text for Cancel.
+// An answer of the scripted dialog that makes it fail as a dialog can, for want of memory.
+const QString failingDialog = QStringLiteral("<fails>");
+
+// A window whose open dialog answers from a script: each entry is the file the user confirms, an
+// empty text for Cancel, or failingDialog.
 class ScriptedWindow : public TformMenuPrincipal {
 public:
     std::deque<QString> answers;
@@ -47,6 +51,8 @@ protected:
         titlesSeen << dlAbrir->windowTitle();
         const QString answer = answers.front();
         answers.pop_front();
+        if (answer == failingDialog)
+            throw std::bad_alloc();
         if (answer.isEmpty())
             return false;
         dlAbrir->setFileName(answer);
@@ -100,6 +106,7 @@ private slots:
     void mouseClickLimitsEditorBeforeConverting();
     void failureShowsErrorBoxAndKeepsFields_data();
     void failureShowsErrorBoxAndKeepsFields();
+    void failingDialogShowsErrorBoxAndWindowGoesOn();
 
     void controlsHaveDesignedGeometryAndTexts_data();
     void controlsHaveDesignedGeometryAndTexts();
@@ -286,6 +293,30 @@ void MainWindowTest::failureShowsErrorBoxAndKeepsFields()
     window->txtBMP->setText(source);
     QTest::mouseClick(window->bConvertir, Qt::LeftButton);
     QVERIFY(QFile::exists(folder->filePath("casa.jpg")));
+    QCOMPARE(boxes.size(), std::size_t(1));
+}
+
+// The same default handler serves every handler, not only the conversion's.
+void MainWindowTest::failingDialogShowsErrorBoxAndWindowGoesOn()
+{
+    showWindow();
+    window->txtBMP->setText(source);
+    const QString edited = folder->filePath("editado.jpg");
+    window->txtJPEG->setText(edited);
+    window->answers = {failingDialog, source};
+
+    QTest::mouseClick(window->bSeleccionar, Qt::LeftButton);
+    auto& boxes = RecordingApplication::instance().boxes;
+    QCOMPARE(boxes.size(), std::size_t(1));
+    QCOMPARE(boxes[0].text, QString("Out of memory."));
+    QCOMPARE(window->txtBMP->text(), source);
+    QCOMPARE(window->txtJPEG->text(), edited);
+
+    // The dialog opens again, and the window still converts.
+    QTest::mouseClick(window->bSeleccionar, Qt::LeftButton);
+    QCOMPARE(window->titlesSeen.size(), 2);
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(QFile::exists(edited));
     QCOMPARE(boxes.size(), std::size_t(1));
 }
 
