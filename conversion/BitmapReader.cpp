@@ -2,7 +2,8 @@
 // 40 bytes or more, colour masks, the colour table, then the pixels. Uncompressed pixels are not copied:
 // the bitmap points into the file's buffer, and whatever the file lacks reads as zeros. RLE8 and RLE4 data
 // is decoded into a raster of indices. Colour spaces, gamma, profiles and alpha masks are ignored; JPEG,
-// PNG and every other compression are rejected as not valid.
+// PNG and every other compression are rejected as not valid, and so are pictures far larger than their
+// file can justify.
 #include "conversion/BitmapReader.h"
 
 #include <algorithm>
@@ -34,6 +35,20 @@ constexpr std::uint32_t infoHeaderSize = 40;
 constexpr std::uint32_t masksInHeaderMinimum = 52;
 constexpr std::uint32_t headerWithoutMasks = 64;
 constexpr std::size_t paletteCapacity = 256;
+
+// Guard against pictures far larger than their file can justify (decompression bombs). Missing
+// uncompressed pixels read as zeros and RLE skips whole rows with two bytes, so a file of a few bytes
+// can claim billions of pixels, which would take minutes and gigabytes to encode. Up to this many
+// pixels (8192 × 8192) any claim is believed: even a bomb of that size converts in well under a second
+// and 100 MiB. Beyond it the file must hold its picture:
+constexpr std::uint64_t believedPixels = std::uint64_t{1} << 26;
+// - uncompressed, at most 3 missing pixels for each pixel held: a file cut short still converts when a
+//   quarter of it or more arrived;
+constexpr std::uint64_t missingPerHeldPixel = 3;
+// - RLE, at most 128 pixels a byte of data: a two-byte run pair paints at most 255 pixels, so only a
+//   picture made mostly of skipped (end-of-line, delta) background can be larger. This also bounds the
+//   raster the decoder allocates to 128 times the data, plus the floor above.
+constexpr std::uint64_t rlePixelsPerByte = 128;
 
 // Reads little-endian values from a span, front to back. Every read is checked against the end: running
 // out of bytes throws EReadError, the file's own way of saying it ended too soon.
@@ -252,6 +267,20 @@ PixelFormat pixelFormat(std::uint16_t biBitCount)
     }
 }
 
+// The pixels of an uncompressed picture whose bytes are all in the first `length` bytes of its rows.
+std::uint64_t heldPixels(const BitmapLayout& layout, std::uint16_t biBitCount, std::uint64_t length)
+{
+    const std::uint64_t fullRows = length / layout.stride;
+    const std::uint64_t inLastRow = length % layout.stride * 8 / biBitCount;
+    return fullRows * layout.width + std::min<std::uint64_t>(inLastRow, layout.width);
+}
+
+void refuseBomb(std::uint64_t pixels, std::uint64_t justified)
+{
+    if (pixels > std::max(believedPixels, justified))
+        throw EInvalidGraphic::invalidBitmap();
+}
+
 }  // namespace
 
 TBitmap readBitmap(std::shared_ptr<const ByteBuffer> file)
@@ -292,7 +321,10 @@ TBitmap readBitmap(std::shared_ptr<const ByteBuffer> file)
     std::uint64_t length = info.biSizeImage != 0 ? info.biSizeImage : pixelArraySize;
     length = std::min<std::uint64_t>(length, bytes.size() - pixelStart);
 
+    // Both factors are below 2^31: no overflow.
+    const std::uint64_t claimedPixels = std::uint64_t{layout.width} * layout.height;
     if (info.biCompression == BI_RLE8 || info.biCompression == BI_RLE4) {
+        refuseBomb(claimedPixels, rlePixelsPerByte * length);  // length ≤ the file's size: no overflow
         const RleFormat format = info.biCompression == BI_RLE8 ? RleFormat::Rle8 : RleFormat::Rle4;
         RleRaster raster = decodeRle(bytes.subspan(pixelStart, static_cast<std::size_t>(length)), format,
                                      layout.width, layout.height);
@@ -305,6 +337,8 @@ TBitmap readBitmap(std::shared_ptr<const ByteBuffer> file)
 
     layout.stride = static_cast<std::size_t>(fileStride);
     length = std::min(length, pixelArraySize);
+    const std::uint64_t held = heldPixels(layout, info.biBitCount, length);
+    refuseBomb(claimedPixels - held, missingPerHeldPixel * held);  // held ≤ claimedPixels < 2^62: no overflow
     return TBitmap(layout, std::move(file), pixelStart, static_cast<std::size_t>(length));
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstdint>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace quorvanel {
@@ -134,6 +135,19 @@ bool runCompressor(EncoderState& state, ScanlineSource& rows, int quality)
     return true;
 }
 
+// A JPEG of a few hundred bytes can claim 65500 × 65500 pixels, and decoding fills a raster of that
+// size (12 GiB) whatever the data holds. Up to 2^24 pixels (4096 × 4096) any claim is believed; beyond,
+// the file must hold a byte for every 16 pixels (photographs take a byte for a few pixels). Decoding
+// costs up to 9 bytes a pixel (the raster, and the coefficients of a progressive file), so a source
+// under 1 MiB stays below 150 MiB. A refused claim reports the library's code for too large a picture.
+bool claimsMoreThanItHolds(const jpeg_decompress_struct& decompressor, std::size_t fileSize)
+{
+    constexpr std::uint64_t believedPixels = std::uint64_t{1} << 24;
+    constexpr std::uint64_t pixelsPerByte = 16;
+    const std::uint64_t pixels = std::uint64_t{decompressor.image_width} * decompressor.image_height;
+    return pixels > believedPixels && pixels > pixelsPerByte * std::uint64_t{fileSize};  // a file's size: no overflow
+}
+
 struct DecoderState {
     jpeg_decompress_struct decompressor{};
     ErrorManager errors;
@@ -151,6 +165,8 @@ bool runDecompressor(DecoderState& state, std::span<const std::uint8_t> file, De
     state.created = true;
     jpeg_mem_src(&decompressor, file.data(), static_cast<unsigned long>(file.size()));
     jpeg_read_header(&decompressor, TRUE);
+    if (claimsMoreThanItHolds(decompressor, file.size()))
+        ERREXIT1(&decompressor, JERR_IMAGE_TOO_BIG, JPEG_MAX_DIMENSION);
     decompressor.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&decompressor);
 

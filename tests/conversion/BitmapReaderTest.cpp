@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -15,13 +16,6 @@
 #include "conversion/Exceptions.h"
 #include "conversion/RowExpander.h"
 #include "tests/support/BmpBuilder.h"
-
-// The RLE raster test asks for more memory than exists; under AddressSanitizer that must come back as a
-// failed allocation (and so EOutOfMemory) rather than abort the run.
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
 
 namespace quorvanel {
 namespace {
@@ -386,12 +380,12 @@ TEST_P(Accepts, WithExactPixels)
 INSTANTIATE_TEST_SUITE_P(BitmapReader, Accepts, testing::ValuesIn(accepted()),
                          [](const auto& info) { return info.param.name; });
 
-TEST(BitmapReader, UncompressedPixelsStayInTheFileWhateverSizeIsClaimed)
+TEST(BitmapReader, UncompressedPixelsStayInTheFile)
 {
-    const auto file = BmpBuilder().size(3000000, 2000000).pixels({1, 2, 3, 4, 5, 6}).buildShared();
+    const auto file = BmpBuilder().size(8192, 8192).pixels({1, 2, 3, 4, 5, 6}).buildShared();
     const TBitmap bitmap = readBitmap(file);
-    ASSERT_EQ(bitmap.Width(), 3000000u);
-    ASSERT_EQ(bitmap.Height(), 2000000u);
+    ASSERT_EQ(bitmap.Width(), 8192u);
+    ASSERT_EQ(bitmap.Height(), 8192u);
     const auto bottomRow = bitmap.storedRow(bitmap.Height() - 1);
     EXPECT_EQ(bottomRow.data(), file->data() + 54);
     EXPECT_EQ(bottomRow.size(), 6u);
@@ -406,13 +400,65 @@ TEST(BitmapReader, RleLayoutIsIndexed8WithTheFilePalette)
     EXPECT_EQ(bitmap.storedRow(1)[0], 5);
 }
 
-TEST(BitmapReader, RleRasterTooLargeToAllocateIsOutOfMemory)
+// The guard against pictures far larger than their file: each rule at its boundary, one pixel (or one
+// row) either side. Any claim up to 2^26 pixels is believed; beyond it, uncompressed files may miss 3
+// pixels for each one they hold, and RLE data may describe 128 pixels a byte.
+struct SizeClaim {
+    std::string name;
+    std::function<Bytes()> file;  // built when the test runs: some are megabytes
+    bool accepted;
+
+    friend void PrintTo(const SizeClaim& claim, std::ostream* os) { *os << claim.name; }
+};
+
+std::vector<SizeClaim> sizeClaims()
 {
-    const auto max = std::numeric_limits<std::int32_t>::max();
-    const Bytes file =
-        BmpBuilder().size(max, max).bits(8).compression(BI_RLE8).palette({c0}).pixels({2, 1, 0, 1}).build();
-    EXPECT_EQ(failureOf(file), "Out of memory");
+    constexpr std::int32_t believed = 1 << 26;
+    // 1-bit rows of 2^15 pixels (4096 bytes); 1024 of them hold 2^25 pixels, enough to justify 3 × 2^25
+    // missing ones: 4096 rows in all.
+    const auto oneBitHolding1024Rows = [](std::int32_t height) {
+        return BmpBuilder().size(1 << 15, height).bits(1).palette({0, 0xFFFFFF}).pixels(Bytes(4096 * 1024, 0x55));
+    };
+    // 2^20 bytes of RLE data justify 2^27 pixels. Zero bytes are end-of-line escapes.
+    const auto rleWithMiBOfData = [](std::int32_t width) {
+        return BmpBuilder().size(width, 1).bits(8).compression(BI_RLE8).palette({0}).pixels(Bytes(1 << 20, 0));
+    };
+    const auto rleWith4Bytes = [](std::int32_t width, std::int32_t height) {
+        return BmpBuilder().size(width, height).bits(8).compression(BI_RLE8).palette({0}).pixels({2, 1, 0, 1});
+    };
+    return {
+        // 24-bit, 2 pixels held.
+        {"UncompressedMissingBelievedPixels",
+         [] { return BmpBuilder().size(believed + 2, 1).pixels({1, 2, 3, 4, 5, 6}).build(); }, true},
+        {"UncompressedMissingOneMore",
+         [] { return BmpBuilder().size(believed + 3, 1).pixels({1, 2, 3, 4, 5, 6}).build(); }, false},
+        {"UncompressedMissingThreeTimesWhatItHolds", [=] { return oneBitHolding1024Rows(4096).build(); }, true},
+        {"UncompressedMissingOneRowMore", [=] { return oneBitHolding1024Rows(4097).build(); }, false},
+        {"UncompressedTopDownCountsTheSame", [=] { return oneBitHolding1024Rows(-4097).build(); }, false},
+        {"UncompressedHugeClaimWithNoPixels", [] { return BmpBuilder().size(65500, 65500).build(); }, false},
+        {"RleBelievedPixels", [=] { return rleWith4Bytes(8192, 8192).build(); }, true},
+        {"RleOneRowMore", [=] { return rleWith4Bytes(8192, 8193).build(); }, false},
+        {"Rle128PixelsAByte", [=] { return rleWithMiBOfData(1 << 27).build(); }, true},
+        {"Rle128PixelsAByteAndOneMore", [=] { return rleWithMiBOfData((1 << 27) + 1).build(); }, false},
+        {"Rle4CountsTheSame", [=] { return rleWith4Bytes(8192, 8193).bits(4).compression(BI_RLE4).build(); }, false},
+        {"RleLargestClaim",
+         [=] {
+             constexpr auto max = std::numeric_limits<std::int32_t>::max();
+             return rleWith4Bytes(max, max).build();
+         },
+         false},
+    };
 }
+
+class SizeClaimGuard : public testing::TestWithParam<SizeClaim> {};
+
+TEST_P(SizeClaimGuard, BelievesWhatTheFileJustifies)
+{
+    EXPECT_EQ(failureOf(GetParam().file()), GetParam().accepted ? "(read without error)" : notValid);
+}
+
+INSTANTIATE_TEST_SUITE_P(BitmapReader, SizeClaimGuard, testing::ValuesIn(sizeClaims()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(BitmapReader, MaskLayoutRecordsShiftAndWidth)
 {

@@ -310,14 +310,18 @@ TEST(Conversion, ShortWriteIsAWriteErrorAndKeepsTheEarlierDestination)
 // conversion says so instead of aborting.
 TEST(Conversion, RasterThatCannotBeAllocatedIsOutOfMemory)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so a child under RLIMIT_AS cannot start";
+#endif
     TempDir folder;
     std::vector<std::uint8_t> bmp{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0,  // file header
-                                  40, 0, 0, 0, 0x60, 0xEA, 0, 0, 0x60, 0xEA, 0, 0,  // 60000 × 60000
-                                  1, 0, 8, 0, 1, 0, 0, 0};                          // 8 bits, BI_RLE8
+                                  40, 0, 0, 0, 0, 0x80, 0, 0, 0, 0x80, 0, 0,      // 32768 × 32768
+                                  1, 0, 8, 0, 1, 0, 0, 0};                        // 8 bits, BI_RLE8
     bmp.resize(46, 0);
     bmp.insert(bmp.end(), {1, 0, 0, 0, 0, 0, 0, 0});  // one colour used, none important
     bmp.insert(bmp.end(), {0x20, 0x40, 0x60, 0});     // the colour table
-    bmp.insert(bmp.end(), {0, 1});                    // end of bitmap
+    // 8 MiB of end-of-line escapes: enough data for the reader to believe 2^30 pixels.
+    bmp.resize(bmp.size() + (8u << 20), 0);
     writeFileBytes(folder.file("enorme.bmp"), bmp);
 
     const pid_t child = ::fork();

@@ -1,0 +1,23 @@
+// The bodies of the fuzz targets, shared by the libFuzzer executables (clang) and the replay driver
+// (any compiler). Each takes one input as a source file (BMP, or JPEG for the last) and returns normally
+// when Quorvanel handled it: read, or refused with one of its own exceptions. Anything else (another exception, a broken
+// invariant, a sanitizer report) ends the process, which is how both drivers see a finding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quorvanel::fuzz {
+
+// readBitmap, then every row widened with expandRowToBgr.
+void readAndExpand(const std::uint8_t* data, std::size_t size);
+
+// readBitmap, then TJPEGImage Assign and SaveToStream into a TMemoryStream; the JPEG must decode to
+// the bitmap's width and height, or be empty exactly when the bitmap is.
+void convertInMemory(const std::uint8_t* data, std::size_t size);
+
+// A JPEG source: TJPEGImage::LoadFromBytes, its bitmap checked against its size, then encoded again
+// and checked like convertInMemory.
+void convertJpegSource(const std::uint8_t* data, std::size_t size);
+
+}  // namespace quorvanel::fuzz

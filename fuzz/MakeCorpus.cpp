@@ -1,0 +1,153 @@
+// Writes the committed seed corpora: small BMP files made with the tests' BmpBuilder, one for each
+// header form, pixel format, RLE escape and kind of damage the reader handles, so that the fuzzers
+// start from every branch of the format and not only from the shared suite's pictures; and a few
+// JPEG files of our own encoder, whole, cut short and claiming a size they do not hold.
+//
+//     fuzz_make_corpus fuzz/corpus fuzz/corpus-jpeg
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "conversion/BitmapReader.h"
+#include "conversion/TJPEGImage.h"
+#include "tests/support/BmpBuilder.h"
+
+namespace {
+
+using quorvanel::BmpBuilder;
+using quorvanel::le16;
+using quorvanel::le32;
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<std::uint32_t> greys(std::uint32_t count)
+{
+    std::vector<std::uint32_t> entries;
+    for (std::uint32_t i = 0; i < count; ++i)
+        entries.push_back(i * 0xFFFFFF / (count - 1) / 0x010101 * 0x010101);
+    return entries;
+}
+
+BmpBuilder rle8(Bytes encoded)
+{
+    return BmpBuilder().size(6, 4).bits(8).compression(BmpBuilder::BI_RLE8).palette(greys(16)).pixels(std::move(encoded));
+}
+
+BmpBuilder rle4(Bytes encoded)
+{
+    return BmpBuilder().size(7, 3).bits(4).compression(BmpBuilder::BI_RLE4).palette(greys(16)).pixels(std::move(encoded));
+}
+
+std::vector<std::pair<std::string, Bytes>> seeds()
+{
+    const Bytes bgr{10, 20, 30, 40, 50, 60, 70, 80, 90};
+    return {
+        {"core-1bit", BmpBuilder().headerSize(12).size(9, 2).bits(1).palette({0x102030, 0xF0E0D0})
+                          .rows({{0xA5, 0x80}, {0x5A, 0x00}}).build()},
+        {"core-4bit", BmpBuilder().headerSize(12).size(3, 2).bits(4).palette(greys(16)).rows({{0x12, 0x30}, {0xEF, 0xD0}}).build()},
+        {"core-8bit", BmpBuilder().headerSize(12).size(2, 2).bits(8).palette(greys(256)).rows({{0, 255}, {128, 7}}).build()},
+        {"core-24bit", BmpBuilder().headerSize(12).size(3, 1).rows({bgr}).build()},
+        {"info-1bit-clrused0", BmpBuilder().size(10, 2).bits(1).clrUsed(0).palette({0, 0xFFFFFF}).rows({{0xF0, 0xC0}, {0x0F, 0x40}}).build()},
+        {"info-4bit-short-table", BmpBuilder().size(4, 2).bits(4).palette({0xFF0000, 0x00FF00}).rows({{0x01, 0x2F}, {0x10, 0xF2}}).build()},
+        {"info-8bit-topdown", BmpBuilder().size(3, -2).bits(8).palette(greys(4)).rows({{0, 1, 2}, {3, 2, 1}}).build()},
+        {"info-24bit-topdown", BmpBuilder().size(3, -1).rows({bgr}).build()},
+        {"info-16bit-555", BmpBuilder().size(3, 1).bits(16).rows({le16({0x7FFF, 0x7C00, 0x001F})}).build()},
+        {"info-32bit-plain", BmpBuilder().size(2, 1).bits(32).pixels(le32({0xFF123456, 0x00ABCDEF})).build()},
+        {"bitfields-565", BmpBuilder().size(3, 1).bits(16).compression(BmpBuilder::BI_BITFIELDS).masks(0xF800, 0x07E0, 0x001F)
+                              .rows({le16({0xF800, 0x07E0, 0xFFFF})}).build()},
+        {"bitfields-101010", BmpBuilder().size(2, 1).bits(32).compression(BmpBuilder::BI_BITFIELDS)
+                                 .masks(0x3FF00000, 0x000FFC00, 0x000003FF).pixels(le32({0x3FFFFFFF, 0x20080200})).build()},
+        {"header52-masks", BmpBuilder().headerSize(52).size(1, 1).bits(16).compression(BmpBuilder::BI_BITFIELDS)
+                               .masks(0xF800, 0x07E0, 0x001F).rows({le16({0x1234})}).build()},
+        {"header56-masks", BmpBuilder().headerSize(56).size(1, 1).bits(32).compression(BmpBuilder::BI_BITFIELDS)
+                               .masks(0xFF0000, 0xFF00, 0xFF).pixels(le32({0x00FF8040})).build()},
+        {"header64-masks-after", BmpBuilder().headerSize(64).size(1, 1).bits(16).compression(BmpBuilder::BI_BITFIELDS)
+                                     .masks(0x7C00, 0x03E0, 0x001F).rows({le16({0x7FFF})}).build()},
+        {"header108-8bit", BmpBuilder().headerSize(108).size(2, 1).bits(8).palette(greys(2)).rows({{1, 0}}).build()},
+        {"header124-32bit", BmpBuilder().headerSize(124).size(1, 1).bits(32).compression(BmpBuilder::BI_BITFIELDS)
+                                .masks(0xFF000000, 0xFF0000, 0xFF00).pixels(le32({0x11223344})).build()},
+        {"rle8-escapes", rle8({3, 5, 0, 3, 1, 2, 3, 0, 0, 0, 2, 2, 1, 2, 9, 0, 0, 0, 1}).build()},
+        {"rle8-overrun", rle8({255, 4, 0, 2, 255, 255, 4, 7}).build()},
+        {"rle4-escapes", rle4({5, 0x12, 0, 0, 0, 3, 0x45, 0x60, 0, 2, 1, 1, 2, 0xAB, 0, 1}).build()},
+        {"rle4-odd-absolute", rle4({0, 5, 0x12, 0x34, 0x50, 0, 0}).truncate(54 + 64 + 6).build()},
+        {"offbits-beyond-file", BmpBuilder().size(2, 1).bits(8).palette(greys(3)).rows({{1, 2}}).offBits(0x7FFFFFFF).build()},
+        {"offbits-inside-table", BmpBuilder().size(2, 1).bits(8).palette(greys(3)).rows({{1, 2}}).offBits(58).build()},
+        {"truncated-pixels", BmpBuilder().size(3, 3).rows({bgr, bgr, bgr}).truncate(54 + 17).build()},
+        {"sizeimage-short", BmpBuilder().size(3, 2).rows({bgr, bgr}).sizeImage(5).build()},
+        {"wider-than-jpeg", BmpBuilder().size(65501, 1).bits(1).palette({0, 0xFFFFFF}).pixels(Bytes(8188, 0x33)).build()},
+        {"zero-width", BmpBuilder().size(0, 5).bits(8).build()},
+        {"tall-narrow", BmpBuilder().size(1, 300).bits(8).palette(greys(2)).pixels(Bytes(1200, 1)).build()},
+    };
+}
+
+Bytes encoded(const Bytes& bmp, std::uint8_t quality)
+{
+    quorvanel::TJPEGImage jpeg;
+    jpeg.SetCompressionQuality(quality);
+    jpeg.Assign(quorvanel::readBitmap(quorvanel::sharedBytes(bmp)));
+    jpeg.Compress();
+    return {jpeg.EncodedData().begin(), jpeg.EncodedData().end()};
+}
+
+// `jpeg` with its frame header claiming width × height.
+Bytes claiming(Bytes jpeg, std::uint16_t width, std::uint16_t height)
+{
+    for (std::size_t i = 0; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(height);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(width);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+std::vector<std::pair<std::string, Bytes>> jpegSeeds()
+{
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (std::uint8_t y = 0; y < 9; ++y) {
+        std::vector<std::uint8_t> row;
+        for (std::uint8_t x = 0; x < 17; ++x)
+            row.insert(row.end(), {static_cast<std::uint8_t>(x * 15), static_cast<std::uint8_t>(y * 28), 200});
+        rows.push_back(row);
+    }
+    const Bytes gradient = encoded(BmpBuilder().size(17, 9).rows(rows).build(), 75);
+    return {
+        {"one-pixel", encoded(BmpBuilder().size(1, 1).rows({{10, 20, 30}}).build(), 100)},
+        {"gradient-17x9", gradient},
+        {"gradient-quality-1", encoded(BmpBuilder().size(17, 9).rows(rows).build(), 1)},
+        {"gradient-cut-in-scan", Bytes(gradient.begin(), gradient.end() - 40)},
+        {"gradient-claiming-4096x4097", claiming(gradient, 4096, 4097)},
+    };
+}
+
+bool writeAll(const std::filesystem::path& folder, const std::vector<std::pair<std::string, Bytes>>& files,
+              const char* extension)
+{
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : files) {
+        std::ofstream out(folder / (name + extension), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "fuzz_make_corpus: cannot write %s\n", name.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_make_corpus BMP-FOLDER JPEG-FOLDER\n");
+        return 2;
+    }
+    return writeAll(argv[1], seeds(), ".bmp") && writeAll(argv[2], jpegSeeds(), ".jpg") ? 0 : 1;
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with the "fuzz" preset and runs the given ones (default: reader and
+# conversion) in parallel, at the lowest priority, for SECONDS each (default 1800). Each target works in
+# build-fuzz/work/TARGET/: its growing corpus, seeded with the committed corpora, fuzz/regressions and
+# the shared BMP suite (and, for jpeg_source, cjpeg's baseline, progressive and greyscale versions of
+# the suite's good pictures); its findings (crash-*, leak-*, timeout-*, oom-*); and its log,
+# TARGET.log. Exits 1 when any target found something.
+#
+#     bash fuzz/run-fuzzers.sh [SECONDS [TARGET...]]     targets: reader conversion jpeg_source
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-1800}"
+shift || true
+targets=("$@")
+if ((${#targets[@]} == 0)); then targets=(reader conversion); fi
+suite="../shared/bmpsuite"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" >/dev/null
+
+pids=()
+for target in "${targets[@]}"; do
+  work="build-fuzz/work/$target"
+  mkdir -p "$work/corpus" "$work/findings"
+  cp -n fuzz/corpus/* fuzz/corpus-jpeg/* fuzz/regressions/* "$suite"/g/*.bmp "$suite"/b/*.bmp "$work/corpus/" \
+    2>/dev/null || true
+  dictionary=(-dict=fuzz/bmp.dict)
+  if [ "$target" = jpeg_source ]; then
+    for picture in "$suite"/g/*.bmp; do
+      name="$(basename "$picture" .bmp)"
+      cjpeg -quality 80 "$picture" >"$work/corpus/$name.jpg" 2>/dev/null || true
+      cjpeg -progressive "$picture" >"$work/corpus/$name-progressive.jpg" 2>/dev/null || true
+      cjpeg -grayscale -restart 1 "$picture" >"$work/corpus/$name-grey.jpg" 2>/dev/null || true
+    done
+    dictionary=()
+  fi
+  # -timeout: far above what any input takes, so only a hang trips it. -rss_limit_mb also bounds
+  # each allocation (-malloc_limit_mb defaults to it).
+  nice -n 19 "build-fuzz/fuzz/fuzz_$target" "$work/corpus" \
+    "${dictionary[@]}" -use_value_profile=1 -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$work/findings/" >"$work/$target.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=1
+done
+for target in "${targets[@]}"; do
+  echo "$target: $(grep -E 'stat::number_of_executed_units' "build-fuzz/work/$target/$target.log" | tail -1)"
+  ls "build-fuzz/work/$target/findings"
+done
+exit "$status"

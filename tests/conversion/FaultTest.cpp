@@ -1,0 +1,437 @@
+// Faults around the conversion that ConversionTest does not cover: permissions (checked as the
+// unprivileged user nobody, since they mean nothing to root), a destination folder that disappears
+// after encoding, character devices named as sources, a source that changes size while it is read,
+// and sources claiming far more pixels than they hold. Each checks the message, that an earlier
+// destination is intact and that no file is left behind.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "conversion/BitmapReader.h"
+#include "conversion/Conversion.h"
+#include "conversion/Exceptions.h"
+#include "conversion/TJPEGImage.h"
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/Cjpeg.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// Fault injection for "the file changed size while it was read": this test binary's own read() runs in
+// place of the C library's, for the conversion library too. Armed with a file, it changes that file
+// once, just before the first read from it; either way it then calls the next read() in line (the C
+// library's, or a sanitizer's that checks the buffer first).
+struct ChangeOnRead {
+    bool armed = false;
+    bool fired = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::function<void()> change;
+};
+
+ChangeOnRead changeOnRead;
+
+}  // namespace
+
+extern "C" ssize_t read(int fd, void* buffer, size_t count)
+{
+    if (changeOnRead.armed) {
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && status.st_dev == changeOnRead.device && status.st_ino == changeOnRead.inode) {
+            changeOnRead.armed = false;
+            changeOnRead.change();
+            changeOnRead.fired = true;
+        }
+    }
+    using Read = ssize_t (*)(int, void*, size_t);
+    static const auto nextRead = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
+    return nextRead(fd, buffer, count);
+}
+
+namespace quorvanel {
+namespace {
+
+using test::readFileBytes;
+using test::TempDir;
+using test::writeFileBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr uid_t nobody = 65534;
+constexpr unsigned childSeconds = 20;  // a child still running after this is taken to hang
+
+const Bytes earlierContent{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+
+// A 40 × 30 24-bit picture of a gradient: 54 header bytes, then rows of 120 bytes.
+Bytes gradientBmp()
+{
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (std::uint32_t y = 0; y < 30; ++y) {
+        std::vector<std::uint8_t> row;
+        for (std::uint32_t x = 0; x < 40; ++x)
+            row.insert(row.end(), {static_cast<std::uint8_t>(x * 6), static_cast<std::uint8_t>(y * 8), 90});
+        rows.push_back(row);
+    }
+    return BmpBuilder().size(40, 30).rows(rows).build();
+}
+
+// Runs the conversion and returns its message, or "" when it succeeded.
+std::string conversionMessage(const std::string& source, const std::string& destination)
+{
+    try {
+        TPicture holder;
+        convertirBMPJPEG(holder, source, destination, 75);
+        return "";
+    } catch (const Exception& error) {
+        return error.what();
+    }
+}
+
+struct ChildOutcome {
+    std::optional<std::string> text;  // what the body returned; none when it could not run
+    std::string whyNot;
+};
+
+// Runs `body` in a child process, as the unprivileged user nobody when this process is root, and returns
+// the text the body produced. A child that crashes or outlives childSeconds fails the test.
+ChildOutcome runInChild(const std::function<std::string()>& body, bool unprivileged)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return {std::nullopt, "no pipe"};
+    const pid_t child = ::fork();
+    if (child < 0)
+        return {std::nullopt, "cannot fork"};
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        ::alarm(childSeconds);
+        std::string text = "+";
+        if (unprivileged && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+            text = std::string("-cannot become uid/gid 65534: ") + std::strerror(errno);
+        } else {
+            try {
+                text += body();
+            } catch (const std::exception& error) {
+                text += std::string("unexpected exception: ") + error.what();
+            }
+        }
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t written = ::write(pipeEnds[1], text.data() + done, text.size() - done);
+            if (written <= 0)
+                break;
+            done += static_cast<std::size_t>(written);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string text;
+    char chunk[256];
+    ssize_t got = 0;
+    while ((got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0)
+        text.append(chunk, static_cast<std::size_t>(got));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) {
+        ADD_FAILURE() << "the child was killed by signal " << WTERMSIG(status)
+                      << (WTERMSIG(status) == SIGALRM ? " (it hung)" : "");
+        return {std::nullopt, "the child died"};
+    }
+    if (text.empty() || text[0] != '+')
+        return {std::nullopt, text.empty() ? "the child said nothing" : text.substr(1)};
+    return {text.substr(1), ""};
+}
+
+// Puts a folder's permissions back when a test ends, so that TempDir can remove what is inside.
+class PermissionsRestorer {
+public:
+    explicit PermissionsRestorer(std::filesystem::path path) : path_(std::move(path)) {}
+    PermissionsRestorer(const PermissionsRestorer&) = delete;
+    PermissionsRestorer& operator=(const PermissionsRestorer&) = delete;
+    ~PermissionsRestorer()
+    {
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The folder tree's entries, for "nothing added, nothing removed".
+std::vector<std::string> treeOf(const TempDir& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
+        entries.push_back(std::filesystem::relative(entry.path(), folder.path()).string());
+    std::ranges::sort(entries);
+    return entries;
+}
+
+// --- Permissions, as nobody -------------------------------------------------------------------------
+
+struct PermissionCase {
+    const char* name;
+    // Prepares the folder (world-readable, with a source casa.bmp and an earlier salida/casa.jpg) and
+    // returns {source, destination, expected message}.
+    std::function<std::array<std::string, 3>(const TempDir&)> prepare;
+
+    friend void PrintTo(const PermissionCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class UnprivilegedFailure : public testing::TestWithParam<PermissionCase> {};
+
+TEST_P(UnprivilegedFailure, SaysWhyAndLosesNothing)
+{
+    TempDir folder;
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all & ~std::filesystem::perms::group_write &
+                                                    ~std::filesystem::perms::others_write);
+    writeFileBytes(folder.file("casa.bmp"), gradientBmp());
+    std::filesystem::create_directory(folder.file("salida"));
+    writeFileBytes(folder.file("salida/casa.jpg"), earlierContent);
+    const PermissionsRestorer restoreSalida(folder.file("salida"));
+    const PermissionsRestorer restoreCasa(folder.file("casa.bmp"));
+    const auto [source, destination, expected] = GetParam().prepare(folder);
+    const auto treeBefore = treeOf(folder);
+
+    const ChildOutcome outcome = runInChild([&] { return conversionMessage(source, destination); }, true);
+    if (!outcome.text)
+        GTEST_SKIP() << "needs an unprivileged user: " << outcome.whyNot;
+    EXPECT_EQ(*outcome.text, expected);
+    EXPECT_EQ(readFileBytes(folder.file("salida/casa.jpg")), earlierContent);
+    EXPECT_EQ(treeOf(folder), treeBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UnprivilegedFailure,
+    testing::Values(
+        PermissionCase{"DestinationFolderNotWritable",
+                       [](const TempDir& f) {
+                           std::filesystem::permissions(f.file("salida"), std::filesystem::perms::all &
+                                                                              ~std::filesystem::perms::owner_write &
+                                                                              ~std::filesystem::perms::group_write &
+                                                                              ~std::filesystem::perms::others_write);
+                           return std::array<std::string, 3>{f.file("casa.bmp"), f.file("salida/nueva.jpg"),
+                                                             "Cannot create file " + f.file("salida/nueva.jpg")};
+                       }},
+        PermissionCase{"WritableDestinationInAFolderNotWritable",
+                       [](const TempDir& f) {
+                           std::filesystem::permissions(f.file("salida/casa.jpg"), std::filesystem::perms::all);
+                           std::filesystem::permissions(f.file("salida"), std::filesystem::perms::owner_read |
+                                                                              std::filesystem::perms::owner_exec |
+                                                                              std::filesystem::perms::others_read |
+                                                                              std::filesystem::perms::others_exec);
+                           return std::array<std::string, 3>{f.file("casa.bmp"), f.file("salida/casa.jpg"),
+                                                             "Cannot create file " + f.file("salida/casa.jpg")};
+                       }},
+        PermissionCase{"SourceNotReadable",
+                       [](const TempDir& f) {
+                           std::filesystem::permissions(f.file("salida"), std::filesystem::perms::all);
+                           std::filesystem::permissions(f.file("casa.bmp"), std::filesystem::perms::owner_write);
+                           return std::array<std::string, 3>{f.file("casa.bmp"), f.file("salida/casa.jpg"),
+                                                             "Cannot open file " + f.file("casa.bmp")};
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The destination folder goes away after encoding -------------------------------------------------
+
+struct VanishingFolderCase {
+    const char* name;
+    std::function<void(const std::string& folder)> change;
+
+    friend void PrintTo(const VanishingFolderCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class DestinationFolderChangedAfterEncoding : public testing::TestWithParam<VanishingFolderCase> {};
+
+TEST_P(DestinationFolderChangedAfterEncoding, IsACreateErrorAndTheEncodedBytesStay)
+{
+    TempDir folder;
+    const std::string salida = folder.file("salida");
+    std::filesystem::create_directory(salida);
+    TJPEGImage jpeg;
+    jpeg.Assign(readBitmap(sharedBytes(gradientBmp())));
+    jpeg.Compress();
+    const Bytes encoded(jpeg.EncodedData().begin(), jpeg.EncodedData().end());
+
+    GetParam().change(salida);
+    const auto treeBefore = treeOf(folder);
+    const std::string destination = salida + "/casa.jpg";
+    try {
+        jpeg.SaveToFile(destination);
+        ADD_FAILURE() << "saved into a folder that is gone";
+    } catch (const Exception& error) {
+        EXPECT_STREQ(error.what(), ("Cannot create file " + destination).c_str());
+    }
+    EXPECT_EQ(treeOf(folder), treeBefore);
+
+    // Nothing was lost: the same bytes can still be saved elsewhere.
+    jpeg.SaveToFile(folder.file("otra.jpg"));
+    EXPECT_EQ(readFileBytes(folder.file("otra.jpg")), encoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DestinationFolderChangedAfterEncoding,
+                         testing::Values(VanishingFolderCase{"Removed",
+                                                             [](const std::string& f) {
+                                                                 std::filesystem::remove(f);
+                                                             }},
+                                         VanishingFolderCase{"ReplacedByAFile",
+                                                             [](const std::string& f) {
+                                                                 std::filesystem::remove(f);
+                                                                 writeFileBytes(f, earlierContent);
+                                                             }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Character devices as sources --------------------------------------------------------------------
+
+class CharacterDeviceSource : public testing::TestWithParam<const char*> {};
+
+// Run in a child, so that a regression that reads the device forever fails instead of hanging.
+TEST_P(CharacterDeviceSource, CannotBeOpenedAndNothingHangs)
+{
+    TempDir folder;
+    const std::string source = folder.file("x.bmp");
+    std::filesystem::create_symlink(GetParam(), source);
+    writeFileBytes(folder.file("x.jpg"), earlierContent);
+    const auto treeBefore = treeOf(folder);
+
+    const ChildOutcome outcome = runInChild([&] { return conversionMessage(source, folder.file("x.jpg")); }, false);
+    ASSERT_TRUE(outcome.text) << outcome.whyNot;
+    EXPECT_EQ(*outcome.text, "Cannot open file " + source);
+    EXPECT_EQ(readFileBytes(folder.file("x.jpg")), earlierContent);
+    EXPECT_EQ(treeOf(folder), treeBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CharacterDeviceSource, testing::Values("/dev/zero", "/dev/null", "/dev/urandom"),
+                         [](const auto& info) { return std::string(info.param).substr(5); });
+
+// --- A source that changes size while it is read -----------------------------------------------------
+
+struct ResizeCase {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    // The file whose conversion the result must equal, or nullopt when the conversion must fail with
+    // `message`.
+    std::optional<Bytes> equivalent;
+    std::string message;
+
+    friend void PrintTo(const ResizeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SourceResizedWhileRead : public testing::TestWithParam<ResizeCase> {};
+
+// The bytes that were there when the file was read are what is converted, as from a file that always
+// held them; a read that ends inside the header fails like any short file.
+TEST_P(SourceResizedWhileRead, ConvertsWhatWasReadOrSaysWhy)
+{
+    TempDir folder;
+    const std::string source = folder.file("casa.bmp");
+    const std::string destination = folder.file("casa.jpg");
+    writeFileBytes(source, gradientBmp());
+    writeFileBytes(destination, earlierContent);
+
+    struct stat status {};
+    ASSERT_EQ(::stat(source.c_str(), &status), 0);
+    changeOnRead = {true, false, status.st_dev, status.st_ino, [&] { GetParam().change(source); }};
+    const std::string message = conversionMessage(source, destination);
+    const bool fired = changeOnRead.fired;
+    changeOnRead = {};
+    if (!fired)
+        GTEST_SKIP() << "the conversion did not read the source through read() (built with fortified calls?)";
+
+    if (GetParam().equivalent) {
+        EXPECT_EQ(message, "");
+        writeFileBytes(folder.file("igual.bmp"), *GetParam().equivalent);
+        ASSERT_EQ(conversionMessage(folder.file("igual.bmp"), folder.file("igual.jpg")), "");
+        EXPECT_EQ(readFileBytes(destination), readFileBytes(folder.file("igual.jpg")));
+        EXPECT_EQ(treeOf(folder), (std::vector<std::string>{"casa.bmp", "casa.jpg", "igual.bmp", "igual.jpg"}));
+    } else {
+        EXPECT_EQ(message, GetParam().message);
+        EXPECT_EQ(readFileBytes(destination), earlierContent);
+        EXPECT_EQ(treeOf(folder), (std::vector<std::string>{"casa.bmp", "casa.jpg"}));
+    }
+}
+
+Bytes firstBytes(const Bytes& bytes, std::size_t count)
+{
+    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SourceResizedWhileRead,
+    testing::Values(
+        ResizeCase{"ShrinksInsideThePixels",
+                   [](const std::string& path) { std::filesystem::resize_file(path, 54 + 120 * 10 + 7); },
+                   firstBytes(gradientBmp(), 54 + 120 * 10 + 7), ""},
+        ResizeCase{"ShrinksInsideTheHeader", [](const std::string& path) { std::filesystem::resize_file(path, 30); },
+                   std::nullopt, "Stream read error"},
+        ResizeCase{"Grows",
+                   [](const std::string& path) {
+                       const int file = ::open(path.c_str(), O_WRONLY | O_APPEND);
+                       const Bytes more(4096, 0xAB);
+                       EXPECT_EQ(::write(file, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+                       ::close(file);
+                   },
+                   gradientBmp(), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Sources that claim far more pixels than they hold -----------------------------------------------
+
+// A JPEG of a few hundred bytes made to claim width × height in its frame header.
+Bytes jpegClaiming(const TempDir& folder, std::uint16_t width, std::uint16_t height)
+{
+    const std::string small = folder.file("small.bmp");
+    writeFileBytes(small, gradientBmp());
+    Bytes jpeg = test::cjpegBytes(small, 75);
+    const auto frame = std::ranges::search(jpeg, Bytes{0xFF, 0xC0}).begin();
+    EXPECT_NE(frame, jpeg.end());
+    // FF C0, length (2), precision (1), then height and width, big-endian.
+    frame[5] = static_cast<std::uint8_t>(height >> 8);
+    frame[6] = static_cast<std::uint8_t>(height);
+    frame[7] = static_cast<std::uint8_t>(width >> 8);
+    frame[8] = static_cast<std::uint8_t>(width);
+    return jpeg;
+}
+
+// A JPEG source may claim up to 2^24 pixels whatever its size; beyond, it needs a byte for every 16.
+TEST(Faults, JpegSourceClaimingFarMoreThanItHoldsIsRefused)
+{
+    TempDir folder;
+    writeFileBytes(folder.file("creible.jpg"), jpegClaiming(folder, 4096, 4096));
+    writeFileBytes(folder.file("bomba.jpg"), jpegClaiming(folder, 4096, 4097));
+    writeFileBytes(folder.file("bomba-out.jpg"), earlierContent);
+
+    ASSERT_EQ(conversionMessage(folder.file("creible.jpg"), folder.file("creible-out.jpg")), "");
+    TJPEGImage written;
+    const Bytes bytes = readFileBytes(folder.file("creible-out.jpg"));
+    written.LoadFromBytes(bytes);
+    EXPECT_EQ(written.Width(), 4096u);
+    EXPECT_EQ(written.Height(), 4096u);
+
+    EXPECT_EQ(conversionMessage(folder.file("bomba.jpg"), folder.file("bomba-out.jpg")), "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG));
+    EXPECT_EQ(readFileBytes(folder.file("bomba-out.jpg")), earlierContent);
+}
+
+}  // namespace
+}  // namespace quorvanel
