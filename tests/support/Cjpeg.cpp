@@ -5,22 +5,11 @@
 
 #include <stdexcept>
 
+#include "tests/support/BmpBuilder.h"
 #include "tests/support/TempDir.h"
 
 namespace quorvanel::test {
 namespace {
-
-void put16(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
 
 // Runs a program with arguments, without a shell, and fails the test run if it fails.
 void run(const std::vector<std::string>& command)
@@ -44,35 +33,22 @@ void run(const std::vector<std::string>& command)
 void writePlainBmp24(const std::string& path, std::uint32_t width, std::uint32_t height,
                      const std::vector<std::uint8_t>& rgb)
 {
-    const std::uint32_t stride = (width * 3 + 3) / 4 * 4;
-    const std::uint32_t pixelBytes = stride * height;
-    std::vector<std::uint8_t> file;
-    file.push_back('B');
-    file.push_back('M');
-    put32(file, 54 + pixelBytes);
-    put32(file, 0);
-    put32(file, 54);
-    put32(file, 40);
-    put32(file, width);
-    put32(file, height);
-    put16(file, 1);
-    put16(file, 24);
-    put32(file, 0);  // BI_RGB
-    put32(file, pixelBytes);
-    put32(file, 0);  // no resolution: cjpeg would otherwise write it into the JFIF header
-    put32(file, 0);
-    put32(file, 0);
-    put32(file, 0);
+    std::vector<std::vector<std::uint8_t>> storedRows;  // bottom row first, blue first
     for (std::uint32_t row = height; row-- > 0;) {
         const std::uint8_t* pixel = rgb.data() + std::size_t{row} * width * 3;
-        for (std::uint32_t x = 0; x < width; ++x, pixel += 3) {
-            file.push_back(pixel[2]);
-            file.push_back(pixel[1]);
-            file.push_back(pixel[0]);
-        }
-        file.resize(file.size() + (stride - width * 3), 0);
+        auto& stored = storedRows.emplace_back();
+        for (std::uint32_t x = 0; x < width; ++x, pixel += 3)
+            stored.insert(stored.end(), {pixel[2], pixel[1], pixel[0]});
     }
-    writeFileBytes(path, file);
+    // biXPelsPerMeter and biYPelsPerMeter (bytes 38..45) set to zero: cjpeg would otherwise write the
+    // resolution into the JFIF header.
+    constexpr std::size_t resolutionOffset = 38;
+    writeFileBytes(path, BmpBuilder()
+                             .size(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))
+                             .bits(24)
+                             .rows(storedRows)
+                             .patch(resolutionOffset, std::vector<std::uint8_t>(8, 0))
+                             .build());
 }
 
 std::vector<std::uint8_t> cjpegBytes(const std::string& bmpPath, int quality)
