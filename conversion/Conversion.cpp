@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "conversion/Exceptions.h"
-#include "conversion/FileIdentity.h"
-#include "conversion/TJPEGImage.h"
+#include "conversion/files/FileIdentity.h"
+#include "conversion/jpeg/TJPEGImage.h"
 
 namespace quorvanel {
 

@@ -1,11 +1,11 @@
 #include "conversion/TPicture.h"
 
-#include "conversion/BitmapReader.h"
+#include "conversion/bmp/BitmapReader.h"
 #include "conversion/Exceptions.h"
 #include "conversion/PathRules.h"
 #include "conversion/PictureKinds.h"
-#include "conversion/SourceFile.h"
-#include "conversion/TJPEGImage.h"
+#include "conversion/files/SourceFile.h"
+#include "conversion/jpeg/TJPEGImage.h"
 
 namespace quorvanel {
 

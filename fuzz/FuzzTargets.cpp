@@ -14,12 +14,12 @@
 #include <typeinfo>
 #include <vector>
 
-#include "conversion/BitmapReader.h"
+#include "conversion/bmp/BitmapReader.h"
 #include "conversion/ByteBuffer.h"
 #include "conversion/Exceptions.h"
-#include "conversion/LibjpegBridge.h"
-#include "conversion/RowExpander.h"
-#include "conversion/TJPEGImage.h"
+#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/bmp/RowExpander.h"
+#include "conversion/jpeg/TJPEGImage.h"
 #include "fuzz/JpegCheck.h"
 
 namespace quorvanel::fuzz {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/BitmapReader.h"
-#include "conversion/TJPEGImage.h"
+#include "conversion/bmp/BitmapReader.h"
+#include "conversion/jpeg/TJPEGImage.h"
 #include "tests/support/BmpBuilder.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "conversion/RowExpander.h"
+#include "conversion/bmp/RowExpander.h"
 
 namespace quorvanel {
 

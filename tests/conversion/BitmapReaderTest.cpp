@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "conversion/BitmapReader.h"
+#include "conversion/bmp/BitmapReader.h"
 #include "conversion/Exceptions.h"
-#include "conversion/RowExpander.h"
+#include "conversion/bmp/RowExpander.h"
 #include "tests/support/BmpBuilder.h"
 
 namespace quorvanel {

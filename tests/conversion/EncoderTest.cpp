@@ -11,7 +11,7 @@
 
 #include "conversion/Conversion.h"
 #include "conversion/Exceptions.h"
-#include "conversion/TJPEGImage.h"
+#include "conversion/jpeg/TJPEGImage.h"
 #include "tests/support/BmpSuite.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/PngImage.h"

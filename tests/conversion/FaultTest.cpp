@@ -26,10 +26,10 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "conversion/BitmapReader.h"
+#include "conversion/bmp/BitmapReader.h"
 #include "conversion/Conversion.h"
 #include "conversion/Exceptions.h"
-#include "conversion/TJPEGImage.h"
+#include "conversion/jpeg/TJPEGImage.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/TempDir.h"

@@ -4,7 +4,7 @@
 // is decoded into a raster of indices. Colour spaces, gamma, profiles and alpha masks are ignored; JPEG,
 // PNG and every other compression are rejected as not valid, and so are pictures far larger than their
 // file can justify.
-#include "conversion/BitmapReader.h"
+#include "conversion/bmp/BitmapReader.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "conversion/Exceptions.h"
-#include "conversion/RleDecoder.h"
+#include "conversion/bmp/RleDecoder.h"
 
 namespace quorvanel {
 namespace {

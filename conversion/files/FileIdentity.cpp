@@ -1,4 +1,4 @@
-#include "conversion/FileIdentity.h"
+#include "conversion/files/FileIdentity.h"
 
 #include <sys/stat.h>
 

@@ -2,7 +2,7 @@
 // and names the state that follows. The cursor (x, y) counts from the bottom-left pixel; every write is
 // checked against the raster's width and height, so hostile data can only move the cursor, never write
 // out of bounds. It does not validate the data or report damage: decoding simply stops.
-#include "conversion/RleDecoder.h"
+#include "conversion/bmp/RleDecoder.h"
 
 #include <limits>
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "conversion/LibjpegBridge.h"
+#include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/TBitmap.h"
 
 namespace quorvanel {

@@ -1,4 +1,4 @@
-#include "conversion/DestinationFile.h"
+#include "conversion/files/DestinationFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "conversion/Exceptions.h"
-#include "conversion/FileDescriptor.h"
+#include "conversion/files/FileDescriptor.h"
 
 namespace quorvanel {
 namespace {

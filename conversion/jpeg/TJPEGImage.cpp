@@ -1,13 +1,13 @@
-#include "conversion/TJPEGImage.h"
+#include "conversion/jpeg/TJPEGImage.h"
 
 #include <algorithm>
 #include <new>
 #include <utility>
 
-#include "conversion/BitmapScanlines.h"
-#include "conversion/DestinationFile.h"
+#include "conversion/jpeg/BitmapScanlines.h"
+#include "conversion/files/DestinationFile.h"
 #include "conversion/Exceptions.h"
-#include "conversion/LibjpegBridge.h"
+#include "conversion/jpeg/LibjpegBridge.h"
 
 namespace quorvanel {
 namespace {

@@ -1,4 +1,4 @@
-#include "conversion/SourceFile.h"
+#include "conversion/files/SourceFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "conversion/Exceptions.h"
-#include "conversion/FileDescriptor.h"
+#include "conversion/files/FileDescriptor.h"
 
 namespace quorvanel {
 

@@ -2,7 +2,7 @@
 // palette, masked pixels through a per-channel scale, 24-bit rows are copied. Bytes the file did not hold
 // read as zero, so a missing index is palette entry 0 and a missing masked pixel is the value 0. Nothing
 // is kept between rows: the per-row tables are small next to a row of any picture worth converting.
-#include "conversion/RowExpander.h"
+#include "conversion/bmp/RowExpander.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
-#include "conversion/BitmapScanlines.h"
+#include "conversion/jpeg/BitmapScanlines.h"
 
 #include <algorithm>
 #include <new>
 
 #include "conversion/Exceptions.h"
-#include "conversion/RowExpander.h"
+#include "conversion/bmp/RowExpander.h"
 
 namespace quorvanel {
 namespace {
