@@ -1,7 +1,6 @@
 #include "conversion/jpeg/TJPEGImage.h"
 
 #include <algorithm>
-#include <new>
 #include <utility>
 
 #include "conversion/jpeg/BitmapScanlines.h"
@@ -27,15 +26,6 @@ namespace {
 }
 
 }  // namespace
-
-void TMemoryStream::WriteBuffer(std::span<const std::uint8_t> bytes)
-{
-    try {
-        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    } catch (const std::bad_alloc&) {
-        throw EStreamError();
-    }
-}
 
 void TJPEGImage::Assign(const TBitmap& bitmap)
 {

@@ -6,29 +6,13 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "conversion/ByteBuffer.h"
 #include "conversion/TBitmap.h"
 #include "conversion/TGraphic.h"
+#include "conversion/jpeg/TStream.h"
 
 namespace quorvanel {
-
-class TStream {
-public:
-    virtual ~TStream() = default;
-    // Writes all of `bytes` or throws.
-    virtual void WriteBuffer(std::span<const std::uint8_t> bytes) = 0;
-};
-
-class TMemoryStream final : public TStream {
-public:
-    void WriteBuffer(std::span<const std::uint8_t> bytes) override;
-    [[nodiscard]] const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-};
 
 class TJPEGImage final : public TGraphic {
 public:
