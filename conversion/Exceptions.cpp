@@ -42,16 +42,6 @@ EReadError::EReadError() : EFilerError(std::string(messages::readError)) {}
 
 EWriteError::EWriteError() : EFilerError(std::string(messages::writeError)) {}
 
-EOSError::EOSError(int code, std::string_view systemText)
-    : Exception(fill(fill(messages::osError, std::to_string(code)), systemText))
-{
-}
-
-EOutOfResources::EOutOfResources(std::string_view systemText)
-    : Exception(std::string(systemText.empty() ? messages::outOfResources : systemText))
-{
-}
-
 EOutOfMemory::EOutOfMemory() : Exception(std::string(messages::outOfMemory)) {}
 
 EJPEG::EJPEG(int libraryMessageCode) : Exception(fill(messages::jpegError, std::to_string(libraryMessageCode))) {}

@@ -63,16 +63,6 @@ public:
     EWriteError();
 };
 
-class EOSError : public Exception {
-public:
-    EOSError(int code, std::string_view systemText);
-};
-
-class EOutOfResources : public Exception {
-public:
-    explicit EOutOfResources(std::string_view systemText = {});
-};
-
 class EOutOfMemory : public Exception {
 public:
     EOutOfMemory();

@@ -22,8 +22,6 @@ public:
     // decoded bitmap; an empty holder gets the empty bitmap.
     [[nodiscard]] TBitmap& Bitmap();
 
-    [[nodiscard]] const TGraphic* Graphic() const { return graphic_.get(); }
-
 private:
     std::unique_ptr<TGraphic> graphic_;
 };
