@@ -20,7 +20,6 @@
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/bmp/RowExpander.h"
 #include "conversion/jpeg/TJPEGImage.h"
-#include "fuzz/JpegCheck.h"
 
 namespace quorvanel::fuzz {
 namespace {
@@ -80,8 +79,9 @@ void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality)
             finding("an empty bitmap gave JPEG bytes");
         return;
     }
-    const JpegDecodeResult decoded = decodeJpegForCheck(bytes);
-    if (!decoded.decoded)
+    // What we write must be clean: a warning the library could work round is a finding too.
+    DecodedPicture decoded;
+    if (decodeJpeg(bytes, decoded, JpegWarnings::AreErrors).kind != CodecStatus::Kind::Ok)
         finding("the JPEG written does not decode");
     if (decoded.width != bitmap.Width() || decoded.height != bitmap.Height())
         finding("the JPEG's size differs from the bitmap's");

@@ -19,6 +19,7 @@ struct ErrorManager {
     jpeg_error_mgr library;  // first member: the library hands back a pointer to it
     std::jmp_buf jump;
     int messageCode = 0;
+    int firstWarningCode = 0;  // 0: no warning
 };
 
 [[noreturn]] void recordErrorAndJump(j_common_ptr session)
@@ -28,15 +29,21 @@ struct ErrorManager {
     std::longjmp(errors->jump, 1);
 }
 
-// Warnings and trace messages are shown nowhere.
-void ignoreMessage(j_common_ptr, int) {}
+// Warnings (level -1) are noted, for a caller that counts them as errors; trace messages are dropped.
+// Nothing is shown anywhere.
+void noteWarning(j_common_ptr session, int level)
+{
+    auto* errors = reinterpret_cast<ErrorManager*>(session->err);
+    if (level < 0 && errors->firstWarningCode == 0)
+        errors->firstWarningCode = errors->library.msg_code;
+}
 void ignoreOutput(j_common_ptr) {}
 
 void installErrorManager(ErrorManager& errors)
 {
     jpeg_std_error(&errors.library);
     errors.library.error_exit = recordErrorAndJump;
-    errors.library.emit_message = ignoreMessage;
+    errors.library.emit_message = noteWarning;
     errors.library.output_message = ignoreOutput;
 }
 
@@ -216,7 +223,7 @@ CodecStatus encodeJpeg(ScanlineSource& rows, int quality, ByteBuffer& out) noexc
     return {CodecStatus::Kind::LibraryError, state.errors.messageCode};
 }
 
-CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out) noexcept
+CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, JpegWarnings warnings) noexcept
 {
     DecoderState state;
     installErrorManager(state.errors);
@@ -226,6 +233,8 @@ CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out) 
     if (state.created)
         jpeg_destroy_decompress(&state.decompressor);
 
+    if (finished && warnings == JpegWarnings::AreErrors && state.errors.firstWarningCode != 0)
+        return {CodecStatus::Kind::LibraryError, state.errors.firstWarningCode};
     if (finished)
         return {};
     if (state.outOfMemory)

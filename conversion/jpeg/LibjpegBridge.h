@@ -45,8 +45,14 @@ struct DecodedPicture {
     ByteBuffer bgr;  // rows top-down, width × 3 bytes each, blue first
 };
 
-// Decodes a JPEG file to blue-green-red. Damage the library can work round (a truncated scan) is
-// decoded as far as it goes, as viewers do.
-[[nodiscard]] CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out) noexcept;
+enum class JpegWarnings : std::uint8_t {
+    Tolerated,  // damage the library can work round (a truncated scan) is decoded as far as it goes
+    AreErrors,  // any warning fails the decoding, with its message code: for checking what we wrote
+};
+
+// Decodes a JPEG file to blue-green-red. With the warnings tolerated, as viewers do, a damaged file
+// gives what could be decoded of it.
+[[nodiscard]] CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out,
+                                     JpegWarnings warnings = JpegWarnings::Tolerated) noexcept;
 
 }  // namespace quorvanel

@@ -11,6 +11,7 @@
 
 #include "conversion/Conversion.h"
 #include "conversion/Exceptions.h"
+#include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "tests/support/BmpSuite.h"
 #include "tests/support/Cjpeg.h"
@@ -246,6 +247,26 @@ TEST(Encoder, LargestPictureTheLibraryTakesEncodes)
     jpeg.Compress();
     EXPECT_EQ(jpeg.Width(), 65500u);
     EXPECT_FALSE(jpeg.EncodedData().empty());
+}
+
+// A scan cut short is decoded as far as it goes, unless warnings are taken as errors (what the fuzz
+// check asks of the files we write).
+TEST(JpegDecoder, WarningsAreToleratedUnlessTakenAsErrors)
+{
+    std::vector<std::uint8_t> jpeg = encode(bgr24Bitmap(17, 9, patternRgb(17, 9)), 75);
+    DecodedPicture whole;
+    EXPECT_EQ(decodeJpeg(jpeg, whole, JpegWarnings::AreErrors).kind, CodecStatus::Kind::Ok);
+
+    jpeg.resize(jpeg.size() - 40);
+    DecodedPicture tolerated;
+    EXPECT_EQ(decodeJpeg(jpeg, tolerated).kind, CodecStatus::Kind::Ok);
+    EXPECT_EQ(tolerated.width, 17u);
+    EXPECT_EQ(tolerated.height, 9u);
+
+    DecodedPicture strict;
+    const CodecStatus status = decodeJpeg(jpeg, strict, JpegWarnings::AreErrors);
+    EXPECT_EQ(status.kind, CodecStatus::Kind::LibraryError);
+    EXPECT_EQ(status.messageCode, JWRN_JPEG_EOF);
 }
 
 }  // namespace
