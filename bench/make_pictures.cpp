@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -44,12 +46,6 @@ void put16(std::vector<std::uint8_t>& out, std::uint32_t value)
 {
     out.push_back(static_cast<std::uint8_t>(value));
     out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
 }
 
 enum class Form { Bgr24, Bgr24TopDown, Palette8, Rle8, Bitfields565, Bgrx32 };
@@ -139,42 +135,26 @@ void writeBmp(const std::string& path, const Picture& picture, Form form)
         pixels.push_back(1);
     }
 
-    std::vector<std::uint8_t> tables;
+    std::vector<std::uint32_t> palette;
     if (bits == 8) {
-        for (unsigned i = 0; i < 256; ++i) {
-            const auto red = static_cast<std::uint8_t>((i >> 5) * 255 / 7);
-            const auto green = static_cast<std::uint8_t>((i >> 2 & 7) * 255 / 7);
-            const auto blue = static_cast<std::uint8_t>((i & 3) * 255 / 3);
-            tables.insert(tables.end(), {blue, green, red, 0});
-        }
-    } else if (form == Form::Bitfields565) {
-        put32(tables, 0xF800);
-        put32(tables, 0x07E0);
-        put32(tables, 0x001F);
+        for (std::uint32_t i = 0; i < 256; ++i)
+            palette.push_back((i >> 5) * 255 / 7 << 16 | (i >> 2 & 7) * 255 / 7 << 8 | (i & 3) * 255 / 3);
     }
-    const std::uint32_t compression = form == Form::Rle8 ? 1 : form == Form::Bitfields565 ? 3 : 0;
-    const auto offset = static_cast<std::uint32_t>(54 + tables.size());
-
-    std::vector<std::uint8_t> file{'B', 'M'};
-    put32(file, static_cast<std::uint32_t>(offset + pixels.size()));
-    put32(file, 0);
-    put32(file, offset);
-    put32(file, 40);
-    put32(file, picture.width);
-    put32(file, form == Form::Bgr24TopDown ? static_cast<std::uint32_t>(-static_cast<std::int32_t>(picture.height))
-                                           : picture.height);
-    put16(file, 1);
-    put16(file, bits);
-    put32(file, compression);
-    put32(file, static_cast<std::uint32_t>(pixels.size()));
-    put32(file, 0);  // no resolution, so that cjpeg writes the same JFIF header as we do
-    put32(file, 0);
-    put32(file, 0);
-    put32(file, 0);
-    file.insert(file.end(), tables.begin(), tables.end());
-    file.insert(file.end(), pixels.begin(), pixels.end());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                 static_cast<std::streamsize>(file.size()));
+    using quorvanel::BmpBuilder;
+    BmpBuilder bmp;
+    bmp.size(static_cast<std::int32_t>(picture.width),
+             form == Form::Bgr24TopDown ? -static_cast<std::int32_t>(picture.height)
+                                        : static_cast<std::int32_t>(picture.height))
+        .bits(static_cast<std::uint16_t>(bits))
+        .palette(std::move(palette))
+        .clrUsed(0)
+        .pixelsPerMetre(0, 0)  // no resolution, so that cjpeg writes the same JFIF header as we do
+        .pixels(std::move(pixels));
+    if (form == Form::Rle8)
+        bmp.compression(BmpBuilder::BI_RLE8);
+    if (form == Form::Bitfields565)
+        bmp.compression(BmpBuilder::BI_BITFIELDS).masks(0xF800, 0x07E0, 0x001F);
+    quorvanel::test::writeFileBytes(path, bmp.build());
 }
 
 }  // namespace

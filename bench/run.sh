@@ -6,13 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
-for tool in hyperfine:hyperfine time:/usr/bin/time; do
-  if ! command -v "${tool#*:}" >/dev/null; then
-    sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${tool%%:*}"
-  fi
-done
-bash tools/build.sh >/dev/null
+cmake --preset release -DQUORVANEL_BUILD_BENCH=ON >/dev/null
+cmake --build --preset release -j "$(nproc)" >/dev/null
 
 pictures=build/bench/pictures
 out=build/bench/out

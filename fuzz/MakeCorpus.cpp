@@ -15,6 +15,7 @@
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/JpegFrame.h"
 
 namespace {
 
@@ -92,21 +93,6 @@ Bytes encoded(const Bytes& bmp, std::uint8_t quality)
     return {jpeg.EncodedData().begin(), jpeg.EncodedData().end()};
 }
 
-// `jpeg` with its frame header claiming width × height.
-Bytes claiming(Bytes jpeg, std::uint16_t width, std::uint16_t height)
-{
-    for (std::size_t i = 0; i + 9 < jpeg.size(); ++i) {
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
-            jpeg[i + 6] = static_cast<std::uint8_t>(height);
-            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
-            jpeg[i + 8] = static_cast<std::uint8_t>(width);
-            break;
-        }
-    }
-    return jpeg;
-}
-
 std::vector<std::pair<std::string, Bytes>> jpegSeeds()
 {
     std::vector<std::vector<std::uint8_t>> rows;
@@ -122,7 +108,7 @@ std::vector<std::pair<std::string, Bytes>> jpegSeeds()
         {"gradient-17x9", gradient},
         {"gradient-quality-1", encoded(BmpBuilder().size(17, 9).rows(rows).build(), 1)},
         {"gradient-cut-in-scan", Bytes(gradient.begin(), gradient.end() - 40)},
-        {"gradient-claiming-4096x4097", claiming(gradient, 4096, 4097)},
+        {"gradient-claiming-4096x4097", quorvanel::test::claimingSize(gradient, 4096, 4097)},
     };
 }
 

@@ -3,14 +3,19 @@
 # each file of the committed corpus, the regressions, the shared suite's b/ and g/ files, the corpora
 # the fuzzers grew (build-fuzz/work/*/corpus, when present), and a few pictures made here to sit at the
 # limits of the size guards (RLE and uncompressed claims, and JPEGs claiming 4096 × 4096).
-# Prints the five worst by memory and by time, and fails when a source under 1 MiB takes more than
-# 256 MiB or 5 s.
+# Prints the five worst by memory and by time, refused sources included, and fails when a source under
+# 1 MiB takes more than 256 MiB or 5 s, or when a run leaves no measure.
 #
 #     bash fuzz/measure-cost.sh [path/to/quorvanel-convert]     (default: build/cli/quorvanel-convert)
+#
+# The pictures at the limits are written by quorvanel_fixture, and the shared suite is found, in the
+# build folder of that quorvanel-convert (tools/build.sh makes both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 convert="$(realpath "${1:-build/cli/quorvanel-convert}")"
-suite="../shared/bmpsuite"
+build="$(dirname "$(dirname "$convert")")"
+fixture="$build/tests/support/quorvanel_fixture"
+suite="$(sed -n 's/^QUORVANEL_BMPSUITE:PATH=//p' "$build/CMakeCache.txt")"
 limit_kib=$((256 * 1024))
 limit_seconds=5
 
@@ -18,20 +23,12 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/in"
 
-le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
-le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16 & 65535)); }
-
 # A BMP with a 40-byte header, a colour table of `entries` black entries, and `data` bytes of zeros
 # (for RLE, end-of-line escapes): bmp NAME WIDTH HEIGHT BITS COMPRESSION ENTRIES DATA-BYTES
 bmp() {
-  local name="$1" width="$2" height="$3" bits="$4" compression="$5" entries="$6" data="$7"
-  local offset=$((54 + 4 * entries))
-  {
-    printf 'BM'; le32 $((offset + data)); le32 0; le32 "$offset"
-    le32 40; le32 "$width"; le32 "$height"; le16 1; le16 "$bits"; le32 "$compression"; le32 "$data"
-    le32 2835; le32 2835; le32 "$entries"; le32 0
-    head -c $((4 * entries + data)) /dev/zero
-  } >"$work/in/$name.bmp"
+  local name="$1"
+  shift
+  "$fixture" bmp "$work/in/$name.bmp" "$@"
 }
 
 # Just under 1 MiB of RLE data (1,040,000 bytes) justifies 133,120,000 pixels: 16,250 × 8,192.
@@ -46,11 +43,9 @@ if command -v cjpeg >/dev/null; then
   cjpeg "$work/in/tiny.bmp" >"$work/baseline.jpg"
   cjpeg -progressive -sample 1x1 "$work/in/tiny.bmp" >"$work/progressive.jpg"
   rm "$work/in/tiny.bmp"
-  # The frame header's height and width (big-endian, 5 bytes after FF C0 or FF C2) become 4096 × 4096.
+  # The frame header's height and width become 4096 × 4096.
   for kind in baseline progressive; do
-    frame=$(LC_ALL=C grep -obUaP '\xff[\xc0\xc2]' "$work/$kind.jpg" | head -1 | cut -d: -f1)
-    { head -c $((frame + 5)) "$work/$kind.jpg"; printf '\x10\x00\x10\x00'; tail -c +$((frame + 10)) "$work/$kind.jpg"; } \
-      >"$work/in/limit-jpeg-$kind.jpg"
+    "$fixture" claim-size "$work/$kind.jpg" "$work/in/limit-jpeg-$kind.jpg" 4096 4096
   done
 fi
 
@@ -62,19 +57,30 @@ for file in fuzz/corpus/* fuzz/regressions/* "$suite"/b/* "$suite"/g/* build-fuz
   cp "$file" "$work/in/$n-$(basename "$file" .bmp).bmp" 2>/dev/null || true
 done
 
+# GNU time writes a line of its own before the format when the command fails ("Command exited with
+# non-zero status 1"), so the measure is the line that starts with its tag, and the exit status is kept:
+# a refused source costs what it costs like any other.
 results="$work/results"
 for source in "$work/in"/*; do
-  /usr/bin/time -f "%M %e" -o "$work/time" "$convert" -j 1 -o "$work/out.jpg" "$source" >/dev/null 2>&1 || true
-  read -r kib seconds <"$work/time"
+  /usr/bin/time -f "cost %M %e %x" -o "$work/time" "$convert" -j 1 -o "$work/out.jpg" "$source" >/dev/null 2>&1 || true
+  measure=$(sed -n 's/^cost //p' "$work/time")
+  if [ -z "$measure" ]; then
+    echo "No measure for $(basename "$source"):" >&2
+    cat "$work/time" >&2
+    exit 1
+  fi
+  read -r kib seconds status <<<"$measure"
   size=$(stat -c %s "$source")
-  echo "$kib $seconds $size $(basename "$source")" >>"$results"
+  echo "$kib $seconds $size $status $(basename "$source")" >>"$results"
 done
 
-echo "$(wc -l <"$results") sources."
-echo "Worst peak memory (KiB, seconds, source bytes, source):"
+echo "$(wc -l <"$results") sources, $(awk '$4 != 0' "$results" | wc -l) of them refused (exit status 1)."
+echo "Worst peak memory (KiB, seconds, source bytes, exit status, source):"
 sort -k1,1nr "$results" | sed -n 1,5p
 echo "Worst time:"
 sort -k2,2gr "$results" | sed -n 1,5p
+echo "The refused sources, by peak memory:"
+awk '$4 != 0' "$results" | sort -k1,1nr
 
 over=$(awk -v kib="$limit_kib" -v s="$limit_seconds" '$3 < 1048576 && ($1 > kib || $2 > s)' "$results")
 if [ -n "$over" ]; then

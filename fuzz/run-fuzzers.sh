@@ -13,10 +13,11 @@ seconds="${1:-1800}"
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then targets=(reader conversion); fi
-suite="../shared/bmpsuite"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" >/dev/null
+# The shared BMP suite's folder as the build found it (its files only seed the corpora).
+suite="$(sed -n 's/^QUORVANEL_BMPSUITE:PATH=//p' build-fuzz/CMakeCache.txt)"
 
 pids=()
 for target in "${targets[@]}"; do

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds Quorvanel in build/ (Release).
+# Configures and builds Quorvanel with the "release" preset, in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)"
+cmake --preset release
+cmake --build --preset release -j "$(nproc)"

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that Quorvanel needs to build, run and test; installs nothing when all
-# of them are already there, so it also works with no network.
+# The one list of the Debian packages that Quorvanel's scripts use to build, run, test, fuzz and
+# benchmark it; installs those that are missing, and nothing when all are there (so it also works with
+# no network). No other script installs packages.
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkgconf
-  libjpeg62-turbo-dev libjpeg-turbo-progs
-  qt6-base-dev
-  libgtest-dev libpng-dev
-  xvfb xauth xdotool desktop-file-utils appstream
-  dpkg-dev file
+  cmake g++ make pkgconf                                  # the build
+  libjpeg62-turbo-dev libjpeg-turbo-progs                 # libjpeg; cjpeg and djpeg as references
+  qt6-base-dev                                            # the window
+  libgtest-dev libpng-dev                                 # the tests
+  xvfb xauth xdotool desktop-file-utils appstream         # the window tests, desktop file checks
+  dpkg-dev file                                           # cpack's .deb
+  valgrind                                                # tools/test-sanitizers.sh
+  clang libclang-rt-14-dev                                # the fuzz preset (fuzz/run-fuzzers.sh)
+  hyperfine time                                          # bench/run.sh, fuzz/measure-cost.sh
 )
 
 missing=()

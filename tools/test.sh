@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# On a fresh Debian 12 machine: installs what is missing, builds, and runs every test.
+# On a fresh Debian 12 machine: installs what is missing, builds with the "ci" preset (build-ci/:
+# warnings are errors, the benchmark's tools too) and runs every test; then the sanitizer and valgrind
+# runs of tools/test-sanitizers.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-bash tools/build.sh
-ctest --test-dir build --output-on-failure -j "$(nproc)"
-bash tools/test-sanitizers.sh
+cmake --preset ci
+cmake --build --preset ci -j "$(nproc)"
+ctest --preset ci -j "$(nproc)"
+bash tools/test-sanitizers.sh build-ci/cli/quorvanel-convert

@@ -35,7 +35,7 @@ QImage bitmapImage(const TBitmap& bitmap, QSize limit)
     std::vector<std::uint8_t> row(std::size_t(width) * 3);
     const bool sampled = size.width() != int(width);
     for (int y = 0; y < size.height(); ++y) {
-        const auto sourceRow = std::uint32_t(std::uint64_t(y) * bitmap.Height() / size.height());
+        const auto sourceRow = std::uint32_t(std::uint64_t(y) * bitmap.Height() / std::uint64_t(size.height()));
         auto* line = image.scanLine(y);
         if (!sampled) {
             expandRowToBgr(bitmap, sourceRow, std::span(line, row.size()));
@@ -43,7 +43,7 @@ QImage bitmapImage(const TBitmap& bitmap, QSize limit)
         }
         expandRowToBgr(bitmap, sourceRow, row);
         for (int x = 0; x < size.width(); ++x) {
-            const auto sourceColumn = std::size_t(std::uint64_t(x) * width / size.width());
+            const auto sourceColumn = std::size_t(std::uint64_t(x) * width / std::uint64_t(size.width()));
             std::copy_n(row.begin() + std::ptrdiff_t(sourceColumn * 3), 3, line + x * 3);
         }
     }

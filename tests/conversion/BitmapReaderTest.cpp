@@ -144,7 +144,7 @@ std::vector<Rejection> rejections()
         {"ClrUsedBeyondFile", onebit().clrUsed(0xFFFFFFFF).build(), readError},
         {"FileEndsInsideTableOf24BitPicture", BmpBuilder().clrUsed(5).palette({1, 2, 3, 4}).build(), readError},
     };
-    for (const std::uint16_t bits : {0, 2, 3, 5, 12, 15, 31, 33, 64}) {
+    for (const std::uint16_t bits : std::initializer_list<std::uint16_t>{0, 2, 3, 5, 12, 15, 31, 33, 64}) {
         cases.push_back({"BitCount" + std::to_string(bits), onebit().bits(bits).build(), notValid});
     }
     return cases;
@@ -158,7 +158,7 @@ TEST_P(Rejected, WithItsMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(BitmapReader, Rejected, testing::ValuesIn(rejections()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 struct Accepted {
     std::string name;
@@ -378,7 +378,7 @@ TEST_P(Accepts, WithExactPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(BitmapReader, Accepts, testing::ValuesIn(accepted()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST(BitmapReader, UncompressedPixelsStayInTheFile)
 {
@@ -458,7 +458,7 @@ TEST_P(SizeClaimGuard, BelievesWhatTheFileJustifies)
 }
 
 INSTANTIATE_TEST_SUITE_P(BitmapReader, SizeClaimGuard, testing::ValuesIn(sizeClaims()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& paramInfo) { return paramInfo.param.name; });
 
 TEST(BitmapReader, MaskLayoutRecordsShiftAndWidth)
 {

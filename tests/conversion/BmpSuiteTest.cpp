@@ -48,6 +48,7 @@ class SuitePictureMatchesReference : public testing::TestWithParam<test::SuitePi
 
 TEST_P(SuitePictureMatchesReference, PixelForPixel)
 {
+    QUORVANEL_SKIP_WITHOUT_BMPSUITE();
     const TBitmap bitmap = readSuiteBitmap(GetParam().bmp);
     const PngImage reference = readPng(test::suitePath(GetParam().reference));
     ASSERT_EQ(bitmap.Width(), reference.width);
@@ -68,10 +69,11 @@ TEST_P(SuitePictureMatchesReference, PixelForPixel)
 }
 
 INSTANTIATE_TEST_SUITE_P(BmpSuite, SuitePictureMatchesReference, testing::ValuesIn(test::suitePictures()),
-                         [](const auto& info) { return test::suiteTestName(info.param); });
+                         [](const auto& paramInfo) { return test::suiteTestName(paramInfo.param); });
 
 TEST(BmpSuite, EveryGoodFileHasAReference)
 {
+    QUORVANEL_SKIP_WITHOUT_BMPSUITE();
     std::set<std::string> listed;
     for (const auto& picture : test::suitePictures())
         listed.insert(picture.bmp);
@@ -155,14 +157,16 @@ class BadSuiteFile : public testing::TestWithParam<BadFile> {};
 
 TEST_P(BadSuiteFile, GivesItsPinnedOutcome)
 {
+    QUORVANEL_SKIP_WITHOUT_BMPSUITE();
     EXPECT_EQ(outcomeOf(GetParam().bmp), GetParam().outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(BmpSuite, BadSuiteFile, testing::ValuesIn(badFiles()),
-                         [](const auto& info) { return test::suiteTestName({info.param.bmp, ""}); });
+                         [](const auto& paramInfo) { return test::suiteTestName({paramInfo.param.bmp, ""}); });
 
 TEST(BmpSuite, EveryBadFileIsPinned)
 {
+    QUORVANEL_SKIP_WITHOUT_BMPSUITE();
     std::set<std::string> pinned;
     for (const auto& file : badFiles())
         pinned.insert(file.bmp);

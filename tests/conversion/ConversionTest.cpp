@@ -21,11 +21,14 @@
 #include "conversion/Conversion.h"
 #include "conversion/Exceptions.h"
 #include "tests/support/Cjpeg.h"
+#include "tests/support/ConversionRun.h"
 #include "tests/support/TempDir.h"
 
 namespace quorvanel {
 namespace {
 
+using test::conversionMessage;
+using test::earlierContent;
 using test::readFileBytes;
 using test::TempDir;
 using test::writeFileBytes;
@@ -45,20 +48,6 @@ std::string writeBmp(const TempDir& folder, const std::string& name, std::uint32
     const std::string path = folder.file(name);
     test::writePlainBmp24(path, width, height, gradientRgb(width, height));
     return path;
-}
-
-const std::vector<std::uint8_t> earlierContent{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-
-// Runs the conversion and returns its message, or "" when it succeeded.
-std::string conversionMessage(TPicture& holder, const std::string& source, const std::string& destination,
-                              int quality = 60)
-{
-    try {
-        convertirBMPJPEG(holder, source, destination, quality);
-        return "";
-    } catch (const Exception& error) {
-        return error.what();
-    }
 }
 
 TEST(Conversion, ConvertsTheSameBytesEveryTimeAndKeepsTheBitmap)
@@ -237,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir& f) {
                         return withBytes(f, "roto.jpg", {0xFF, 0xD8, 0xFF, 0xD9}, "JPEG error #" + std::to_string(JERR_NO_IMAGE));
                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(Conversion, FailedLoadKeepsThePreviousPicture)
 {

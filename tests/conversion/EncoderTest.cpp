@@ -27,6 +27,7 @@ class SuiteMatchesCjpeg : public ::testing::TestWithParam<test::SuitePicture> {}
 
 TEST_P(SuiteMatchesCjpeg, AtLowMiddleAndHighQuality)
 {
+    QUORVANEL_SKIP_WITHOUT_BMPSUITE();
     const auto& picture = GetParam();
     TempDir folder;
     const auto reference = readPng(test::suitePath(picture.reference));
@@ -43,7 +44,7 @@ TEST_P(SuiteMatchesCjpeg, AtLowMiddleAndHighQuality)
 }
 
 INSTANTIATE_TEST_SUITE_P(BmpSuite, SuiteMatchesCjpeg, ::testing::ValuesIn(test::suitePictures()),
-                         [](const auto& info) { return test::suiteTestName(info.param); });
+                         [](const auto& paramInfo) { return test::suiteTestName(paramInfo.param); });
 
 // A bitmap made in memory: `rgb` is top row first, red first.
 TBitmap bgr24Bitmap(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgb,
@@ -96,7 +97,7 @@ std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> segments(const s
     while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
         const std::uint8_t marker = jpeg[at + 1];
         const std::size_t length = jpeg[at + 2] << 8 | jpeg[at + 3];
-        found.emplace_back(marker, std::vector<std::uint8_t>(jpeg.begin() + at + 4, jpeg.begin() + at + 2 + length));
+        found.emplace_back(marker, std::vector<std::uint8_t>(jpeg.data() + at + 4, jpeg.data() + at + 2 + length));
         if (marker == 0xDA)
             break;
         at += 2 + length;
@@ -162,7 +163,7 @@ TEST(Encoder, StorageOrderAndPaletteDoNotChangeTheBytes)
     indexed.format = PixelFormat::Indexed8;
     indexed.stride = 16;
     for (int i = 0; i < 28; ++i)
-        indexed.palette[i] = {static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(255 - i * 5),
+        indexed.palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(255 - i * 5),
                               static_cast<std::uint8_t>(i * 9)};
     auto indices = ByteBuffer::zeroed(indexed.stride * height);
     std::vector<std::uint8_t> rgb;

@@ -32,6 +32,8 @@
 #include "conversion/jpeg/TJPEGImage.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/Cjpeg.h"
+#include "tests/support/ConversionRun.h"
+#include "tests/support/JpegFrame.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -70,6 +72,8 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count)
 namespace quorvanel {
 namespace {
 
+using test::conversionMessage;
+using test::earlierContent;
 using test::readFileBytes;
 using test::TempDir;
 using test::writeFileBytes;
@@ -77,8 +81,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr uid_t nobody = 65534;
 constexpr unsigned childSeconds = 20;  // a child still running after this is taken to hang
-
-const Bytes earlierContent{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 
 // A 40 × 30 24-bit picture of a gradient: 54 header bytes, then rows of 120 bytes.
 Bytes gradientBmp()
@@ -91,18 +93,6 @@ Bytes gradientBmp()
         rows.push_back(row);
     }
     return BmpBuilder().size(40, 30).rows(rows).build();
-}
-
-// Runs the conversion and returns its message, or "" when it succeeded.
-std::string conversionMessage(const std::string& source, const std::string& destination)
-{
-    try {
-        TPicture holder;
-        convertirBMPJPEG(holder, source, destination, 75);
-        return "";
-    } catch (const Exception& error) {
-        return error.what();
-    }
 }
 
 struct ChildOutcome {
@@ -252,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                            return std::array<std::string, 3>{f.file("casa.bmp"), f.file("salida/casa.jpg"),
                                                              "Cannot open file " + f.file("casa.bmp")};
                        }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // --- The destination folder goes away after encoding -------------------------------------------------
 
@@ -301,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, DestinationFolderChangedAfterEncoding,
                                                                  std::filesystem::remove(f);
                                                                  writeFileBytes(f, earlierContent);
                                                              }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // --- Character devices as sources --------------------------------------------------------------------
 
@@ -324,7 +314,7 @@ TEST_P(CharacterDeviceSource, CannotBeOpenedAndNothingHangs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CharacterDeviceSource, testing::Values("/dev/zero", "/dev/null", "/dev/urandom"),
-                         [](const auto& info) { return std::string(info.param).substr(5); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param).substr(5); });
 
 // --- A source that changes size while it is read -----------------------------------------------------
 
@@ -394,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ::close(file);
                    },
                    gradientBmp(), ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // --- Sources that claim far more pixels than they hold -----------------------------------------------
 
@@ -403,15 +393,7 @@ Bytes jpegClaiming(const TempDir& folder, std::uint16_t width, std::uint16_t hei
 {
     const std::string small = folder.file("small.bmp");
     writeFileBytes(small, gradientBmp());
-    Bytes jpeg = test::cjpegBytes(small, 75);
-    const auto frame = std::ranges::search(jpeg, Bytes{0xFF, 0xC0}).begin();
-    EXPECT_NE(frame, jpeg.end());
-    // FF C0, length (2), precision (1), then height and width, big-endian.
-    frame[5] = static_cast<std::uint8_t>(height >> 8);
-    frame[6] = static_cast<std::uint8_t>(height);
-    frame[7] = static_cast<std::uint8_t>(width >> 8);
-    frame[8] = static_cast<std::uint8_t>(width);
-    return jpeg;
+    return test::claimingSize(test::cjpegBytes(small, 75), width, height);
 }
 
 // A JPEG source may claim up to 2^24 pixels whatever its size; beyond, it needs a byte for every 16.

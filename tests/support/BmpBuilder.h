@@ -83,6 +83,14 @@ public:
     BmpBuilder& offBits(std::uint32_t bfOffBits) { return set(bfOffBits_, std::optional(bfOffBits)); }
     // Default: the length of the file.
     BmpBuilder& fileSize(std::uint32_t bfSize) { return set(bfSize_, std::optional(bfSize)); }
+    // biXPelsPerMeter and biYPelsPerMeter; default 2835 (72 dpi). cjpeg writes a non-zero resolution
+    // into its JFIF header.
+    BmpBuilder& pixelsPerMetre(std::int32_t x, std::int32_t y)
+    {
+        biXPelsPerMeter_ = x;
+        biYPelsPerMeter_ = y;
+        return *this;
+    }
     BmpBuilder& signature(char first, char second)
     {
         signature_ = {static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second)};
@@ -149,8 +157,8 @@ public:
             put16(header, biBitCount_);
             put32(header, biCompression_);
             put32(header, biSizeImage_.value_or(static_cast<std::uint32_t>(pixels_.size())));
-            put32(header, 2835);  // biXPelsPerMeter: 72 dpi
-            put32(header, 2835);  // biYPelsPerMeter
+            put32(header, static_cast<std::uint32_t>(biXPelsPerMeter_));
+            put32(header, static_cast<std::uint32_t>(biYPelsPerMeter_));
             put32(header, biClrUsed_.value_or(static_cast<std::uint32_t>(palette_.size())));
             put32(header, 0);  // biClrImportant
             header.resize(std::max<std::size_t>(header.size(), 52), 0);
@@ -232,6 +240,8 @@ private:
     std::uint16_t biBitCount_ = 24;
     std::uint32_t biCompression_ = BI_RGB;
     std::optional<std::uint32_t> biSizeImage_;
+    std::int32_t biXPelsPerMeter_ = 2835;
+    std::int32_t biYPelsPerMeter_ = 2835;
     std::optional<std::uint32_t> biClrUsed_;
     std::optional<std::array<std::uint32_t, 3>> masks_;
     std::vector<std::uint32_t> palette_;

@@ -1,4 +1,5 @@
-// The shared picture suite: every good file with the reference picture of its correct pixels.
+// The shared picture suite: every good file with the reference picture of its correct pixels. Its folder
+// is found when the build is configured; without it, the tests that need it are skipped and say why.
 #pragma once
 
 #include <cctype>
@@ -14,6 +15,14 @@ struct SuitePicture {
 
     friend void PrintTo(const SuitePicture& picture, std::ostream* out) { *out << picture.bmp; }
 };
+
+// Empty when the suite was found; otherwise why it was not.
+inline constexpr const char* suiteMissing = QUORVANEL_BMPSUITE_MISSING;
+
+// The first statement of a GoogleTest test that reads the suite.
+#define QUORVANEL_SKIP_WITHOUT_BMPSUITE()             \
+    if (*::quorvanel::test::suiteMissing != '\0')    \
+    GTEST_SKIP() << ::quorvanel::test::suiteMissing
 
 inline std::string suitePath(const std::string& relative)
 {

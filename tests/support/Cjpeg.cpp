@@ -40,14 +40,11 @@ void writePlainBmp24(const std::string& path, std::uint32_t width, std::uint32_t
         for (std::uint32_t x = 0; x < width; ++x, pixel += 3)
             stored.insert(stored.end(), {pixel[2], pixel[1], pixel[0]});
     }
-    // biXPelsPerMeter and biYPelsPerMeter (bytes 38..45) set to zero: cjpeg would otherwise write the
-    // resolution into the JFIF header.
-    constexpr std::size_t resolutionOffset = 38;
     writeFileBytes(path, BmpBuilder()
                              .size(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))
                              .bits(24)
                              .rows(storedRows)
-                             .patch(resolutionOffset, std::vector<std::uint8_t>(8, 0))
+                             .pixelsPerMetre(0, 0)  // no resolution, as the converter writes none
                              .build());
 }
 

@@ -1,0 +1,25 @@
+#include "tests/support/ConversionRun.h"
+
+#include "conversion/Conversion.h"
+#include "conversion/Exceptions.h"
+
+namespace quorvanel::test {
+
+std::string conversionMessage(TPicture& holder, const std::string& source, const std::string& destination,
+                              int quality)
+{
+    try {
+        convertirBMPJPEG(holder, source, destination, quality);
+        return "";
+    } catch (const Exception& error) {
+        return error.what();
+    }
+}
+
+std::string conversionMessage(const std::string& source, const std::string& destination, int quality)
+{
+    TPicture holder;
+    return conversionMessage(holder, source, destination, quality);
+}
+
+}  // namespace quorvanel::test

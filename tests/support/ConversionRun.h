@@ -1,0 +1,23 @@
+// What tests of the conversion share: running it for the message it fails with, and the bytes an
+// earlier destination holds so that a test can show they survive.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "conversion/TPicture.h"
+
+namespace quorvanel::test {
+
+inline const std::vector<std::uint8_t> earlierContent{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+
+// Runs the conversion and returns its message, or "" when it succeeded.
+[[nodiscard]] std::string conversionMessage(TPicture& holder, const std::string& source,
+                                            const std::string& destination, int quality = 60);
+
+// The same into a picture holder of its own.
+[[nodiscard]] std::string conversionMessage(const std::string& source, const std::string& destination,
+                                            int quality = 60);
+
+}  // namespace quorvanel::test

@@ -1,0 +1,67 @@
+// quorvanel_fixture: writes test files for shell scripts with the same code the tests use.
+//
+//     quorvanel_fixture bmp OUT WIDTH HEIGHT BITS COMPRESSION ENTRIES DATA-BYTES
+//         a BMP with a 40-byte header, ENTRIES black colour-table entries and DATA-BYTES zero bytes of
+//         pixel data (for RLE, end-of-line escapes)
+//     quorvanel_fixture claim-size IN.jpg OUT.jpg WIDTH HEIGHT
+//         the JPEG with its frame header claiming WIDTH × HEIGHT
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/JpegFrame.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+template <typename Number>
+Number number(const std::string& text)
+{
+    const long long value = std::stoll(text);
+    if (value < std::numeric_limits<Number>::min() || value > std::numeric_limits<Number>::max())
+        throw std::out_of_range(text);
+    return static_cast<Number>(value);
+}
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: quorvanel_fixture bmp OUT WIDTH HEIGHT BITS COMPRESSION ENTRIES DATA-BYTES\n"
+                 "       quorvanel_fixture claim-size IN.jpg OUT.jpg WIDTH HEIGHT\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace quorvanel;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    try {
+        if (arguments.size() == 8 && arguments[0] == "bmp") {
+            test::writeFileBytes(arguments[1],
+                                 BmpBuilder()
+                                     .size(number<std::int32_t>(arguments[2]), number<std::int32_t>(arguments[3]))
+                                     .bits(number<std::uint16_t>(arguments[4]))
+                                     .compression(number<std::uint32_t>(arguments[5]))
+                                     .palette(std::vector<std::uint32_t>(number<std::uint32_t>(arguments[6]), 0))
+                                     .pixels(std::vector<std::uint8_t>(number<std::uint32_t>(arguments[7]), 0))
+                                     .build());
+            return 0;
+        }
+        if (arguments.size() == 5 && arguments[0] == "claim-size") {
+            test::writeFileBytes(arguments[2], test::claimingSize(test::readFileBytes(arguments[1]),
+                                                                  number<std::uint16_t>(arguments[3]),
+                                                                  number<std::uint16_t>(arguments[4])));
+            return 0;
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quorvanel_fixture: %s\n", error.what());
+        return 1;
+    }
+    return usage();
+}
