@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 #include "ui/OpenPictureDialog.h"
 #include "ui/PictureImage.h"
 #include "ui/SpinEditor.h"
+#include "ui/StartupFile.h"
 #include "ui/UnidadMenuPrincipal.h"
 
 using quorvanel::TformMenuPrincipal;
@@ -120,6 +122,9 @@ private slots:
     void linkOpensWebAddress();
     void droppedFileBecomesSource_data();
     void droppedFileBecomesSource();
+
+    void startsWithFileArgumentUnconverted_data();
+    void startsWithFileArgumentUnconverted();
 
 private:
     // The window, shown and active, with a copy of rgb24.bmp as `source`.
@@ -490,6 +495,42 @@ void MainWindowTest::droppedFileBecomesSource()
     QCOMPARE(drop.isAccepted(), asFile);
     QCOMPARE(window->txtBMP->text(), asFile ? source : QString("antes.bmp"));
     QCOMPARE(window->txtJPEG->text(), asFile ? folder->filePath("casa.jpg") : QString("antes.jpg"));
+}
+
+void MainWindowTest::startsWithFileArgumentUnconverted_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");  // in the temporary folder, which is the current one
+    QTest::newRow("no argument") << QStringList{} << "";
+    QTest::newRow("relative path") << QStringList{"casa.bmp"} << "casa.bmp";
+    QTest::newRow("absolute path") << QStringList{"<folder>/casa.bmp"} << "casa.bmp";
+    QTest::newRow("only the first of two") << QStringList{"casa.bmp", "otra.bmp"} << "casa.bmp";
+    QTest::newRow("file that does not exist") << QStringList{"nueva.bmp"} << "nueva.bmp";
+    QTest::newRow("empty argument") << QStringList{""} << "";
+}
+
+void MainWindowTest::startsWithFileArgumentUnconverted()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    const QString previous = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    QVERIFY(QDir::setCurrent(folder->path()));
+    arguments.replaceInStrings("<folder>", folder->path());
+    arguments.prepend("quorvanel");
+
+    quorvanel::openStartupFile(*window, arguments);
+    showWindow();
+
+    if (expected.isEmpty()) {
+        QCOMPARE(window->txtBMP->text(), QString());
+        QCOMPARE(window->txtJPEG->text(), QString());
+        return;
+    }
+    QCOMPARE(window->txtBMP->text(), folder->filePath(expected));
+    QCOMPARE(window->txtJPEG->text(), folder->filePath(QFileInfo(expected).completeBaseName() + ".jpg"));
+    QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{"casa.bmp"});
+    QVERIFY(RecordingApplication::instance().boxes.empty());
 }
 
 QUORVANEL_UI_TEST_MAIN(MainWindowTest)
