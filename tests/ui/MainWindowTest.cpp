@@ -8,6 +8,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -114,6 +116,7 @@ private slots:
     void controlsHaveDesignedGeometryAndTexts();
     void windowIsFixedWithoutMaximise();
     void captionsSizeToTextEndingBeforeFields();
+    void convertCaptionFitsInsideItsButton();
     void linkIsDockedBlueLine();
     void tabOrderAndFirstFocus();
     void qualityEditorStartsAt60WithArrowsInside();
@@ -398,6 +401,23 @@ void MainWindowTest::captionsSizeToTextEndingBeforeFields()
         QVERIFY2(label->fontMetrics().horizontalAdvance(text) <= label->width(), qPrintable(text));
         QVERIFY2(label->geometry().right() >= 70, qPrintable(text));
     }
+}
+
+// The caption clears the frame and the margins that the style draws around a button's text, in a
+// narrower cut of the window's font where the font is too wide for the designed button.
+void MainWindowTest::convertCaptionFitsInsideItsButton()
+{
+    showWindow();
+    const QPushButton* button = window->bConvertir;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QSize frameAndMargins = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(), button);
+    const QSize caption = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    QVERIFY2(caption.width() + frameAndMargins.width() <= button->width(),
+             qPrintable(QString("%1 + %2 > %3").arg(caption.width()).arg(frameAndMargins.width()).arg(button->width())));
+    QCOMPARE(button->font().family(), window->font().family());
+    QCOMPARE(button->font().pixelSize(), window->font().pixelSize());
+    QVERIFY(button->font().stretch() <= QFont::Unstretched);
 }
 
 void MainWindowTest::linkIsDockedBlueLine()
