@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -156,6 +157,13 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
 void TformMenuPrincipal::bSeleccionarClick()
 {
     dlAbrir->setWindowTitle("Seleccione el fichero BMP");
+    // The dialog opens beside the source named so far; without one in an existing folder it stays
+    // where it was.
+    if (const QString source = txtBMP->text(); !source.isEmpty()) {
+        const QFileInfo folder(QFileInfo(source).absolutePath());
+        if (folder.isDir())
+            dlAbrir->setDirectory(folder.absoluteFilePath());
+    }
     if (executeOpenDialog())
         txtBMP->setText(dlAbrir->fileName());
 }
