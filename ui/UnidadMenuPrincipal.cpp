@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -134,6 +135,15 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
 
     dlAbrir = new OpenPictureDialog(this);
     dlAbrir->setNameFilter("Mapa de Bits (*.bmp)");
+
+    // What a screen reader says of each control, without changing anything on screen: the fields are
+    // named by their caption labels, the controls that show no words of their own by these texts.
+    Label1->setBuddy(txtBMP);
+    Label2->setBuddy(txtJPEG);
+    Label3->setBuddy(txtPorcentajeCompresion);
+    bSeleccionar->setAccessibleName("Seleccionar el fichero BMP");
+    txtPorcentajeCompresion->upButton()->setAccessibleName("Aumentar la calidad");
+    txtPorcentajeCompresion->downButton()->setAccessibleName("Disminuir la calidad");
 
     // A file dropped on a field goes to the window, which puts its path into txtBMP.
     for (QLineEdit* field : {txtBMP, txtJPEG, static_cast<QLineEdit*>(txtPorcentajeCompresion)})

@@ -1,6 +1,7 @@
 // The main window as a user meets it: the destination derived while a path is typed or picked, the
 // quality as read by a conversion, Alt+C and the mouse converting a real file, the error box, the
 // layout, the keyboard order, the link and dropped files.
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
@@ -31,6 +32,8 @@
 #include "ui/SpinEditor.h"
 #include "ui/StartupFile.h"
 #include "ui/UnidadMenuPrincipal.h"
+
+Q_DECLARE_METATYPE(QAccessible::Role)
 
 using quorvanel::TformMenuPrincipal;
 using quorvanel::test::RecordingApplication;
@@ -123,6 +126,10 @@ private slots:
     void openDialogIsConfigured();
 
     void linkOpensWebAddress();
+    void controlsHaveAccessibleNamesAndRoles_data();
+    void controlsHaveAccessibleNamesAndRoles();
+    void captionLabelsLabelTheirFields();
+    void linkPressActionOpensWebAddress();
     void droppedFileBecomesSource_data();
     void droppedFileBecomesSource();
 
@@ -132,6 +139,8 @@ private slots:
 private:
     // The window, shown and active, with a copy of rgb24.bmp as `source`.
     void showWindow();
+    // The window's control of that name, or the quality editor's "upArrow" and "downArrow".
+    QWidget* controlNamed(const QString& name) const;
 
     std::unique_ptr<ScriptedWindow> window;
     std::unique_ptr<QTemporaryDir> folder;
@@ -142,6 +151,7 @@ private:
 void MainWindowTest::init()
 {
     RecordingApplication::instance().boxes.clear();
+    openedUrls.clear();
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
     source = folder->filePath("casa.bmp");
@@ -160,6 +170,26 @@ void MainWindowTest::showWindow()
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+QWidget* MainWindowTest::controlNamed(const QString& name) const
+{
+    const std::pair<QString, QWidget*> controls[] = {
+        {"Label1", window->Label1},
+        {"txtBMP", window->txtBMP},
+        {"bSeleccionar", window->bSeleccionar},
+        {"txtJPEG", window->txtJPEG},
+        {"Label2", window->Label2},
+        {"bConvertir", window->bConvertir},
+        {"Label3", window->Label3},
+        {"txtPorcentajeCompresion", window->txtPorcentajeCompresion},
+        {"upArrow", window->txtPorcentajeCompresion->upButton()},
+        {"downArrow", window->txtPorcentajeCompresion->downButton()},
+        {"imagenBMP", window->imagenBMP},
+        {"LWEB", window->LWEB},
+    };
+    const auto found = std::find_if(std::begin(controls), std::end(controls), [&](auto& c) { return c.first == name; });
+    return found == std::end(controls) ? nullptr : found->second;
 }
 
 void MainWindowTest::derivesDestinationWhileTyping_data()
@@ -346,16 +376,8 @@ void MainWindowTest::controlsHaveDesignedGeometryAndTexts()
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
-    const std::pair<QString, QWidget*> controls[] = {
-        {"txtBMP", window->txtBMP},
-        {"bSeleccionar", window->bSeleccionar},
-        {"txtJPEG", window->txtJPEG},
-        {"bConvertir", window->bConvertir},
-        {"txtPorcentajeCompresion", window->txtPorcentajeCompresion},
-        {"imagenBMP", window->imagenBMP},
-    };
     showWindow();
-    QWidget* control = std::find_if(std::begin(controls), std::end(controls), [&](auto& c) { return c.first == name; })->second;
+    QWidget* control = controlNamed(name);
     QCOMPARE(control->geometry(), geometry);
     if (auto* field = qobject_cast<QLineEdit*>(control))
         QCOMPARE(field->text(), text);
@@ -479,6 +501,71 @@ void MainWindowTest::linkOpensWebAddress()
     QDesktopServices::unsetUrlHandler("https");
     QCOMPARE(openedUrls, QList<QUrl>{QUrl("https://quorvanel.example/")});
     QCOMPARE(window->txtBMP->text(), QString());
+}
+
+// What a screen reader says of each control: its name and its kind. The fields take their names from
+// their caption labels; the controls that show no words of their own are named too.
+void MainWindowTest::controlsHaveAccessibleNamesAndRoles_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::newRow("Label1") << "Label1" << "Imagen BMP" << QAccessible::StaticText;
+    QTest::newRow("txtBMP") << "txtBMP" << "Imagen BMP" << QAccessible::EditableText;
+    QTest::newRow("bSeleccionar") << "bSeleccionar" << "Seleccionar el fichero BMP" << QAccessible::Button;
+    QTest::newRow("Label2") << "Label2" << "Destino (JPEG)" << QAccessible::StaticText;
+    QTest::newRow("txtJPEG") << "txtJPEG" << "Destino (JPEG)" << QAccessible::EditableText;
+    QTest::newRow("bConvertir") << "bConvertir" << "Convertir" << QAccessible::Button;
+    QTest::newRow("Label3") << "Label3" << "% Calidad" << QAccessible::StaticText;
+    QTest::newRow("txtPorcentajeCompresion") << "txtPorcentajeCompresion" << "% Calidad" << QAccessible::EditableText;
+    QTest::newRow("up arrow") << "upArrow" << "Aumentar la calidad" << QAccessible::Button;
+    QTest::newRow("down arrow") << "downArrow" << "Disminuir la calidad" << QAccessible::Button;
+    QTest::newRow("LWEB") << "LWEB" << "https://quorvanel.example/" << QAccessible::Link;
+}
+
+void MainWindowTest::controlsHaveAccessibleNamesAndRoles()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    showWindow();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(controlNamed(control));
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(accessible->role(), role);
+    QVERIFY(!accessible->state().invisible);
+    // Nothing new shows on screen: no tooltip carries the name.
+    QCOMPARE(controlNamed(control)->toolTip(), QString());
+}
+
+void MainWindowTest::captionLabelsLabelTheirFields()
+{
+    showWindow();
+    const std::pair<QLabel*, QWidget*> captions[] = {
+        {window->Label1, window->txtBMP},
+        {window->Label2, window->txtJPEG},
+        {window->Label3, window->txtPorcentajeCompresion},
+    };
+    for (const auto& [label, field] : captions) {
+        QCOMPARE(label->buddy(), field);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+        const auto labelledBy = accessible->relations(QAccessible::Label);
+        QCOMPARE(labelledBy.size(), 1);
+        QCOMPARE(labelledBy.first().first->object(), label);
+    }
+}
+
+// A screen reader opens the link through the link's press action; the link takes no keyboard focus.
+void MainWindowTest::linkPressActionOpensWebAddress()
+{
+    QDesktopServices::setUrlHandler("https", this, "openUrl");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
+    showWindow();
+    QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(window->LWEB)->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(openedUrls, QList<QUrl>{QUrl("https://quorvanel.example/")});
 }
 
 void MainWindowTest::droppedFileBecomesSource_data()
