@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev
   libgtest-dev libpng-dev
   xvfb xauth xdotool desktop-file-utils appstream
+  dbus-daemon at-spi2-core python3-pyatspi
   dpkg-dev file
 )
 
