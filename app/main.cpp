@@ -1,12 +1,14 @@
-// The program's entry: makes the application object (which brings the title and version), gives it
-// the icon, the desktop entry's name and Qt's own texts in the user's language, shows the main window
-// and runs the event loop until that window closes. No argument of its own is read.
+// The program's entry, `quorvanel [FILE]`: makes the application object (which brings the title and
+// version), gives it the icon, the desktop entry's name and Qt's own texts in the user's language, shows
+// the main window, with FILE as its source when one is named, and runs the event loop until that window
+// closes.
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 #include "ui/QuorvanelApplication.h"
+#include "ui/StartupFile.h"
 #include "ui/UnidadMenuPrincipal.h"
 
 int main(int argc, char* argv[])
@@ -22,6 +24,7 @@ int main(int argc, char* argv[])
 
     quorvanel::TformMenuPrincipal formMenuPrincipal;
     application.setMainWindow(&formMenuPrincipal);
+    quorvanel::openStartupFile(formMenuPrincipal, QCoreApplication::arguments());
     formMenuPrincipal.show();
     return QApplication::exec();
 }

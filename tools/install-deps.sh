@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev                                            # the window
   libgtest-dev libpng-dev                                 # the tests
   xvfb xauth xdotool desktop-file-utils appstream         # the window tests, desktop file checks
+  dbus-daemon at-spi2-core python3-pyatspi                # the window's accessibility tree under Xvfb
   dpkg-dev file                                           # cpack's .deb
   valgrind                                                # tools/test-sanitizers.sh
   clang libclang-rt-14-dev                                # the fuzz preset (fuzz/run-fuzzers.sh)

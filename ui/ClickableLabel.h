@@ -1,4 +1,6 @@
-// A label that reports a click: a left button pressed and released over it.
+// A label that reports a click: a left button pressed and released over it. To assistive technology it
+// is a link, named by its text unless it has an accessible name of its own, whose press action clicks
+// it.
 #pragma once
 
 #include <QLabel>
@@ -9,7 +11,10 @@ class ClickableLabel : public QLabel {
     Q_OBJECT
 
 public:
-    using QLabel::QLabel;
+    explicit ClickableLabel(const QString& text, QWidget* parent = nullptr);
+
+    // Reports a click, as a click with the mouse does.
+    void click() { emit clicked(); }
 
 signals:
     void clicked();

@@ -1,6 +1,6 @@
 // The dialog that picks the picture to convert: Qt's own (non-native) file dialog with a preview pane
-// at its side. One file is chosen; a typed name need not exist. The file chosen last is offered
-// again the next time, and otherwise the dialog opens wherever it was.
+// at its side. One file is chosen; a typed name need not exist. The dialog opens wherever it was, or
+// in the folder it was given, and offers the name of the file chosen last again.
 #pragma once
 
 #include <QFileDialog>

@@ -1,18 +1,16 @@
 #include "ui/PicturePreview.h"
 
-#include <QFile>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <exception>
-
-#include "conversion/TPicture.h"
 #include "ui/BitmapImage.h"
+#include "ui/PreviewLoader.h"
 #include "ui/PreviewWindow.h"
 
 namespace quorvanel {
@@ -20,6 +18,10 @@ namespace quorvanel {
 namespace {
 
 constexpr int paneWidth = 180;
+
+// A name is read once typing or moving through the list has paused this long: keys repeat and
+// practised typists type faster than that.
+constexpr int followPauseMs = 150;
 
 // The preview button's picture: a magnifying glass.
 QIcon magnifierIcon(const QColor& colour)
@@ -63,37 +65,75 @@ PicturePreview::PicturePreview(QWidget* parent) : QWidget(parent)
     setFixedWidth(paneWidth);
 
     connect(previewButton_, &QToolButton::clicked, this, &PicturePreview::openPreviewWindow);
+
+    pause_.setSingleShot(true);
+    pause_.setInterval(followPauseMs);
+    connect(&pause_, &QTimer::timeout, this, &PicturePreview::showFollowed);
+    loader_ = new PreviewLoader(this);
+    connect(loader_, &PreviewLoader::loaded, this, &PicturePreview::showLoaded);
     showImage();
+}
+
+void PicturePreview::follow(const QString& path)
+{
+    followed_ = path;
+    pause_.start();
+}
+
+void PicturePreview::showFollowed()
+{
+    if (followed_ != path_)
+        showFile(followed_);
 }
 
 void PicturePreview::showFile(const QString& path)
 {
+    pause_.stop();
+    followed_ = path;
     path_ = path;
     image_ = {};
     pictureSize_ = {};
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        // A file that cannot be loaded simply shows no picture: the dialog is only browsing.
-        try {
-            TPicture picture;
-            picture.LoadFromFile(QFile::encodeName(path).toStdString());
-            const TBitmap& bitmap = picture.Bitmap();
-            image_ = bitmapImage(bitmap);
-            pictureSize_ = QSize(int(bitmap.Width()), int(bitmap.Height()));
-        } catch (const std::exception&) {
-            image_ = {};
-        }
-    }
+    loading_ = !path.isEmpty() && QFileInfo(path).isFile();
+    loader_->request(loading_ ? path : QString(), imageLimit());
     showImage();
+    if (loading_)
+        emit loadStarted(path);
+    else
+        emit shown(path);
+}
+
+void PicturePreview::showLoaded(const PreviewPicture& picture)
+{
+    loading_ = false;
+    image_ = picture.image;
+    pictureSize_ = picture.pictureSize;
+    showImage();
+    emit shown(path_);
+}
+
+bool PicturePreview::isSettled() const
+{
+    return !pause_.isActive() && !loading_;
+}
+
+// The image serves the preview window too, which opens within the screen: a larger picture is sampled
+// down to the screen's size while it is read.
+QSize PicturePreview::imageLimit() const
+{
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return bitmapImageLimit;
+    return (shownOn->size() * shownOn->devicePixelRatio()).boundedTo(bitmapImageLimit);
 }
 
 void PicturePreview::showImage()
 {
-    const bool shown = !image_.isNull();
-    previewButton_->setEnabled(shown);
-    if (!shown) {
+    const bool withPicture = !image_.isNull();
+    previewButton_->setEnabled(withPicture);
+    if (!withPicture) {
         caption_->setText("Picture:");
         picture_->setPixmap({});
-        picture_->setText("(None)");
+        picture_->setText(loading_ ? QString() : QString("(None)"));
         return;
     }
     caption_->setText(QString(" (%1x%2)").arg(pictureSize_.width()).arg(pictureSize_.height()));

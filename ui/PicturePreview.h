@@ -2,9 +2,14 @@
 // would (a picture holder of its own, then its bitmap) and shows it scaled into the pane, with
 // " (WxH)" above it; when nothing can be shown it says "Picture:" and "(None)". Its button opens the
 // picture in a separate window.
+//
+// The file is read in another thread (PreviewLoader), so a large picture never holds up the dialog:
+// the pane is blank while it is read, and a picture that is no longer wanted when it arrives is
+// dropped. Names that follow the dialog's selection or typing are read once each, after a short pause.
 #pragma once
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -12,24 +17,49 @@ class QToolButton;
 
 namespace quorvanel {
 
+class PreviewLoader;
+struct PreviewPicture;
+
 class PicturePreview : public QWidget {
     Q_OBJECT
 
 public:
     explicit PicturePreview(QWidget* parent = nullptr);
 
-    // Shows the picture in the file at `path`, or none when it does not exist or cannot be loaded.
+    // Shows the picture in the file at `path`, or none when it does not exist or cannot be loaded,
+    // once no other path has followed for a moment. The path already shown is not read again.
+    void follow(const QString& path);
+
+    // Reads the file at `path` now, also when it is the one shown, and shows its picture when it is read.
     void showFile(const QString& path);
 
+    // True when the pane shows the last path asked for: no pause is being waited out and no picture
+    // is being read.
+    [[nodiscard]] bool isSettled() const;
+
     [[nodiscard]] const QImage& image() const { return image_; }
+
+signals:
+    // A file is being read for the pane.
+    void loadStarted(const QString& path);
+    // The pane shows what the file at `path` holds: its picture, or "(None)".
+    void shown(const QString& path);
 
 protected:
     // Fits the picture again when its place changes size.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showFollowed();
+    void showLoaded(const PreviewPicture& picture);
     void showImage();
+    [[nodiscard]] QSize imageLimit() const;
     void openPreviewWindow();
+
+    QString followed_;
+    QTimer pause_;
+    PreviewLoader* loader_ = nullptr;
+    bool loading_ = false;
 
     QString path_;
     QImage image_;

@@ -4,12 +4,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 
 #include "conversion/Conversion.h"
 #include "conversion/PathRules.h"
+#include "ui/CaptionFit.h"
 #include "ui/ClickableLabel.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/PictureImage.h"
@@ -37,10 +40,6 @@ constexpr int fontPixels = 11;
 // The caption labels end here, just in front of the fields that start at x = 76.
 constexpr int captionRight = 73;
 
-// Narrowing of a caption's font in steps of this many percent, down to the lowest width.
-constexpr int stretchStep = 5;
-constexpr int narrowestStretch = 75;
-
 std::string pathBytes(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
@@ -51,18 +50,12 @@ QString pathText(std::string_view bytes)
     return QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size())));
 }
 
-// A caption label sized to its text, its right end at captionRight. The layout was drawn for a font
-// narrower than those that systems substitute for it: a text that would then begin left of the window
-// is set in a narrower cut of the font until it fits.
+// A caption label sized to its text, its right end at captionRight, narrowed where it would otherwise
+// begin left of the window.
 QLabel* captionLabel(const QString& text, int top, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    for (int stretch = 100 - stretchStep;
-         stretch >= narrowestStretch && QFontMetrics(font).horizontalAdvance(text) > captionRight; stretch -= stretchStep) {
-        font.setStretch(stretch);
-        label->setFont(font);
-    }
+    narrowFontToFit(*label, text, captionRight);
     label->adjustSize();
     label->move(std::max(0, captionRight - label->width()), top);
     return label;
@@ -134,6 +127,7 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
     txtJPEG->setGeometry(76, 38, 371, 21);
     bConvertir = new QPushButton("&Convertir", this);
     bConvertir->setGeometry(123, 62, 54, 23);
+    narrowFontToFit(*bConvertir, bConvertir->text(), captionRoom(*bConvertir));
     txtPorcentajeCompresion = new SpinEditor(this);
     txtPorcentajeCompresion->setGeometry(76, 63, 44, 22);
     txtPorcentajeCompresion->setRange(1, 100);
@@ -141,6 +135,15 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
 
     dlAbrir = new OpenPictureDialog(this);
     dlAbrir->setNameFilter("Mapa de Bits (*.bmp)");
+
+    // What a screen reader says of each control, without changing anything on screen: the fields are
+    // named by their caption labels, the controls that show no words of their own by these texts.
+    Label1->setBuddy(txtBMP);
+    Label2->setBuddy(txtJPEG);
+    Label3->setBuddy(txtPorcentajeCompresion);
+    bSeleccionar->setAccessibleName("Seleccionar el fichero BMP");
+    txtPorcentajeCompresion->upButton()->setAccessibleName("Aumentar la calidad");
+    txtPorcentajeCompresion->downButton()->setAccessibleName("Disminuir la calidad");
 
     // A file dropped on a field goes to the window, which puts its path into txtBMP.
     for (QLineEdit* field : {txtBMP, txtJPEG, static_cast<QLineEdit*>(txtPorcentajeCompresion)})
@@ -164,6 +167,13 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
 void TformMenuPrincipal::bSeleccionarClick()
 {
     dlAbrir->setWindowTitle("Seleccione el fichero BMP");
+    // The dialog opens beside the source named so far; without one in an existing folder it stays
+    // where it was.
+    if (const QString source = txtBMP->text(); !source.isEmpty()) {
+        const QFileInfo folder(QFileInfo(source).absolutePath());
+        if (folder.isDir())
+            dlAbrir->setDirectory(folder.absoluteFilePath());
+    }
     if (executeOpenDialog())
         txtBMP->setText(dlAbrir->fileName());
 }

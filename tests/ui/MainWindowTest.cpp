@@ -1,12 +1,16 @@
 // The main window as a user meets it: the destination derived while a path is typed or picked, the
 // quality as read by a conversion, Alt+C and the mouse converting a real file, the error box, the
 // layout, the keyboard order, the link and dropped files.
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -26,7 +30,10 @@
 #include "ui/OpenPictureDialog.h"
 #include "ui/PictureImage.h"
 #include "ui/SpinEditor.h"
+#include "ui/StartupFile.h"
 #include "ui/UnidadMenuPrincipal.h"
+
+Q_DECLARE_METATYPE(QAccessible::Role)
 
 using quorvanel::TformMenuPrincipal;
 using quorvanel::test::RecordingApplication;
@@ -112,18 +119,28 @@ private slots:
     void controlsHaveDesignedGeometryAndTexts();
     void windowIsFixedWithoutMaximise();
     void captionsSizeToTextEndingBeforeFields();
+    void convertCaptionFitsInsideItsButton();
     void linkIsDockedBlueLine();
     void tabOrderAndFirstFocus();
     void qualityEditorStartsAt60WithArrowsInside();
     void openDialogIsConfigured();
 
     void linkOpensWebAddress();
+    void controlsHaveAccessibleNamesAndRoles_data();
+    void controlsHaveAccessibleNamesAndRoles();
+    void captionLabelsLabelTheirFields();
+    void linkPressActionOpensWebAddress();
     void droppedFileBecomesSource_data();
     void droppedFileBecomesSource();
+
+    void startsWithFileArgumentUnconverted_data();
+    void startsWithFileArgumentUnconverted();
 
 private:
     // The window, shown and active, with a copy of rgb24.bmp as `source`.
     void showWindow();
+    // The window's control of that name, or the quality editor's "upArrow" and "downArrow".
+    QWidget* controlNamed(const QString& name) const;
 
     std::unique_ptr<ScriptedWindow> window;
     std::unique_ptr<QTemporaryDir> folder;
@@ -134,6 +151,7 @@ private:
 void MainWindowTest::init()
 {
     RecordingApplication::instance().boxes.clear();
+    openedUrls.clear();
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
     source = folder->filePath("casa.bmp");
@@ -152,6 +170,26 @@ void MainWindowTest::showWindow()
 {
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+QWidget* MainWindowTest::controlNamed(const QString& name) const
+{
+    const std::pair<QString, QWidget*> controls[] = {
+        {"Label1", window->Label1},
+        {"txtBMP", window->txtBMP},
+        {"bSeleccionar", window->bSeleccionar},
+        {"txtJPEG", window->txtJPEG},
+        {"Label2", window->Label2},
+        {"bConvertir", window->bConvertir},
+        {"Label3", window->Label3},
+        {"txtPorcentajeCompresion", window->txtPorcentajeCompresion},
+        {"upArrow", window->txtPorcentajeCompresion->upButton()},
+        {"downArrow", window->txtPorcentajeCompresion->downButton()},
+        {"imagenBMP", window->imagenBMP},
+        {"LWEB", window->LWEB},
+    };
+    const auto found = std::find_if(std::begin(controls), std::end(controls), [&](auto& c) { return c.first == name; });
+    return found == std::end(controls) ? nullptr : found->second;
 }
 
 void MainWindowTest::derivesDestinationWhileTyping_data()
@@ -338,16 +376,8 @@ void MainWindowTest::controlsHaveDesignedGeometryAndTexts()
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
-    const std::pair<QString, QWidget*> controls[] = {
-        {"txtBMP", window->txtBMP},
-        {"bSeleccionar", window->bSeleccionar},
-        {"txtJPEG", window->txtJPEG},
-        {"bConvertir", window->bConvertir},
-        {"txtPorcentajeCompresion", window->txtPorcentajeCompresion},
-        {"imagenBMP", window->imagenBMP},
-    };
     showWindow();
-    QWidget* control = std::find_if(std::begin(controls), std::end(controls), [&](auto& c) { return c.first == name; })->second;
+    QWidget* control = controlNamed(name);
     QCOMPARE(control->geometry(), geometry);
     if (auto* field = qobject_cast<QLineEdit*>(control))
         QCOMPARE(field->text(), text);
@@ -393,6 +423,23 @@ void MainWindowTest::captionsSizeToTextEndingBeforeFields()
         QVERIFY2(label->fontMetrics().horizontalAdvance(text) <= label->width(), qPrintable(text));
         QVERIFY2(label->geometry().right() >= 70, qPrintable(text));
     }
+}
+
+// The caption clears the frame and the margins that the style draws around a button's text, in a
+// narrower cut of the window's font where the font is too wide for the designed button.
+void MainWindowTest::convertCaptionFitsInsideItsButton()
+{
+    showWindow();
+    const QPushButton* button = window->bConvertir;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QSize frameAndMargins = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(), button);
+    const QSize caption = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    QVERIFY2(caption.width() + frameAndMargins.width() <= button->width(),
+             qPrintable(QString("%1 + %2 > %3").arg(caption.width()).arg(frameAndMargins.width()).arg(button->width())));
+    QCOMPARE(button->font().family(), window->font().family());
+    QCOMPARE(button->font().pixelSize(), window->font().pixelSize());
+    QVERIFY(button->font().stretch() <= QFont::Unstretched);
 }
 
 void MainWindowTest::linkIsDockedBlueLine()
@@ -456,6 +503,71 @@ void MainWindowTest::linkOpensWebAddress()
     QCOMPARE(window->txtBMP->text(), QString());
 }
 
+// What a screen reader says of each control: its name and its kind. The fields take their names from
+// their caption labels; the controls that show no words of their own are named too.
+void MainWindowTest::controlsHaveAccessibleNamesAndRoles_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::newRow("Label1") << "Label1" << "Imagen BMP" << QAccessible::StaticText;
+    QTest::newRow("txtBMP") << "txtBMP" << "Imagen BMP" << QAccessible::EditableText;
+    QTest::newRow("bSeleccionar") << "bSeleccionar" << "Seleccionar el fichero BMP" << QAccessible::Button;
+    QTest::newRow("Label2") << "Label2" << "Destino (JPEG)" << QAccessible::StaticText;
+    QTest::newRow("txtJPEG") << "txtJPEG" << "Destino (JPEG)" << QAccessible::EditableText;
+    QTest::newRow("bConvertir") << "bConvertir" << "Convertir" << QAccessible::Button;
+    QTest::newRow("Label3") << "Label3" << "% Calidad" << QAccessible::StaticText;
+    QTest::newRow("txtPorcentajeCompresion") << "txtPorcentajeCompresion" << "% Calidad" << QAccessible::EditableText;
+    QTest::newRow("up arrow") << "upArrow" << "Aumentar la calidad" << QAccessible::Button;
+    QTest::newRow("down arrow") << "downArrow" << "Disminuir la calidad" << QAccessible::Button;
+    QTest::newRow("LWEB") << "LWEB" << "https://quorvanel.example/" << QAccessible::Link;
+}
+
+void MainWindowTest::controlsHaveAccessibleNamesAndRoles()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    showWindow();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(controlNamed(control));
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(accessible->role(), role);
+    QVERIFY(!accessible->state().invisible);
+    // Nothing new shows on screen: no tooltip carries the name.
+    QCOMPARE(controlNamed(control)->toolTip(), QString());
+}
+
+void MainWindowTest::captionLabelsLabelTheirFields()
+{
+    showWindow();
+    const std::pair<QLabel*, QWidget*> captions[] = {
+        {window->Label1, window->txtBMP},
+        {window->Label2, window->txtJPEG},
+        {window->Label3, window->txtPorcentajeCompresion},
+    };
+    for (const auto& [label, field] : captions) {
+        QCOMPARE(label->buddy(), field);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+        const auto labelledBy = accessible->relations(QAccessible::Label);
+        QCOMPARE(labelledBy.size(), 1);
+        QCOMPARE(labelledBy.first().first->object(), label);
+    }
+}
+
+// A screen reader opens the link through the link's press action; the link takes no keyboard focus.
+void MainWindowTest::linkPressActionOpensWebAddress()
+{
+    QDesktopServices::setUrlHandler("https", this, "openUrl");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
+    showWindow();
+    QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(window->LWEB)->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(openedUrls, QList<QUrl>{QUrl("https://quorvanel.example/")});
+}
+
 void MainWindowTest::droppedFileBecomesSource_data()
 {
     QTest::addColumn<QPoint>("where");
@@ -490,6 +602,42 @@ void MainWindowTest::droppedFileBecomesSource()
     QCOMPARE(drop.isAccepted(), asFile);
     QCOMPARE(window->txtBMP->text(), asFile ? source : QString("antes.bmp"));
     QCOMPARE(window->txtJPEG->text(), asFile ? folder->filePath("casa.jpg") : QString("antes.jpg"));
+}
+
+void MainWindowTest::startsWithFileArgumentUnconverted_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected");  // in the temporary folder, which is the current one
+    QTest::newRow("no argument") << QStringList{} << "";
+    QTest::newRow("relative path") << QStringList{"casa.bmp"} << "casa.bmp";
+    QTest::newRow("absolute path") << QStringList{"<folder>/casa.bmp"} << "casa.bmp";
+    QTest::newRow("only the first of two") << QStringList{"casa.bmp", "otra.bmp"} << "casa.bmp";
+    QTest::newRow("file that does not exist") << QStringList{"nueva.bmp"} << "nueva.bmp";
+    QTest::newRow("empty argument") << QStringList{""} << "";
+}
+
+void MainWindowTest::startsWithFileArgumentUnconverted()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    const QString previous = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    QVERIFY(QDir::setCurrent(folder->path()));
+    arguments.replaceInStrings("<folder>", folder->path());
+    arguments.prepend("quorvanel");
+
+    quorvanel::openStartupFile(*window, arguments);
+    showWindow();
+
+    if (expected.isEmpty()) {
+        QCOMPARE(window->txtBMP->text(), QString());
+        QCOMPARE(window->txtJPEG->text(), QString());
+        return;
+    }
+    QCOMPARE(window->txtBMP->text(), folder->filePath(expected));
+    QCOMPARE(window->txtJPEG->text(), folder->filePath(QFileInfo(expected).completeBaseName() + ".jpg"));
+    QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{"casa.bmp"});
+    QVERIFY(RecordingApplication::instance().boxes.empty());
 }
 
 QUORVANEL_UI_TEST_MAIN(MainWindowTest)

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +49,24 @@ QLineEdit* fileNameField(const QFileDialog& dialog)
     return dialog.findChild<QLineEdit*>("fileNameEdit");
 }
 
+// Clicks the file `name` in the dialog's list of files (in whichever of its views is shown), once the
+// list shows it.
+void clickInList(QFileDialog& dialog, const QString& name)
+{
+    QAbstractItemView* list = dialog.findChild<QAbstractItemView*>("listView");
+    if (!list->isVisible())
+        list = dialog.findChild<QAbstractItemView*>("treeView");
+    const auto find = [&] {
+        const QModelIndex first = list->model()->index(0, 0, list->rootIndex());
+        return first.isValid() ? list->model()->match(first, Qt::DisplayRole, name, 1, Qt::MatchExactly).value(0)
+                               : QModelIndex();
+    };
+    QTRY_VERIFY(find().isValid());
+    // A click gives the list the focus on a desktop; the offscreen platform leaves it where it was.
+    list->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(find()).center());
+}
+
 // Runs `step` once the modal dialog or window that the next call opens is up, and closes it
 // afterwards if `step` did not (so a failed check cannot leave the test waiting on it).
 void whenModalOpens(const std::function<void(QWidget*)>& step)
@@ -72,11 +92,16 @@ private slots:
     void previewShowsWhatConversionReads_data();
     void previewShowsWhatConversionReads();
     void largePictureIsSampledDown();
+    void previewSamplesPictureLargerThanScreen();
     void previewButtonOpensWindowThatEscapeCloses();
 
     void typedNameNeedNotExistAndIsOfferedAgain();
     void previewFollowsOfferedAndTypedNames();
+    void previewLoadsOnceANameAfterAPause();
+    void previewIsReadAwayFromTheWindowThread();
+    void previewShowsSelectionWhenReopenedAfterCancel();
     void windowTakesConfirmedFile();
+    void opensInSourceFolderElseWhereItWas();
 };
 
 void OpenPictureDialogTest::previewShowsWhatConversionReads_data()
@@ -102,6 +127,7 @@ void OpenPictureDialogTest::previewShowsWhatConversionReads()
     PicturePreview preview;
     preview.resize(180, 240);
     preview.showFile(file.isEmpty() ? QString() : bmpSuite + "/" + file);
+    QTRY_VERIFY(preview.isSettled());
 
     QCOMPARE(::caption(preview), caption);
     const auto* picture = preview.findChild<QLabel*>("picture");
@@ -131,11 +157,32 @@ void OpenPictureDialogTest::largePictureIsSampledDown()
     QCOMPARE(sampled.pixel(31, 15), full.pixel(31 * 127 / 32, 15 * 64 / 16));
 }
 
+// The caption gives the picture's own size; the image, which the preview window shows too, is read
+// no larger than the screen.
+void OpenPictureDialogTest::previewSamplesPictureLargerThanScreen()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    PicturePreview preview;
+    const QSize screen = preview.screen()->size();
+    const QString path = folder.filePath("grande.bmp");
+    QImage large(screen * 2, QImage::Format_RGB888);
+    large.fill(Qt::darkCyan);
+    QVERIFY(large.save(path, "BMP"));
+
+    preview.showFile(path);
+    QTRY_VERIFY(preview.isSettled());
+    QCOMPARE(caption(preview), QString(" (%1x%2)").arg(large.width()).arg(large.height()));
+    QCOMPARE(preview.image().size(), screen);
+    QCOMPARE(preview.image().pixelColor(0, 0), QColor(Qt::darkCyan));
+}
+
 void OpenPictureDialogTest::previewButtonOpensWindowThatEscapeCloses()
 {
     PicturePreview preview;
     const QString path = bmpSuite + "/g/pal8.bmp";
     preview.showFile(path);
+    QTRY_VERIFY(preview.isSettled());
     preview.show();
     QVERIFY(QTest::qWaitForWindowExposed(&preview));
 
@@ -191,6 +238,7 @@ void OpenPictureDialogTest::previewFollowsOfferedAndTypedNames()
     QVERIFY(QFile::copy(bmpSuite + "/g/pal8.bmp", folder.filePath("casa.bmp")));
     QVERIFY(QFile::copy(bmpSuite + "/g/pal8w125.bmp", folder.filePath("otra.bmp")));
     OpenPictureDialog dialog;
+    dialog.setDirectory(folder.path());
     dialog.setFileName(folder.filePath("casa.bmp"));
 
     QStringList captions;
@@ -198,20 +246,121 @@ void OpenPictureDialogTest::previewFollowsOfferedAndTypedNames()
         PicturePreview& preview = *dialog.preview();
         QVERIFY(preview.isVisible());
         QVERIFY(preview.geometry().left() > fileNameField(dialog)->geometry().right());
+        QTRY_VERIFY(preview.isSettled());
         captions << caption(preview);
         QLineEdit* name = fileNameField(dialog);
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         name->setFocus();
         name->clear();
         QTest::keyClicks(name, "nada.bmp");
+        QTRY_VERIFY(preview.isSettled());
         captions << caption(preview);
         name->clear();
         QTest::keyClicks(name, "otra.bmp");
+        QTRY_VERIFY(preview.isSettled());
         captions << caption(preview);
         dialog.reject();
     });
     QVERIFY(!dialog.execute());
     QCOMPARE(captions, (QStringList{" (127x64)", "Picture:", " (125x62)"}));
+}
+
+// A click in the list names the file twice (the list's current file and the name field), and typing
+// names every prefix on the way: the preview reads each file once, for the name it settles on.
+void OpenPictureDialogTest::previewLoadsOnceANameAfterAPause()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const char* name : {"casa.bmp", "casa", "casa.b", "otra.bmp"})
+        QVERIFY(QFile::copy(bmpSuite + "/g/pal8.bmp", folder.filePath(name)));
+    OpenPictureDialog dialog;
+    dialog.setDirectory(folder.path());
+    QSignalSpy loads(dialog.preview(), &PicturePreview::loadStarted);
+
+    whenModalOpens([&](QWidget*) {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTRY_VERIFY(dialog.preview()->isSettled());
+        loads.clear();
+        clickInList(dialog, "otra.bmp");
+        QTRY_VERIFY(dialog.preview()->isSettled());
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(loads.takeFirst().value(0).toString(), folder.filePath("otra.bmp"));
+
+        QLineEdit* name = fileNameField(dialog);
+        name->setFocus();
+        name->clear();
+        for (const QChar character : QString("casa.bmp")) {
+            QTest::keyClick(name, character.toLatin1());
+            QTest::qWait(20);  // typing fast, but not all at once
+        }
+        QTRY_VERIFY(dialog.preview()->isSettled());
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(loads.takeFirst().value(0).toString(), folder.filePath("casa.bmp"));
+        QCOMPARE(caption(*dialog.preview()), QString(" (127x64)"));
+        dialog.reject();
+    });
+    QVERIFY(!dialog.execute());
+}
+
+// The file is read and decoded in another thread: the call returns before the picture is there, the
+// picture arrives through the event loop, and of two pictures asked for in a row only the second is
+// ever shown.
+void OpenPictureDialogTest::previewIsReadAwayFromTheWindowThread()
+{
+    PicturePreview preview;
+    preview.resize(180, 240);
+    QSignalSpy shown(&preview, &PicturePreview::shown);
+    const QString first = bmpSuite + "/g/rgb24.bmp";
+    const QString second = bmpSuite + "/g/pal8w125.bmp";
+
+    preview.showFile(first);
+    QVERIFY(!preview.isSettled());
+    QVERIFY(preview.image().isNull());
+    QTRY_VERIFY(preview.isSettled());
+    QCOMPARE(caption(preview), QString(" (127x64)"));
+
+    preview.showFile(bmpSuite + "/g/pal8.bmp");
+    preview.showFile(second);
+    QTRY_VERIFY(preview.isSettled());
+    QTest::qWait(100);  // room for a late result of the picture asked for in between
+    QCOMPARE(caption(preview), QString(" (125x62)"));
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0).value(0).toString(), first);
+    QCOMPARE(shown.at(1).value(0).toString(), second);
+}
+
+// A file picked in the list and then cancelled stays selected and named in the dialog, and so the
+// preview shows it when the dialog opens again.
+void OpenPictureDialogTest::previewShowsSelectionWhenReopenedAfterCancel()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QFile::copy(bmpSuite + "/g/pal8.bmp", folder.filePath("casa.bmp")));
+    OpenPictureDialog dialog;
+    dialog.setDirectory(folder.path());
+
+    QString pickedCaption;
+    whenModalOpens([&](QWidget*) {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        clickInList(dialog, "casa.bmp");
+        QTRY_VERIFY(dialog.preview()->isSettled());
+        pickedCaption = caption(*dialog.preview());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    QVERIFY(!dialog.execute());
+    QCOMPARE(pickedCaption, QString(" (127x64)"));
+
+    QString name;
+    QString reopenedCaption;
+    whenModalOpens([&](QWidget*) {
+        name = fileNameField(dialog)->text();
+        QTRY_VERIFY(dialog.preview()->isSettled());
+        reopenedCaption = caption(*dialog.preview());
+        dialog.reject();
+    });
+    QVERIFY(!dialog.execute());
+    QCOMPARE(name, QString("casa.bmp"));
+    QCOMPARE(reopenedCaption, QString(" (127x64)"));
 }
 
 void OpenPictureDialogTest::windowTakesConfirmedFile()
@@ -233,6 +382,60 @@ void OpenPictureDialogTest::windowTakesConfirmedFile()
     QCOMPARE(title, QString("Seleccione el fichero BMP"));
     QCOMPARE(window.txtBMP->text(), folder.filePath("foto.bmp"));
     QCOMPARE(window.txtJPEG->text(), folder.filePath("foto.jpg"));
+}
+
+// "..." opens the dialog in the folder of the file that txtBMP names, when that folder exists, and
+// otherwise where the dialog was; either way the name chosen last is offered.
+void OpenPictureDialogTest::opensInSourceFolderElseWhereItWas()
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QVERIFY(first.isValid() && second.isValid());
+    quorvanel::TformMenuPrincipal window;
+    window.dlAbrir->setDirectory(first.path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    struct Opened {
+        QString folder;
+        QString name;
+    };
+    // Opens the dialog with `source` in txtBMP and cancels it, or confirms `typed` when one is given.
+    const auto openWith = [&](const QString& source, const QString& typed = {}) {
+        window.txtBMP->setText(source);
+        Opened opened;
+        whenModalOpens([&](QWidget*) {
+            opened = {window.dlAbrir->directory().absolutePath(), fileNameField(*window.dlAbrir)->text()};
+            if (typed.isEmpty()) {
+                window.dlAbrir->reject();
+                return;
+            }
+            fileNameField(*window.dlAbrir)->setText(typed);
+            QTest::keyClick(fileNameField(*window.dlAbrir), Qt::Key_Return);
+        });
+        window.bSeleccionarClick();
+        return opened;
+    };
+    const auto folder = [](const QTemporaryDir& dir) { return QDir(dir.path()).absolutePath(); };
+
+    Opened opened = openWith({}, "foto.bmp");
+    QCOMPARE(opened.folder, folder(first));
+    QCOMPARE(window.txtBMP->text(), first.filePath("foto.bmp"));
+
+    opened = openWith(second.filePath("casa.bmp"));
+    QCOMPARE(opened.folder, folder(second));
+    QCOMPARE(opened.name, QString("foto.bmp"));
+
+    opened = openWith("/no/such/folder/casa.bmp");
+    QCOMPARE(opened.folder, folder(second));
+    QCOMPARE(opened.name, QString("foto.bmp"));
+
+    opened = openWith({});
+    QCOMPARE(opened.folder, folder(second));
+
+    opened = openWith(first.filePath("otra.bmp"), "elegida.bmp");
+    QCOMPARE(opened.folder, folder(first));
+    QCOMPARE(window.txtBMP->text(), first.filePath("elegida.bmp"));
 }
 
 QUORVANEL_UI_TEST_MAIN(OpenPictureDialogTest)

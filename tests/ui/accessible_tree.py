@@ -1,0 +1,85 @@
+"""Prints the accessibility tree of the running Quorvanel window, as a screen reader sees it through the
+AT-SPI registry, and checks it: every control on screen has a name and the expected kind, and the two
+path fields hold the file the program was started with and the destination derived from it.
+
+usage: accessible_tree.py SOURCE DESTINATION   (exit status 0 when the tree is as expected, 1 when not)
+"""
+import sys
+import time
+
+import pyatspi
+
+# What each control on screen is called and what kind it is, as at-spi names the kinds.
+EXPECTED = [
+    ("label", "Imagen BMP"),
+    ("label", "Destino (JPEG)"),
+    ("label", "% Calidad"),
+    ("text", "Imagen BMP"),
+    ("push button", "Seleccionar el fichero BMP"),
+    ("text", "Destino (JPEG)"),
+    ("push button", "Convertir"),
+    ("text", "% Calidad"),
+    ("push button", "Aumentar la calidad"),
+    ("push button", "Disminuir la calidad"),
+    ("link", "https://quorvanel.example/"),
+]
+WAIT_SECONDS = 20
+
+
+def find_application(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        for application in desktop:
+            if application is not None and application.name == name and application.childCount > 0:
+                return application
+        time.sleep(0.2)
+    return None
+
+
+def showing_nodes(node, depth=0):
+    """Yields (depth, node, text) for the node and every descendant on screen."""
+    if not node.getState().contains(pyatspi.STATE_SHOWING):
+        return
+    try:
+        text = node.queryText().getText(0, -1)
+    except NotImplementedError:
+        text = None
+    yield depth, node, text
+    for child in node:
+        if child is not None:
+            yield from showing_nodes(child, depth + 1)
+
+
+def main():
+    source, destination = sys.argv[1], sys.argv[2]
+    application = find_application("Quorvanel")
+    if application is None:
+        print("FAIL: Quorvanel did not appear in the accessibility registry")
+        return 1
+    nodes = list(showing_nodes(application))
+    for depth, node, text in nodes:
+        shown = "" if text is None else f"  text={text!r}"
+        print(f"{'  ' * depth}{node.getRoleName()} {node.name!r}{shown}")
+
+    failures = []
+    seen = [(node.getRoleName(), node.name) for _, node, _ in nodes]
+    for expected in EXPECTED:
+        if seen.count(expected) != 1:
+            failures.append(f"expected one {expected[0]} named {expected[1]!r}, found {seen.count(expected)}")
+    for _, node, _ in nodes:
+        if not node.name:
+            failures.append(f"a {node.getRoleName()} has no name")
+    texts = {node.name: text for _, node, text in nodes if node.getRoleName() == "text"}
+    if texts.get("Imagen BMP") != source:
+        failures.append(f"Imagen BMP holds {texts.get('Imagen BMP')!r}, expected {source!r}")
+    if texts.get("Destino (JPEG)") != destination:
+        failures.append(f"Destino (JPEG) holds {texts.get('Destino (JPEG)')!r}, expected {destination!r}")
+
+    for failure in failures:
+        print(f"FAIL: {failure}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

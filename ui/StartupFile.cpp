@@ -1,0 +1,18 @@
+#include "ui/StartupFile.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "ui/UnidadMenuPrincipal.h"
+
+namespace quorvanel {
+
+void openStartupFile(TformMenuPrincipal& window, const QStringList& arguments)
+{
+    const QString file = arguments.value(1);
+    if (file.isEmpty())
+        return;
+    window.txtBMP->setText(QFileInfo(file).absoluteFilePath());
+}
+
+}  // namespace quorvanel
