@@ -30,7 +30,7 @@ public:
 };
 
 struct CodecStatus {
-    enum class Kind : std::uint8_t { Ok, LibraryError, OutputCannotGrow, OutOfMemory };
+    enum class Kind : std::uint8_t { Ok, LibraryError, OutputCannotGrow, OutOfMemory, DataEndsEarly };
     Kind kind = Kind::Ok;
     int messageCode = 0;  // the library's message code, for LibraryError
 };
@@ -45,8 +45,8 @@ struct DecodedPicture {
     ByteBuffer bgr;  // rows top-down, width × 3 bytes each, blue first
 };
 
-// Decodes a JPEG file to blue-green-red. Damage the library can work round (a truncated scan) is
-// decoded as far as it goes, as viewers do.
+// Decodes a JPEG file to blue-green-red. Damage the library works round without losing pixels (stray
+// bytes before a marker) is decoded as viewers do; a file or scan that ends early is DataEndsEarly.
 [[nodiscard]] CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out) noexcept;
 
 }  // namespace quorvanel

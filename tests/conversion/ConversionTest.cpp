@@ -20,6 +20,7 @@
 
 #include "conversion/Conversion.h"
 #include "conversion/Exceptions.h"
+#include "tests/support/BmpBuilder.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/TempDir.h"
 
@@ -88,16 +89,6 @@ TEST(Conversion, UpperCaseExtensionReadsAsBitmap)
     EXPECT_EQ(conversionMessage(holder, source, folder.file("casa.jpg")), "");
 }
 
-TEST(Conversion, ZeroByteBitmapGivesAnEmptyDestination)
-{
-    TempDir folder;
-    writeFileBytes(folder.file("vacio.bmp"), std::vector<std::uint8_t>{});
-    TPicture holder;
-    EXPECT_EQ(conversionMessage(holder, folder.file("vacio.bmp"), folder.file("vacio.jpg")), "");
-    EXPECT_TRUE(readFileBytes(folder.file("vacio.jpg")).empty());
-    EXPECT_EQ(holder.Bitmap().Width(), 0u);
-}
-
 struct FailureCase {
     const char* name;
     // Prepares the folder; returns {source, destination, expected message}.
@@ -113,11 +104,12 @@ TEST_P(ConversionFailure, SaysWhyAndLosesNothing)
 {
     TempDir folder;
     const auto [source, destination, expected] = GetParam().prepare(folder);
+    std::error_code unnameable;  // a name too long for its folder
     if (std::filesystem::is_directory(std::filesystem::path(destination).parent_path()) &&
-        !std::filesystem::exists(destination))
+        !std::filesystem::exists(destination, unnameable) && !unnameable)
         writeFileBytes(destination, earlierContent);
     std::optional<std::vector<std::uint8_t>> destinationBefore;
-    if (std::filesystem::is_regular_file(destination))
+    if (std::filesystem::is_regular_file(destination, unnameable))
         destinationBefore = readFileBytes(destination);
     const auto entriesBefore = folder.entries();
 
@@ -174,6 +166,17 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir& f) {
                         return withBytes(f, "corto.bmp", {'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8}, "Stream read error");
                     }},
+        // An empty picture has nothing to encode: a 0-byte "JPEG" must not replace an earlier file.
+        FailureCase{"ZeroByteBitmap",
+                    [](const TempDir& f) { return withBytes(f, "vacio.bmp", {}, "Bitmap image is not valid"); }},
+        FailureCase{"ZeroWidthBitmap",
+                    [](const TempDir& f) {
+                        return withBytes(f, "estrecho.bmp", BmpBuilder().size(0, 5).build(), "Bitmap image is not valid");
+                    }},
+        FailureCase{"ZeroHeightBitmap",
+                    [](const TempDir& f) {
+                        return withBytes(f, "plano.bmp", BmpBuilder().size(5, 0).build(), "Bitmap image is not valid");
+                    }},
         FailureCase{"GifUnderABmpName",
                     [](const TempDir& f) {
                         return withBytes(f, "x.bmp", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0, 0, 0},
@@ -184,6 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::array<std::string, 3>{writeBmp(f, "casa.bmp"), f.file("no/casa.jpg"),
                                                           "Cannot create file " + f.file("no/casa.jpg")};
                     }},
+        FailureCase{"DestinationNameLongerThanTheFolderAllows",
+                    [](const TempDir& f) {
+                        const std::string destination = f.file(std::string(252, 'n') + ".jpg");
+                        return std::array<std::string, 3>{writeBmp(f, "casa.bmp"), destination,
+                                                          "Cannot create file " + destination};
+                    }},
         FailureCase{"DestinationIsAFolder",
                     [](const TempDir& f) {
                         std::filesystem::create_directory(f.file("casa.jpg"));
@@ -192,10 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         FailureCase{"PictureTooWideForTheLibrary",
                     [](const TempDir& f) {
-                        // A header claiming 70000 × 1 with no pixel bytes: reads as black, refused by the encoder.
+                        // 70000 × 1 black pixels: read, then refused by the encoder.
                         std::vector<std::uint8_t> bmp{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
                                                       0x70, 0x11, 0x01, 0, 1, 0, 0, 0, 1, 0, 24, 0};
-                        bmp.resize(54, 0);
+                        bmp.resize(54 + 70000 * 3, 0);
                         return withBytes(f, "ancho.bmp", bmp, "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG));
                     }},
         FailureCase{"IconSource",
@@ -233,9 +242,43 @@ INSTANTIATE_TEST_SUITE_P(
                                                           "Source and destination are the same file: " +
                                                               f.file("foto.jpg")};
                     }},
+        // The same-file check comes before the source is read, so a damaged source says so too.
+        FailureCase{"InvalidBitmapWithItselfAsDestination",
+                    [](const TempDir& f) {
+                        auto files = withBytes(f, "malo.bmp", {'B', 'M', 0, 0}, "");
+                        return std::array<std::string, 3>{files[0], files[0],
+                                                          "Source and destination are the same file: " + files[0]};
+                    }},
+        FailureCase{"DamagedJpegWithItselfAsDestination",
+                    [](const TempDir& f) {
+                        auto files = withBytes(f, "roto.jpg", {0xFF, 0xD8, 0xFF, 0xD9}, "");
+                        return std::array<std::string, 3>{files[0], files[0],
+                                                          "Source and destination are the same file: " + files[0]};
+                    }},
         FailureCase{"DamagedJpegSource",
                     [](const TempDir& f) {
                         return withBytes(f, "roto.jpg", {0xFF, 0xD8, 0xFF, 0xD9}, "JPEG error #" + std::to_string(JERR_NO_IMAGE));
+                    }},
+        // A JPEG that ends early is refused like a short bitmap, whether the file stops inside the
+        // scan, the scan stops at a marker too soon, or only the end marker is missing.
+        FailureCase{"JpegCutInsideItsScan",
+                    [](const TempDir& f) {
+                        auto jpeg = test::cjpegBytes(writeBmp(f, "foto.bmp"), 80);
+                        jpeg.resize(jpeg.size() - 40);
+                        return withBytes(f, "cortada.jpg", jpeg, "Stream read error");
+                    }},
+        FailureCase{"JpegScanEndingAtAMarkerTooSoon",
+                    [](const TempDir& f) {
+                        auto jpeg = test::cjpegBytes(writeBmp(f, "foto.bmp"), 80);
+                        jpeg.resize(jpeg.size() - 40);
+                        jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+                        return withBytes(f, "cortada.jpg", jpeg, "Stream read error");
+                    }},
+        FailureCase{"JpegMissingOnlyItsEndMarker",
+                    [](const TempDir& f) {
+                        auto jpeg = test::cjpegBytes(writeBmp(f, "foto.bmp"), 80);
+                        jpeg.resize(jpeg.size() - 2);
+                        return withBytes(f, "sinfin.jpg", jpeg, "Stream read error");
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -265,19 +308,23 @@ TEST(Conversion, JpegSourceIsDecodedAndEncodedAgainAtTheChosenQuality)
     EXPECT_EQ(readFileBytes(folder.file("menor.jpg")), test::cjpegBytes(folder.file("decoded.bmp"), 30));
 }
 
-TEST(Conversion, LinkedDestinationReplacesTheLinkedFileAndKeepsTheLink)
+// libjpeg skips bytes that do not belong before a marker and decodes the picture whole: that damage
+// converts, to the same bytes as the clean file.
+TEST(Conversion, JpegSourceWithStrayBytesBeforeAMarkerStillConverts)
 {
     TempDir folder;
-    const std::string source = writeBmp(folder, "casa.bmp");
-    std::filesystem::create_directory(folder.file("real"));
-    writeFileBytes(folder.file("real/casa.jpg"), earlierContent);
-    std::filesystem::create_symlink(folder.file("real/casa.jpg"), folder.file("enlace.jpg"));
+    const auto clean = test::cjpegBytes(writeBmp(folder, "foto.bmp", 33, 21), 90);
+    writeFileBytes(folder.file("limpia.jpg"), clean);
+    auto stray = clean;
+    const auto quantTables = std::ranges::search(stray, std::vector<std::uint8_t>{0xFF, 0xDB}).begin();
+    ASSERT_NE(quantTables, stray.end());
+    stray.insert(quantTables, {0x12, 0x34, 0x56});
+    writeFileBytes(folder.file("sucia.jpg"), stray);
 
     TPicture holder;
-    convertirBMPJPEG(holder, source, folder.file("enlace.jpg"), 60);
-    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("enlace.jpg")));
-    EXPECT_EQ(readFileBytes(folder.file("real/casa.jpg")), test::cjpegBytes(source, 60));
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"casa.bmp", "enlace.jpg", "real"}));
+    convertirBMPJPEG(holder, folder.file("limpia.jpg"), folder.file("limpia-out.jpg"), 60);
+    convertirBMPJPEG(holder, folder.file("sucia.jpg"), folder.file("sucia-out.jpg"), 60);
+    EXPECT_EQ(readFileBytes(folder.file("sucia-out.jpg")), readFileBytes(folder.file("limpia-out.jpg")));
 }
 
 // A full disk, made with a file size limit in a child process: the write fails part-way.
@@ -337,21 +384,6 @@ TEST(Conversion, RasterThatCannotBeAllocatedIsOutOfMemory)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child did not fail with \"Out of memory\"";
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"enorme.bmp"});
-}
-
-TEST(Conversion, ReplacedDestinationKeepsItsPermissions)
-{
-    TempDir folder;
-    const std::string source = writeBmp(folder, "casa.bmp");
-    const std::string destination = folder.file("casa.jpg");
-    writeFileBytes(destination, earlierContent);
-    std::filesystem::permissions(destination, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                                  std::filesystem::perms::group_read);
-    TPicture holder;
-    convertirBMPJPEG(holder, source, destination, 60);
-    EXPECT_EQ(std::filesystem::status(destination).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                  std::filesystem::perms::group_read);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"casa.tar.bmp", "bmp", "casa.tar.jpg"},
                       PathCase{"C:casa", "", "C:casa.jpg"},
                       PathCase{"C:casa.bmp", "bmp", "C:casa.jpg"},
+                      PathCase{"mis.fotos:casa", "", "mis.fotos:casa.jpg"},
                       PathCase{"", "", ".jpg"},
                       PathCase{"/home/ana/mis.fotos/casa", "", "/home/ana/mis.fotos/casa.jpg"},
                       PathCase{"/home/ana/fotos/casa.bmp", "bmp", "/home/ana/fotos/casa.jpg"},
@@ -63,6 +64,7 @@ TEST(DisplayText, AddsAPeriodOnlyAfterCharactersThatSortAfterIt)
     EXPECT_EQ(displayText("Bitmap image is not valid"), "Bitmap image is not valid.");
     EXPECT_EQ(displayText("Cannot open file /tmp/a.bmp"), "Cannot open file /tmp/a.bmp.");
     EXPECT_EQ(displayText("JPEG error #42"), "JPEG error #42.");
+    EXPECT_EQ(displayText("Cannot create file caf\xC3\xA9"), "Cannot create file caf\xC3\xA9.");  // bytes compare unsigned
     EXPECT_EQ(displayText("Unknown picture file extension (.)"), "Unknown picture file extension (.)");
     EXPECT_EQ(displayText("ends in a space "), "ends in a space ");
     EXPECT_EQ(displayText("ends in a period."), "ends in a period.");
