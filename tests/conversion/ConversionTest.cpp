@@ -327,6 +327,27 @@ TEST(Conversion, JpegSourceWithStrayBytesBeforeAMarkerStillConverts)
     EXPECT_EQ(readFileBytes(folder.file("sucia-out.jpg")), readFileBytes(folder.file("limpia-out.jpg")));
 }
 
+// A link is written through, whether its target exists or not; a relative target is read from the
+// link's folder.
+TEST(Conversion, LinkedDestinationWritesTheLinkedFileAndKeepsTheLink)
+{
+    for (const bool targetExists : {true, false}) {
+        SCOPED_TRACE(targetExists ? "live link" : "dangling link");
+        TempDir folder;
+        const std::string source = writeBmp(folder, "casa.bmp");
+        std::filesystem::create_directory(folder.file("real"));
+        if (targetExists)
+            writeFileBytes(folder.file("real/casa.jpg"), earlierContent);
+        std::filesystem::create_symlink("real/casa.jpg", folder.file("enlace.jpg"));
+
+        TPicture holder;
+        convertirBMPJPEG(holder, source, folder.file("enlace.jpg"), 60);
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.file("enlace.jpg")));
+        EXPECT_EQ(readFileBytes(folder.file("real/casa.jpg")), test::cjpegBytes(source, 60));
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"casa.bmp", "enlace.jpg", "real"}));
+    }
+}
+
 // A full disk, made with a file size limit in a child process: the write fails part-way.
 TEST(Conversion, ShortWriteIsAWriteErrorAndKeepsTheEarlierDestination)
 {
@@ -384,6 +405,52 @@ TEST(Conversion, RasterThatCannotBeAllocatedIsOutOfMemory)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child did not fail with \"Out of memory\"";
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"enorme.bmp"});
+}
+
+// Sets the process's umask for one test.
+class UmaskForTest {
+public:
+    explicit UmaskForTest(mode_t mask) : previous_(::umask(mask)) {}
+    UmaskForTest(const UmaskForTest&) = delete;
+    UmaskForTest& operator=(const UmaskForTest&) = delete;
+    ~UmaskForTest() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+// A replaced destination keeps its own mode whatever the umask would cut; a new one gets 0666 less
+// the umask, like any file a program creates.
+TEST(Conversion, DestinationPermissions)
+{
+    struct Case {
+        mode_t umask;
+        std::optional<mode_t> earlierMode;
+        mode_t expected;
+    };
+    for (const Case& c : {Case{022, 0666, 0666}, Case{022, 0640, 0640}, Case{077, 0604, 0604},
+                          Case{022, std::nullopt, 0644}, Case{027, std::nullopt, 0640}, Case{0, std::nullopt, 0666}}) {
+        testing::Message trace;
+        trace << std::oct << "umask " << c.umask << ", earlier mode ";
+        if (c.earlierMode)
+            trace << *c.earlierMode;
+        else
+            trace << "none";
+        SCOPED_TRACE(trace);
+        TempDir folder;
+        const std::string source = writeBmp(folder, "casa.bmp");
+        const std::string destination = folder.file("casa.jpg");
+        if (c.earlierMode) {
+            writeFileBytes(destination, earlierContent);
+            ASSERT_EQ(::chmod(destination.c_str(), *c.earlierMode), 0);
+        }
+        const UmaskForTest mask(c.umask);
+        TPicture holder;
+        convertirBMPJPEG(holder, source, destination, 60);
+        struct stat status {};
+        ASSERT_EQ(::stat(destination.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.expected);
+    }
 }
 
 }  // namespace

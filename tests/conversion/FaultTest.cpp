@@ -31,6 +31,7 @@
 #include "conversion/Exceptions.h"
 #include "conversion/TJPEGImage.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/TempDir.h"
 
@@ -70,13 +71,13 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count)
 namespace quorvanel {
 namespace {
 
+using test::ChildOutcome;
 using test::readFileBytes;
+using test::runInChild;
 using test::TempDir;
 using test::writeFileBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr uid_t nobody = 65534;
-constexpr unsigned childSeconds = 20;  // a child still running after this is taken to hang
 
 const Bytes earlierContent{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 
@@ -103,63 +104,6 @@ std::string conversionMessage(const std::string& source, const std::string& dest
     } catch (const Exception& error) {
         return error.what();
     }
-}
-
-struct ChildOutcome {
-    std::optional<std::string> text;  // what the body returned; none when it could not run
-    std::string whyNot;
-};
-
-// Runs `body` in a child process, as the unprivileged user nobody when this process is root, and returns
-// the text the body produced. A child that crashes or outlives childSeconds fails the test.
-ChildOutcome runInChild(const std::function<std::string()>& body, bool unprivileged)
-{
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return {std::nullopt, "no pipe"};
-    const pid_t child = ::fork();
-    if (child < 0)
-        return {std::nullopt, "cannot fork"};
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        ::alarm(childSeconds);
-        std::string text = "+";
-        if (unprivileged && ::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
-            text = std::string("-cannot become uid/gid 65534: ") + std::strerror(errno);
-        } else {
-            try {
-                text += body();
-            } catch (const std::exception& error) {
-                text += std::string("unexpected exception: ") + error.what();
-            }
-        }
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t written = ::write(pipeEnds[1], text.data() + done, text.size() - done);
-            if (written <= 0)
-                break;
-            done += static_cast<std::size_t>(written);
-        }
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    std::string text;
-    char chunk[256];
-    ssize_t got = 0;
-    while ((got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0)
-        text.append(chunk, static_cast<std::size_t>(got));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) {
-        ADD_FAILURE() << "the child was killed by signal " << WTERMSIG(status)
-                      << (WTERMSIG(status) == SIGALRM ? " (it hung)" : "");
-        return {std::nullopt, "the child died"};
-    }
-    if (text.empty() || text[0] != '+')
-        return {std::nullopt, text.empty() ? "the child said nothing" : text.substr(1)};
-    return {text.substr(1), ""};
 }
 
 // Puts a folder's permissions back when a test ends, so that TempDir can remove what is inside.
