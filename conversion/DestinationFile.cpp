@@ -68,6 +68,14 @@ void replaceFileContents(std::string_view destination, std::span<const std::uint
             if (!temporary.syncData())
                 throw EWriteError();
         }
+        if (!existing.exists) {
+            // Nothing to replace: the finished file takes the name at once.
+            const auto publication = temporary.publishAs(nameOf(target));
+            if (publication == TemporaryFile::Publication::Published)
+                return;
+            if (publication == TemporaryFile::Publication::WriteFailed)
+                throw EWriteError();
+        }
         if (!temporary.giveTemporaryName()) {
             if (lastTry)
                 throw EFCreateError(destination);

@@ -47,19 +47,32 @@ bool TemporaryFile::syncData()
     return ::fdatasync(file_.get()) == 0;
 }
 
+int TemporaryFile::linkUnnamedAs(const char* name)
+{
+    // Linking through /proc works for everyone; linking the descriptor itself needs a privilege.
+    const std::string viaProc = "/proc/self/fd/" + std::to_string(file_.get());
+    if (::linkat(AT_FDCWD, viaProc.c_str(), folder_, name, AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return EEXIST;
+    return ::linkat(file_.get(), "", folder_, name, AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+TemporaryFile::Publication TemporaryFile::publishAs(const std::string& name)
+{
+    if (name_ || linkUnnamedAs(name.c_str()) != 0)
+        return Publication::NotPossible;
+    if (close())
+        return Publication::Published;
+    ::unlinkat(folder_, name.c_str(), 0);  // the name this call made
+    return Publication::WriteFailed;
+}
+
 bool TemporaryFile::giveTemporaryName()
 {
     if (name_)
         return true;
-    // Linking through /proc works for everyone; linking the descriptor itself needs a privilege.
-    const std::string viaProc = "/proc/self/fd/" + std::to_string(file_.get());
-    auto made = TemporaryName::make(folder_, [&](const char* name) {
-        if (::linkat(AT_FDCWD, viaProc.c_str(), folder_, name, AT_SYMLINK_FOLLOW) == 0)
-            return 0;
-        if (errno == EEXIST)
-            return EEXIST;
-        return ::linkat(file_.get(), "", folder_, name, AT_EMPTY_PATH) == 0 ? 0 : errno;
-    });
+    auto made = TemporaryName::make(folder_, [this](const char* name) { return linkUnnamedAs(name); });
     if (made)
         name_.emplace(std::move(*made));
     return name_.has_value();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/Exceptions.h"
+#include "conversion/MessageFormat.h"
 #include "conversion/PathRules.h"
 #include "conversion/PictureKinds.h"
 
@@ -69,6 +70,17 @@ TEST(DisplayText, AddsAPeriodOnlyAfterCharactersThatSortAfterIt)
     EXPECT_EQ(displayText("ends in a space "), "ends in a space ");
     EXPECT_EQ(displayText("ends in a period."), "ends in a period.");
     EXPECT_EQ(displayText(""), "");
+}
+
+// A value holding a marker (a file named "%s.bmp") is never filled itself.
+TEST(FormatMessage, FillsEachMarkerOnceLeftToRight)
+{
+    EXPECT_EQ(formatMessage("Destination %s is also the destination of %s", {"%s.jpg", "%d.bmp"}),
+              "Destination %s.jpg is also the destination of %d.bmp");
+    EXPECT_EQ(formatMessage("System Error.  Code: %d.\r\n%s", {"5", "Access denied"}),
+              "System Error.  Code: 5.\r\nAccess denied");
+    EXPECT_EQ(formatMessage("100% of %s", {"it"}), "100% of it");
+    EXPECT_EQ(formatMessage("%s and %s", {"one"}), "one and %s");
 }
 
 }  // namespace
