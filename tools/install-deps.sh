@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev
   libgtest-dev libpng-dev
   xvfb xauth xdotool desktop-file-utils appstream
-  dpkg-dev file
+  dpkg-dev file lintian bash-completion
 )
 
 missing=()

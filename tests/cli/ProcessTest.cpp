@@ -255,6 +255,9 @@ TEST(Process, ThreadsThatCannotStartMeanFewerWorkers)
                                                                     ::_exit(skipExit);
                                                                 const rlimit one{1, 1};
                                                                 ::setrlimit(RLIMIT_NPROC, &one);
+                                                                // The leak checker of a sanitized build
+                                                                // needs a thread of its own at exit.
+                                                                ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
                                                             }});
     if (result.exitedWith(skipExit))
         GTEST_SKIP() << "needs to become the user nobody";
