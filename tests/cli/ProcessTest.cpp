@@ -124,15 +124,19 @@ struct OutputCase {
 
 class UnwritableOutput : public testing::TestWithParam<OutputCase> {};
 
-// The help and version texts that cannot be written make the exit status say so; a closed pipe does
-// not kill the program.
-TEST_P(UnwritableOutput, HelpAndVersionFail)
+// The help and version texts, or a JPEG, that cannot be written make the exit status say so; a closed
+// pipe does not kill the program.
+TEST_P(UnwritableOutput, HelpVersionAndJpegFail)
 {
-    for (const char* option : {"--help", "--version"}) {
+    TempDir folder;
+    const std::string source = writeBmp(folder, "casa.bmp");
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"},
+                                                      std::vector<std::string>{"--version"},
+                                                      std::vector<std::string>{"-o", "-", source}}) {
         ProgramSetup setup = GetParam().setup;
-        setup.arguments = {option};
+        setup.arguments = arguments;
         const ProgramResult result = test::runProgram(program, setup);
-        EXPECT_TRUE(result.exitedWith(1)) << option << ": " << result.describe();
+        EXPECT_TRUE(result.exitedWith(1)) << arguments.front() << ": " << result.describe();
     }
 }
 
