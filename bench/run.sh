@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times quorvanel-convert against cjpeg on the same pictures and prints the ratios: 8000 × 6000 in each
-# stored form, and a batch of sixteen 4000 × 3000 pictures. Medians of repeated runs (hyperfine), peak
+# stored form, and a batch of sixteen 4000 × 3000 pictures; and what replacing existing destinations
+# costs over making new ones (the data and folder syncs that make a replacement survive a power cut). Medians of repeated runs (hyperfine), peak
 # memory from /usr/bin/time. Run from anywhere: bash bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,9 +20,11 @@ rm -rf "$out" && mkdir -p "$out"
 ours="$PWD/build/cli/quorvanel-convert"
 cjpeg="cjpeg -dct float -baseline -quality 60"
 
-# Median wall time in seconds of a command, over repeated runs.
+# Median wall time in seconds of a command, over repeated runs; a second argument is run before each.
 median() {
-  hyperfine --style none --warmup 1 --runs "${RUNS:-7}" --export-csv "$out/timing.csv" "$1" >/dev/null 2>&1
+  local prepare=()
+  [ -n "${2:-}" ] && prepare=(--prepare "$2")
+  hyperfine --style none --warmup 1 --runs "${RUNS:-7}" "${prepare[@]}" --export-csv "$out/timing.csv" "$1" >/dev/null 2>&1
   awk -F, 'NR == 2 { printf "%.3f", $4 }' "$out/timing.csv"
 }
 # Peak resident memory in KiB of one run.
@@ -61,3 +64,8 @@ done
 batch=$(median "$ours -q 60 $pictures/batch/*.bmp")
 cbatch=$(median "for f in $pictures/batch/*.bmp; do $cjpeg -outfile \$f.c.jpg \$f; done")
 row "4. batch of 16, -j $(nproc) (s)" "$batch" "$cbatch" "$(ratio "$batch" "$cbatch")" "<= 0.55"
+
+# The same batch onto the JPEGs the last run left (synced before and after each rename) and onto none.
+onto_new=$(median "$ours -q 60 $pictures/batch/*.bmp" "rm -f $pictures/batch/*.jpg")
+onto_existing=$(median "$ours -q 60 $pictures/batch/*.bmp")
+row "5. batch onto existing vs new JPEGs (s)" "$onto_existing" "$onto_new" "$(ratio "$onto_existing" "$onto_new")" "-"

@@ -1,7 +1,10 @@
 // quorvanel-convert: converts bitmap files to JPEG from the command line, through the same conversion
-// as the window, and prints each failure as the window's error box would word it.
+// as the window, and prints each failure as the window's error box would word it, after its source.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <istream>
 #include <ostream>
 #include <span>
 #include <string>
@@ -10,7 +13,22 @@ namespace quorvanel {
 
 enum ExitStatus : int { AllConverted = 0, SomeFailed = 1, UsageError = 2 };
 
+// The command's streams, with what the process knows about them.
+struct CommandStreams {
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    std::istream& in;   // standard input, for the source "-"
+    std::ostream& out;  // standard output: the help and version texts, a JPEG for "-o -"
+    std::ostream& err;  // failures and the progress line
+    bool outIsTerminal = false;  // a JPEG is not written there
+    bool errIsTerminal = false;  // the progress line is drawn there
+    Clock now = std::chrono::steady_clock::now;
+};
+
 // `arguments` excludes the program name. Returns the process's exit status.
+[[nodiscard]] int runConvertCommand(std::span<const std::string> arguments, const CommandStreams& streams);
+
+// The same with an empty standard input and no terminal.
 [[nodiscard]] int runConvertCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace quorvanel

@@ -1,11 +1,12 @@
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/ConvertCommand.h"
+#include "cli/ProcessStartup.h"
 
 int main(int argc, char** argv)
 {
+    quorvanel::prepareProcess();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return quorvanel::runConvertCommand(arguments, std::cout, std::cerr);
+    return quorvanel::runConvertCommand(arguments, quorvanel::standardStreams());
 }

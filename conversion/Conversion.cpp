@@ -5,9 +5,21 @@
 
 #include "conversion/Exceptions.h"
 #include "conversion/files/FileIdentity.h"
-#include "conversion/jpeg/TJPEGImage.h"
 
 namespace quorvanel {
+
+TJPEGImage encoderForPicture(TPicture& holder, int quality)
+{
+    const TBitmap& bitmap = holder.Bitmap();
+    // An empty picture encodes to no bytes at all, which is no JPEG: writing it would replace an
+    // earlier destination with an empty file and call that a success.
+    if (bitmap.Empty())
+        throw EInvalidGraphic::invalidBitmap();
+    TJPEGImage jpeg;
+    jpeg.SetCompressionQuality(static_cast<std::uint8_t>(std::clamp(quality, 1, 100)));
+    jpeg.Assign(bitmap);
+    return jpeg;
+}
 
 void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality)
 {
@@ -16,11 +28,7 @@ void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_vie
         throw EInvalidOperation::sameFile(destination);
 
     holder.LoadFromFile(source);
-
-    TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(static_cast<std::uint8_t>(std::clamp(quality, 1, 100)));
-    jpeg.Assign(holder.Bitmap());
-    jpeg.SaveToFile(destination);
+    encoderForPicture(holder, quality).SaveToFile(destination);
 }
 
 }  // namespace quorvanel

@@ -1,25 +1,12 @@
 #include "conversion/Exceptions.h"
 
+#include "conversion/MessageFormat.h"
 #include "conversion/Messages.h"
 
 namespace quorvanel {
-namespace {
-
-// Replaces the first "%s" or "%d" of a template with the given text.
-std::string fill(std::string_view pattern, std::string_view value)
-{
-    std::string text(pattern);
-    const auto at = text.find('%');
-    if (at != std::string::npos && at + 1 < text.size())
-        text.replace(at, 2, value);
-    return text;
-}
-
-}  // namespace
-
 EInvalidGraphic EInvalidGraphic::unknownExtension(std::string_view extension)
 {
-    return EInvalidGraphic(fill(messages::unknownExtension, extension));
+    return EInvalidGraphic(formatMessage(messages::unknownExtension, {extension}));
 }
 
 EInvalidGraphic EInvalidGraphic::invalidBitmap()
@@ -29,14 +16,14 @@ EInvalidGraphic EInvalidGraphic::invalidBitmap()
 
 EInvalidGraphic EInvalidGraphic::unsupportedKind(std::string_view kindDescription)
 {
-    return EInvalidGraphic(fill(messages::unsupportedKind, kindDescription));
+    return EInvalidGraphic(formatMessage(messages::unsupportedKind, {kindDescription}));
 }
 
 EStreamError::EStreamError() : Exception(std::string(messages::streamOutOfMemory)) {}
 
-EFOpenError::EFOpenError(std::string_view path) : EFileStreamError(fill(messages::cannotOpen, path)) {}
+EFOpenError::EFOpenError(std::string_view path) : EFileStreamError(formatMessage(messages::cannotOpen, {path})) {}
 
-EFCreateError::EFCreateError(std::string_view path) : EFileStreamError(fill(messages::cannotCreate, path)) {}
+EFCreateError::EFCreateError(std::string_view path) : EFileStreamError(formatMessage(messages::cannotCreate, {path})) {}
 
 EReadError::EReadError() : EFilerError(std::string(messages::readError)) {}
 
@@ -44,11 +31,11 @@ EWriteError::EWriteError() : EFilerError(std::string(messages::writeError)) {}
 
 EOutOfMemory::EOutOfMemory() : Exception(std::string(messages::outOfMemory)) {}
 
-EJPEG::EJPEG(int libraryMessageCode) : Exception(fill(messages::jpegError, std::to_string(libraryMessageCode))) {}
+EJPEG::EJPEG(int libraryMessageCode) : Exception(formatMessage(messages::jpegError, {std::to_string(libraryMessageCode)})) {}
 
 EInvalidOperation EInvalidOperation::sameFile(std::string_view destination)
 {
-    return EInvalidOperation(fill(messages::sameFile, destination));
+    return EInvalidOperation(formatMessage(messages::sameFile, {destination}));
 }
 
 std::string displayText(std::string_view message)

@@ -1,5 +1,8 @@
 #include "conversion/TPicture.h"
 
+#include <algorithm>
+#include <array>
+
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/Exceptions.h"
 #include "conversion/PathRules.h"
@@ -16,25 +19,34 @@ void TPicture::LoadFromFile(std::string_view path)
     if (!kind)
         throw EInvalidGraphic::unknownExtension(extension);
 
-    const auto file = readSourceFile(path);
-    std::unique_ptr<TGraphic> loaded;
-    switch (kind->graphicClass) {
-    case GraphicClass::Bitmap:
-        loaded = std::make_unique<TBitmap>(readBitmap(file));
-        break;
-    case GraphicClass::JpegImage: {
-        auto image = std::make_unique<TJPEGImage>();
-        image->LoadFromBytes(file->span());
-        loaded = std::move(image);
-        break;
-    }
-    case GraphicClass::Icon:
-    case GraphicClass::Metafile:
-        // Icons and metafiles hold no raster this converter could encode; refusing them beats
-        // writing an empty JPEG and calling it a success.
+    auto file = readSourceFile(path);
+    // Icons and metafiles hold no raster this converter could encode; refusing them beats writing an
+    // empty JPEG and calling it a success.
+    if (kind->graphicClass == GraphicClass::Icon || kind->graphicClass == GraphicClass::Metafile)
         throw EInvalidGraphic::unsupportedKind(kind->description);
+    load(kind->graphicClass, std::move(file));
+}
+
+void TPicture::LoadFromData(std::shared_ptr<const ByteBuffer> bytes)
+{
+    const std::span<const std::uint8_t> start = bytes->span().first(std::min<std::size_t>(bytes->size(), 2));
+    if (std::ranges::equal(start, std::array<std::uint8_t, 2>{'B', 'M'}))
+        load(GraphicClass::Bitmap, std::move(bytes));
+    else if (std::ranges::equal(start, std::array<std::uint8_t, 2>{0xFF, 0xD8}))
+        load(GraphicClass::JpegImage, std::move(bytes));
+    else
+        throw EInvalidGraphic::invalidBitmap();
+}
+
+void TPicture::load(GraphicClass graphicClass, std::shared_ptr<const ByteBuffer> bytes)
+{
+    if (graphicClass == GraphicClass::Bitmap) {
+        graphic_ = std::make_unique<TBitmap>(readBitmap(std::move(bytes)));
+        return;
     }
-    graphic_ = std::move(loaded);
+    auto image = std::make_unique<TJPEGImage>();
+    image->LoadFromBytes(bytes->span());
+    graphic_ = std::move(image);
 }
 
 TBitmap& TPicture::Bitmap()

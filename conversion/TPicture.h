@@ -5,7 +5,9 @@
 #include <memory>
 #include <string_view>
 
+#include "conversion/ByteBuffer.h"
 #include "conversion/TBitmap.h"
+#include "conversion/PictureKinds.h"
 #include "conversion/TGraphic.h"
 
 namespace quorvanel {
@@ -18,11 +20,18 @@ public:
     // unknown extension or a kind without pixels, EFOpenError, and whatever the kind's reader throws.
     void LoadFromFile(std::string_view path);
 
+    // Reads a picture from bytes that came with no name (standard input), its kind told by its first
+    // bytes: "BM" a bitmap, FF D8 a JPEG. Anything else is EInvalidGraphic "Bitmap image is not valid".
+    void LoadFromData(std::shared_ptr<const ByteBuffer> bytes);
+
     // The held picture as a bitmap. A bitmap is returned as it is; a JPEG image is replaced by its
     // decoded bitmap; an empty holder gets the empty bitmap.
     [[nodiscard]] TBitmap& Bitmap();
 
 private:
+    // Replaces the picture with one of a raster kind read from `bytes`, or throws leaving it as it was.
+    void load(GraphicClass graphicClass, std::shared_ptr<const ByteBuffer> bytes);
+
     std::unique_ptr<TGraphic> graphic_;
 };
 

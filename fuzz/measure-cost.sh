@@ -33,10 +33,11 @@ bmp() {
 
 # Just under 1 MiB of RLE data (1,040,000 bytes) justifies 133,120,000 pixels: 16,250 × 8,192.
 bmp limit-rle8 16250 8192 8 1 256 1040000
-# 1,040,000 bytes of 1-bit rows of 8,192 pixels hold 1,015 rows; 64 Mi missing pixels allow 8,192 more.
-bmp limit-1bit 8192 $((1015 + 8192)) 1 0 2 1040000
-# A 24-bit picture of 8,192 × 8,192 (2^26 pixels, the size believed whatever the file holds) with 2 of them.
-bmp limit-24bit 8192 8192 24 0 0 6
+# Uncompressed pictures must hold their pixels: these are refused as soon as their size is read.
+# 1,040,000 bytes of 1-bit rows of 8,192 pixels hold 1,015 rows, one short of the picture.
+bmp short-1bit 8192 1016 1 0 2 1040000
+# A 24-bit picture of 8,192 × 8,192 with 2 of its pixels.
+bmp short-24bit 8192 8192 24 0 0 6
 if command -v cjpeg >/dev/null; then
   bmp tiny 16 16 24 0 0 768
   # Baseline, and progressive without subsampling: the decoder then keeps every coefficient.

@@ -11,7 +11,8 @@ packages=(
   libgtest-dev libpng-dev                                 # the tests
   xvfb xauth xdotool desktop-file-utils appstream         # the window tests, desktop file checks
   dbus-daemon at-spi2-core python3-pyatspi                # the window's accessibility tree under Xvfb
-  dpkg-dev file                                           # cpack's .deb
+  dpkg-dev file lintian                                   # cpack's .deb and its check
+  bash-completion                                         # the completion's test
   valgrind                                                # tools/test-sanitizers.sh
   clang libclang-rt-14-dev                                # the fuzz preset (fuzz/run-fuzzers.sh)
   hyperfine time                                          # bench/run.sh, fuzz/measure-cost.sh

@@ -1,9 +1,10 @@
 // Reads a BMP file held whole in memory: the file header, the 12-byte core header or any info header of
 // 40 bytes or more, colour masks, the colour table, then the pixels. Uncompressed pixels are not copied:
-// the bitmap points into the file's buffer, and whatever the file lacks reads as zeros. RLE8 and RLE4 data
-// is decoded into a raster of indices. Colour spaces, gamma, profiles and alpha masks are ignored; JPEG,
-// PNG and every other compression are rejected as not valid, and so are pictures far larger than their
-// file can justify.
+// the bitmap points into the file's buffer, which must hold every stored row; only the padding of the
+// last stored row may be missing (it reads as zeros). RLE8 and RLE4 data is decoded into a raster of
+// indices; data that ends early leaves the rest at index 0. Colour spaces, gamma, profiles and alpha
+// masks are ignored; JPEG, PNG and every other compression are rejected as not valid, and so are
+// run-length pictures far larger than their data can describe.
 #include "conversion/bmp/BitmapReader.h"
 
 #include <algorithm>
@@ -37,18 +38,15 @@ constexpr std::uint32_t masksInHeaderMinimum = 52;
 constexpr std::uint32_t headerWithoutMasks = 64;
 constexpr std::size_t paletteCapacity = 256;
 
-// Guard against pictures far larger than their file can justify (decompression bombs). Missing
-// uncompressed pixels read as zeros and RLE skips whole rows with two bytes, so a file of a few bytes
-// can claim billions of pixels, which would take minutes and gigabytes to encode. Up to this many
-// pixels (8192 × 8192) any claim is believed: even a bomb of that size converts in well under a second
-// and 100 MiB. Beyond it the file must hold its picture:
+// Guard against run-length pictures far larger than their data (decompression bombs). RLE skips whole
+// rows with two bytes, so a file of a few bytes can claim billions of pixels, which would take minutes
+// and gigabytes to encode. Up to this many pixels (8192 × 8192) any claim is believed: even a bomb of
+// that size converts in well under a second and 100 MiB. Beyond it the data may describe at most 128
+// pixels a byte: a two-byte run pair paints at most 255 pixels, so only a picture made mostly of
+// skipped (end-of-line, delta) background can be larger. This also bounds the raster the decoder
+// allocates to 128 times the data, plus the floor. Uncompressed pictures need no guard: their file
+// holds every pixel.
 constexpr std::uint64_t believedPixels = std::uint64_t{1} << 26;
-// - uncompressed, at most 3 missing pixels for each pixel held: a file cut short still converts when a
-//   quarter of it or more arrived;
-constexpr std::uint64_t missingPerHeldPixel = 3;
-// - RLE, at most 128 pixels a byte of data: a two-byte run pair paints at most 255 pixels, so only a
-//   picture made mostly of skipped (end-of-line, delta) background can be larger. This also bounds the
-//   raster the decoder allocates to 128 times the data, plus the floor above.
 constexpr std::uint64_t rlePixelsPerByte = 128;
 
 // The fields of either header form that the reader uses, under the info header's names.
@@ -225,14 +223,6 @@ PixelFormat pixelFormat(std::uint16_t biBitCount)
     }
 }
 
-// The pixels of an uncompressed picture whose bytes are all in the first `length` bytes of its rows.
-std::uint64_t heldPixels(const BitmapLayout& layout, std::uint16_t biBitCount, std::uint64_t length)
-{
-    const std::uint64_t fullRows = length / layout.stride;
-    const std::uint64_t inLastRow = length % layout.stride * 8 / biBitCount;
-    return fullRows * layout.width + std::min<std::uint64_t>(inLastRow, layout.width);
-}
-
 void refuseBomb(std::uint64_t pixels, std::uint64_t justified)
 {
     if (pixels > std::max(believedPixels, justified))
@@ -293,10 +283,13 @@ TBitmap readBitmap(std::shared_ptr<const ByteBuffer> file)
         return TBitmap(layout, std::move(pixels), 0, available);
     }
 
+    // A file cut short would convert to a picture with a black band and replace a good JPEG; only the
+    // padding after the last stored row's pixels may be missing, since no pixel depends on it.
+    const std::uint64_t lastRowPixelBytes = (std::uint64_t{info.biBitCount} * layout.width + 7) / 8;
+    if (length < pixelArraySize - fileStride + lastRowPixelBytes)
+        throw EReadError();
     layout.stride = static_cast<std::size_t>(fileStride);
     length = std::min(length, pixelArraySize);
-    const std::uint64_t held = heldPixels(layout, info.biBitCount, length);
-    refuseBomb(claimedPixels - held, missingPerHeldPixel * held);  // held ≤ claimedPixels < 2^62: no overflow
     return TBitmap(layout, std::move(file), pixelStart, static_cast<std::size_t>(length));
 }
 

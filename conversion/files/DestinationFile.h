@@ -1,6 +1,12 @@
 // Replaces a file's contents all at once: the bytes go to a new temporary file in the destination's
-// folder, which is renamed over the destination only when every byte is written and the file closed.
-// A failure removes the temporary file and leaves any earlier destination exactly as it was.
+// folder (TemporaryFile), which is renamed over the destination only when every byte is written and
+// the file closed. A failure removes the temporary file and leaves any earlier destination exactly as
+// it was. A symbolic link is written through, to its target, even when that does not exist yet.
+//
+// Replacing an existing file also keeps its mode and is made to survive a power cut: the new data is
+// on the disk before the rename and the folder is synced after it, so the old file or the new one is
+// there, never an empty one. A new file gets 0666 less the umask and no sync (there was nothing to
+// lose).
 #pragma once
 
 #include <cstdint>
@@ -10,8 +16,8 @@
 namespace quorvanel {
 
 // Throws EFCreateError naming `destination` as passed when the file cannot be created or replaced
-// (missing or unwritable folder, a folder in its place, a read-only file), and EWriteError when the
-// bytes cannot all be written (a full disk).
+// (missing or unwritable folder, a folder in its place, a read-only file, a name too long), and
+// EWriteError when the bytes cannot all be written (a full disk).
 void replaceFileContents(std::string_view destination, std::span<const std::uint8_t> bytes);
 
 }  // namespace quorvanel

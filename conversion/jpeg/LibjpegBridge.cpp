@@ -155,6 +155,21 @@ bool claimsMoreThanItHolds(const jpeg_decompress_struct& decompressor, std::size
     return pixels > believedPixels && pixels > pixelsPerByte * std::uint64_t{fileSize};  // a file's size: no overflow
 }
 
+// The decoder's warnings are damage the library works round. Most of it (stray bytes before a marker, a
+// bad code) leaves a whole picture, but a file or a scan that ends early would be finished with grey
+// rows, so those two end decoding as a failure, like a bitmap cut short.
+bool endsEarly(int messageCode)
+{
+    return messageCode == JWRN_JPEG_EOF || messageCode == JWRN_HIT_MARKER;
+}
+
+void stopWhereTheDataEnds(j_common_ptr session, int messageLevel)
+{
+    noteWarning(session, messageLevel);
+    if (messageLevel < 0 && endsEarly(session->err->msg_code))
+        recordErrorAndJump(session);
+}
+
 struct DecoderState {
     jpeg_decompress_struct decompressor{};
     ErrorManager errors;
@@ -227,6 +242,7 @@ CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, 
 {
     DecoderState state;
     installErrorManager(state.errors);
+    state.errors.library.emit_message = stopWhereTheDataEnds;
     state.decompressor.err = &state.errors.library;
 
     const bool finished = runDecompressor(state, file, out);
@@ -239,6 +255,8 @@ CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, 
         return {};
     if (state.outOfMemory)
         return {CodecStatus::Kind::OutOfMemory, 0};
+    if (endsEarly(state.errors.messageCode))
+        return {CodecStatus::Kind::DataEndsEarly, state.errors.messageCode};
     return {CodecStatus::Kind::LibraryError, state.errors.messageCode};
 }
 

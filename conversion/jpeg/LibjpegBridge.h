@@ -30,7 +30,7 @@ public:
 };
 
 struct CodecStatus {
-    enum class Kind : std::uint8_t { Ok, LibraryError, OutputCannotGrow, OutOfMemory };
+    enum class Kind : std::uint8_t { Ok, LibraryError, OutputCannotGrow, OutOfMemory, DataEndsEarly };
     Kind kind = Kind::Ok;
     int messageCode = 0;  // the library's message code, for LibraryError
 };
@@ -46,12 +46,12 @@ struct DecodedPicture {
 };
 
 enum class JpegWarnings : std::uint8_t {
-    Tolerated,  // damage the library can work round (a truncated scan) is decoded as far as it goes
+    Tolerated,  // damage the library works round without losing pixels (stray bytes before a marker)
     AreErrors,  // any warning fails the decoding, with its message code: for checking what we wrote
 };
 
-// Decodes a JPEG file to blue-green-red. With the warnings tolerated, as viewers do, a damaged file
-// gives what could be decoded of it.
+// Decodes a JPEG file to blue-green-red. A file or scan that ends early is DataEndsEarly; with the
+// warnings tolerated, as viewers do, other damage the library works round is decoded.
 [[nodiscard]] CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out,
                                      JpegWarnings warnings = JpegWarnings::Tolerated) noexcept;
 

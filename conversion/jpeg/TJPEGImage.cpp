@@ -18,6 +18,8 @@ namespace {
         throw EStreamError();
     case CodecStatus::Kind::OutOfMemory:
         throw EOutOfMemory();
+    case CodecStatus::Kind::DataEndsEarly:
+        throw EReadError();
     case CodecStatus::Kind::LibraryError:
     case CodecStatus::Kind::Ok:
         break;

@@ -37,7 +37,7 @@ public:
     void SaveToFile(std::string_view path);
 
     // Loads a JPEG file's bytes: decodes them into the private bitmap and keeps them as encoded data.
-    // Throws EJPEG for data the library refuses.
+    // Throws EJPEG for data the library refuses and EReadError for a file or scan that ends early.
     void LoadFromBytes(std::span<const std::uint8_t> fileBytes);
 
     [[nodiscard]] std::uint32_t Width() const override { return width_; }

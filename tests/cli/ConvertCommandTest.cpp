@@ -1,16 +1,32 @@
-// The command line: its options, its silence on success, one line per failed source, exit statuses.
+// The command line, called in this process: its options, its silence on success, one line per failed
+// source in source order, collisions decided before converting, standard input and output, the
+// progress line on a terminal, exit statuses. What needs a process of its own is in ProcessTest.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "cli/ConvertCommand.h"
+#include "cli/SourceConversion.h"
+#include "conversion/Exceptions.h"
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/TempDir.h"
 
 namespace quorvanel {
 namespace {
 
+using test::readFileBytes;
 using test::TempDir;
+using test::writeFileBytes;
+using Bytes = std::vector<std::uint8_t>;
 
 struct CommandRun {
     int status;
@@ -18,20 +34,50 @@ struct CommandRun {
     std::string err;
 };
 
-CommandRun run(std::vector<std::string> arguments)
+struct Terminal {
+    bool out = false;
+    bool err = false;
+    CommandStreams::Clock clock = {};
+};
+
+CommandRun run(std::vector<std::string> arguments, const std::string& input = "", const Terminal& terminal = {})
 {
+    std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = runConvertCommand(arguments, out, err);
+    CommandStreams streams{in, out, err, terminal.out, terminal.err};
+    if (terminal.clock)
+        streams.now = terminal.clock;
+    const int status = runConvertCommand(arguments, streams);
     return {status, out.str(), err.str()};
 }
 
-std::string writeBmp(const TempDir& folder, const std::string& name)
+std::string writeBmp(const TempDir& folder, const std::string& name, std::uint8_t grey = 0x80)
 {
-    const std::vector<std::uint8_t> rgb(12 * 10 * 3, 0x80);
+    const std::vector<std::uint8_t> rgb(12 * 10 * 3, grey);
     test::writePlainBmp24(folder.file(name), 12, 10, rgb);
     return folder.file(name);
 }
+
+std::string asText(const Bytes& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+// Makes a folder the working folder for one test, so that sources can be named as users type them.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const TempDir& folder) : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder.path());
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    ~WorkingFolder() { std::filesystem::current_path(previous_); }
+
+private:
+    std::filesystem::path previous_;
+};
 
 TEST(ConvertCommand, ConvertsSilentlyToTheDerivedDestinationAtQuality60)
 {
@@ -41,29 +87,51 @@ TEST(ConvertCommand, ConvertsSilentlyToTheDerivedDestinationAtQuality60)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(test::readFileBytes(folder.file("casa.jpg")), test::cjpegBytes(source, 60));
+    EXPECT_EQ(readFileBytes(folder.file("casa.jpg")), test::cjpegBytes(source, 60));
 }
 
-TEST(ConvertCommand, QualityAndDestinationOptions)
+// Every spelling of an option means the same; options may follow the sources, and "--" ends them.
+TEST(ConvertCommand, OptionSpellings)
 {
     TempDir folder;
     const std::string source = writeBmp(folder, "casa.bmp");
-    EXPECT_EQ(run({"-q", "100", "-o", folder.file("otra.jpg"), source}).status, 0);
-    EXPECT_EQ(test::readFileBytes(folder.file("otra.jpg")), test::cjpegBytes(source, 100));
-    EXPECT_EQ(run({"-q", "1", "--", source}).status, 0);
-    EXPECT_EQ(test::readFileBytes(folder.file("casa.jpg")), test::cjpegBytes(source, 1));
+    const std::string destination = folder.file("otra.jpg");
+    const std::vector<std::vector<std::string>> spellings{
+        {"-q", "30", "-o", destination, source},
+        {"-q30", "-o" + destination, source},
+        {"--quality", "30", "--output", destination, source},
+        {"--quality=30", "--output=" + destination, "--jobs=2", source},
+        {source, "-j", "1", "-q", "30", "-o", destination},
+        {"-q", "30", "-o", destination, "--", source},
+        {"--quiet", "-j3", "--quality=30", "-o", destination, source},
+    };
+    for (const auto& arguments : spellings) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        std::filesystem::remove(destination);
+        const CommandRun result = run(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(readFileBytes(destination), test::cjpegBytes(source, 30));
+    }
 }
 
-TEST(ConvertCommand, EachFailurePrintsTheErrorBoxTextInSourceOrderAndTheRestStillConvert)
+TEST(ConvertCommand, DoubleDashLetsASourceStartWithADash)
+{
+    TempDir folder;
+    const std::string source = writeBmp(folder, "-q.bmp");
+    const WorkingFolder here(folder);
+    const CommandRun result = run({"--", "-q.bmp"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFileBytes(folder.file("-q.jpg")), test::cjpegBytes(source, 60));
+}
+
+TEST(ConvertCommand, EachFailurePrintsItsSourceAndTheErrorBoxTextInSourceOrderAndTheRestStillConvert)
 {
     TempDir folder;
     const std::vector<std::string> sources{folder.file("falta.bmp"), writeBmp(folder, "a.bmp"), folder.file("nota.txt"),
                                            writeBmp(folder, "b.bmp"), writeBmp(folder, "c.bmp"), folder.file("falta2.bmp")};
-    const std::string expected = "quorvanel-convert: Cannot open file " + folder.file("falta.bmp") +
-                                 ".\n"
-                                 "quorvanel-convert: Unknown picture file extension (.txt)\n"
-                                 "quorvanel-convert: Cannot open file " +
-                                 folder.file("falta2.bmp") + ".\n";
+    const std::string expected = "quorvanel-convert: " + sources[0] + ": Cannot open file " + sources[0] + ".\n" +
+                                 "quorvanel-convert: " + sources[2] + ": Unknown picture file extension (.txt)\n" +
+                                 "quorvanel-convert: " + sources[5] + ": Cannot open file " + sources[5] + ".\n";
     for (const char* jobs : {"1", "3", "16"}) {
         SCOPED_TRACE(std::string("-j ") + jobs);
         std::vector<std::string> arguments{"-j", jobs};
@@ -79,6 +147,22 @@ TEST(ConvertCommand, EachFailurePrintsTheErrorBoxTextInSourceOrderAndTheRestStil
     }
 }
 
+// The slow failure comes first and takes a good fraction of a second (an 8192 × 8192 picture encoded in
+// full before its destination turns out to be a folder); the second fails at once, long before. Its
+// line still waits for the first one's.
+TEST(ConvertCommand, FailuresKeepSourceOrderWhenALaterSourceFailsFirst)
+{
+    TempDir folder;
+    writeFileBytes(folder.file("lento.bmp"), BmpBuilder().size(8192, 8192).bits(8).compression(BmpBuilder::BI_RLE8)
+                                                 .palette({0x336699}).pixels({0, 1}).build());
+    std::filesystem::create_directory(folder.file("lento.jpg"));
+    const CommandRun result = run({"-j", "2", folder.file("lento.bmp"), folder.file("falta.bmp")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quorvanel-convert: " + folder.file("lento.bmp") + ": Cannot create file " +
+                              folder.file("lento.jpg") + ".\n" + "quorvanel-convert: " + folder.file("falta.bmp") +
+                              ": Cannot open file " + folder.file("falta.bmp") + ".\n");
+}
+
 TEST(ConvertCommand, UsageErrorsExitWith2AndShowTheUsage)
 {
     TempDir folder;
@@ -89,19 +173,31 @@ TEST(ConvertCommand, UsageErrorsExitWith2AndShowTheUsage)
         {"-q", "101", source},
         {"-q", "6,5", source},
         {"-q", "", source},
+        {"--quality=abc", source},
         {"-q"},
+        {"--quality"},
         {"-o", folder.file("x.jpg"), source, source},
+        {"-o", "-", source, source},
+        {"-o", "", source},
+        {"--output=", source},
+        {"-o", folder.file("x.jpg"), "-o", folder.file("y.jpg"), source},
+        {"-o", folder.file("x.jpg"), "--output", folder.file("x.jpg"), source},
         {"-x", source},
+        {"--bogus", source},
+        {"--help=yes"},
         {"-j", "0", source},
         {"-j", "dos", source},
+        {"--jobs=1025", source},
+        {"-", source},
+        {source, "-"},
     };
     for (const auto& arguments : unusable) {
         const CommandRun result = run(arguments);
         EXPECT_EQ(result.status, 2) << ::testing::PrintToString(arguments);
+        EXPECT_EQ(result.err.rfind("quorvanel-convert: ", 0), 0u) << result.err;
         EXPECT_NE(result.err.find("Usage: quorvanel-convert"), std::string::npos);
     }
-    EXPECT_FALSE(std::filesystem::exists(folder.file("casa.jpg")));
-    EXPECT_FALSE(std::filesystem::exists(folder.file("x.jpg")));
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"casa.bmp"});
 }
 
 TEST(ConvertCommand, HelpAndVersion)
@@ -109,7 +205,234 @@ TEST(ConvertCommand, HelpAndVersion)
     const CommandRun help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: quorvanel-convert", 0), 0u);
+    EXPECT_EQ(run({"-h"}).out, help.out);
     EXPECT_EQ(run({"--version"}).out, "quorvanel-convert 1.0.0.0\n");
+}
+
+// An output that refuses the text (a full disk, a closed pipe) makes the exit status say so.
+TEST(ConvertCommand, HelpOrVersionThatCannotBeWrittenFails)
+{
+    for (const char* option : {"--help", "--version"}) {
+        std::istringstream in;
+        std::ostringstream out;
+        out.setstate(std::ios::badbit);
+        std::ostringstream err;
+        const std::vector<std::string> arguments{option};
+        EXPECT_NE(runConvertCommand(arguments, CommandStreams{in, out, err}), 0) << option;
+    }
+}
+
+// --- Collisions ----------------------------------------------------------------------------------
+
+struct CollisionCase {
+    const char* name;
+    // Makes the sources in the folder; returns the command's sources and the expected error text.
+    std::function<std::pair<std::vector<std::string>, std::string>(const TempDir&)> prepare;
+
+    friend void PrintTo(const CollisionCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Collision : public testing::TestWithParam<CollisionCase> {};
+
+// Decided before anything is converted: the first source in command-line order keeps the destination,
+// each later one fails naming the other; the files and lines are the same whatever -j.
+TEST_P(Collision, FirstSourceKeepsTheDestinationWhateverTheJobs)
+{
+    std::optional<std::vector<std::string>> firstFiles;
+    std::optional<std::string> firstErr;
+    for (const char* jobs : {"1", "16"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        TempDir folder;
+        const auto [sources, expected] = GetParam().prepare(folder);
+        std::vector<std::string> arguments{"-j", jobs};
+        arguments.insert(arguments.end(), sources.begin(), sources.end());
+        const WorkingFolder here(folder);
+        const CommandRun result = run(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, expected);
+
+        std::vector<std::string> files;
+        for (const auto& name : folder.entries())
+            files.push_back(name + " " + (std::filesystem::is_regular_file(folder.file(name))
+                                              ? std::to_string(std::hash<std::string>{}(asText(readFileBytes(folder.file(name)))))
+                                              : "-"));
+        if (firstFiles) {
+            EXPECT_EQ(files, *firstFiles);
+            EXPECT_EQ(result.err, *firstErr);
+        }
+        firstFiles = files;
+        firstErr = result.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConvertCommand, Collision,
+    testing::Values(
+        CollisionCase{"SameDestinationFromTwoExtensions",
+                      [](const TempDir& f) {
+                          writeBmp(f, "a.bmp", 0x10);
+                          writeBmp(f, "a.BMP", 0x90);
+                          return std::pair{std::vector<std::string>{"a.bmp", "a.BMP"},
+                                           std::string("quorvanel-convert: a.BMP: Destination a.jpg is also the "
+                                                       "destination of a.bmp.\n")};
+                      }},
+        CollisionCase{"BitmapAndJpegOfOneName",
+                      [](const TempDir& f) {
+                          writeBmp(f, "x.bmp", 0x10);
+                          writeFileBytes(f.file("x.jpeg"), test::cjpegBytes(writeBmp(f, "otra.bmp", 0x90), 90));
+                          return std::pair{std::vector<std::string>{"x.bmp", "x.jpeg"},
+                                           std::string("quorvanel-convert: x.jpeg: Destination x.jpg is also the "
+                                                       "destination of x.bmp.\n")};
+                      }},
+        CollisionCase{"SameFileUnderTwoNames",
+                      [](const TempDir& f) {
+                          writeBmp(f, "a.bmp");
+                          return std::pair{std::vector<std::string>{"a.bmp", "./a.bmp"},
+                                           std::string("quorvanel-convert: ./a.bmp: Destination ./a.jpg is also the "
+                                                       "destination of a.bmp.\n")};
+                      }},
+        CollisionCase{"DestinationLinkedToAnotherDestination",
+                      [](const TempDir& f) {
+                          writeBmp(f, "a.bmp", 0x10);
+                          writeBmp(f, "b.bmp", 0x90);
+                          std::filesystem::create_symlink("a.jpg", f.file("b.jpg"));  // dangling until a.jpg is made
+                          return std::pair{std::vector<std::string>{"a.bmp", "b.bmp"},
+                                           std::string("quorvanel-convert: b.bmp: Destination b.jpg is also the "
+                                                       "destination of a.bmp.\n")};
+                      }},
+        CollisionCase{"DestinationIsAnEarlierSource",
+                      [](const TempDir& f) {
+                          writeFileBytes(f.file("x.jpg"), test::cjpegBytes(writeBmp(f, "otra.bmp", 0x90), 90));
+                          writeBmp(f, "x.bmp", 0x10);
+                          return std::pair{std::vector<std::string>{"x.jpg", "x.bmp"},
+                                           std::string("quorvanel-convert: x.jpg: Source and destination are the same "
+                                                       "file: x.jpg.\n"
+                                                       "quorvanel-convert: x.bmp: Destination x.jpg would overwrite the "
+                                                       "earlier source x.jpg.\n")};
+                      }},
+        CollisionCase{"SourceIsAnEarlierDestination",
+                      [](const TempDir& f) {
+                          writeBmp(f, "x.bmp", 0x10);
+                          writeFileBytes(f.file("x.jpg"), test::cjpegBytes(writeBmp(f, "otra.bmp", 0x90), 90));
+                          return std::pair{std::vector<std::string>{"x.bmp", "x.jpg"},
+                                           std::string("quorvanel-convert: x.jpg: Source is the destination of the "
+                                                       "earlier source x.bmp.\n")};
+                      }}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// --- Standard input and output -------------------------------------------------------------------
+
+TEST(ConvertCommand, StandardInputAndOutputGiveTheBytesOfTheFileRoute)
+{
+    TempDir folder;
+    const std::string source = writeBmp(folder, "casa.bmp");
+    const std::string bmp = asText(readFileBytes(source));
+    const std::string jpeg = asText(test::cjpegBytes(source, 70));
+    writeFileBytes(folder.file("foto.jpg"), test::cjpegBytes(source, 95));
+    ASSERT_EQ(run({"-q", "70", "-o", folder.file("desde-jpeg.jpg"), folder.file("foto.jpg")}).status, 0);
+    const std::string fromJpeg = asText(readFileBytes(folder.file("desde-jpeg.jpg")));
+
+    const CommandRun toOut = run({"-q", "70", "-o", "-", source});
+    EXPECT_EQ(toOut.status, 0);
+    EXPECT_EQ(toOut.out, jpeg);
+
+    const CommandRun inToFile = run({"-q", "70", "-o", folder.file("desde-entrada.jpg"), "-"}, bmp);
+    EXPECT_EQ(inToFile.status, 0);
+    EXPECT_EQ(asText(readFileBytes(folder.file("desde-entrada.jpg"))), jpeg);
+
+    EXPECT_EQ(run({"-q", "70", "-"}, bmp).out, jpeg);  // standard input alone writes standard output
+    EXPECT_EQ(run({"-q", "70", "-o", "-", "-"}, bmp).out, jpeg);
+    EXPECT_EQ(run({"-q", "70", "-"}, asText(readFileBytes(folder.file("foto.jpg")))).out, fromJpeg);
+}
+
+TEST(ConvertCommand, StandardInputOfNoKnownKindIsNotAValidBitmap)
+{
+    for (const std::string input : {"", "GIF89a", "B", "\xFF"}) {
+        const CommandRun result = run({"-o", "-", "-"}, input);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "quorvanel-convert: -: Bitmap image is not valid.\n");
+    }
+}
+
+TEST(ConvertCommand, RefusesToWriteAJpegToATerminal)
+{
+    TempDir folder;
+    const std::string source = writeBmp(folder, "casa.bmp");
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"-o", "-", source},
+                                                      std::vector<std::string>{"-"}}) {
+        const CommandRun result = run(arguments, asText(readFileBytes(source)), {.out = true});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("quorvanel-convert: ", 0), 0u);
+    }
+    EXPECT_EQ(run({source}, "", {.out = true}).status, 0);  // files are fine
+}
+
+// --- Progress line -------------------------------------------------------------------------------
+
+// A clock for the progress line that moves `step` on every reading.
+CommandStreams::Clock steppingClock(std::chrono::milliseconds step)
+{
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    return [now, step] { return *now += step; };
+}
+
+TEST(ConvertCommand, ProgressLineOnATerminalWithFailuresAboveIt)
+{
+    TempDir folder;
+    const std::vector<std::string> sources{writeBmp(folder, "a.bmp"), folder.file("falta.bmp"), writeBmp(folder, "c.bmp"),
+                                           writeBmp(folder, "d.bmp")};
+    std::vector<std::string> arguments{"-j", "1"};
+    arguments.insert(arguments.end(), sources.begin(), sources.end());
+
+    const CommandRun result = run(arguments, "", {.err = true, .clock = steppingClock(std::chrono::seconds(1))});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "\r0/4 converted\x1b[K"
+                          "\r1/4 converted, 1.0 pictures/s, 0:03 left\x1b[K"
+                          "\r\x1b[Kquorvanel-convert: " + sources[1] + ": Cannot open file " + sources[1] + ".\n"
+                          "\r2/4 converted, 1.0 pictures/s, 0:02 left\x1b[K"
+                          "\r3/4 converted, 1.0 pictures/s, 0:01 left\x1b[K"
+                          "\r\x1b[K");
+}
+
+TEST(ConvertCommand, ProgressLineIsRedrawnAtMostTenTimesASecond)
+{
+    TempDir folder;
+    std::vector<std::string> arguments{"-j", "1"};
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"})
+        arguments.push_back(writeBmp(folder, name));
+    // 40 ms a reading: of the updates after the first drawing (at 40, 80, 120 and 160 ms; none after
+    // the last source), only the one 120 ms after it is drawn.
+    const CommandRun result = run(arguments, "", {.err = true, .clock = steppingClock(std::chrono::milliseconds(40))});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "\r0/5 converted\x1b[K"
+                          "\r3/5 converted, 25.0 pictures/s, 0:00 left\x1b[K"
+                          "\r\x1b[K");
+}
+
+TEST(ConvertCommand, NoProgressLineWhenQuietForOneSourceOrOffATerminal)
+{
+    TempDir folder;
+    const std::string a = writeBmp(folder, "a.bmp");
+    const std::string b = writeBmp(folder, "b.bmp");
+    const Terminal terminal{.err = true, .clock = steppingClock(std::chrono::seconds(1))};
+    EXPECT_EQ(run({"--quiet", a, b}, "", terminal).err, "");
+    EXPECT_EQ(run({a}, "", terminal).err, "");
+    EXPECT_EQ(run({a, b}).err, "");
+}
+
+// --- Failures inside a worker --------------------------------------------------------------------
+
+// Whatever a conversion throws becomes its source's failure text; nothing ends a worker thread.
+TEST(SourceConversion, EveryExceptionBecomesAFailureText)
+{
+    const auto textOf = [](auto thrower) { return failureText([&] { thrower(); }); };
+    EXPECT_EQ(textOf([] { throw EReadError(); }), "Stream read error");
+    EXPECT_EQ(textOf([] { throw std::bad_alloc(); }), "Out of memory");
+    EXPECT_EQ(textOf([] { throw std::runtime_error("odd"); }), "odd");
+    EXPECT_EQ(textOf([] { throw 42; }), "Unknown error");
+    EXPECT_EQ(textOf([] {}), std::nullopt);
 }
 
 }  // namespace

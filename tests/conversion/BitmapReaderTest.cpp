@@ -1,6 +1,6 @@
 // readBitmap and expandRowToBgr over files made with BmpBuilder: each rejection with its exact message
 // at the point where it starts, and the exact pixels of each accepted form, including the damaged ones
-// that still read (short files, stray offsets, hostile RLE). The shared picture suite is in BmpSuiteTest.
+// that still read (a last row without its padding, stray offsets, hostile RLE). The shared picture suite is in BmpSuiteTest.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -79,6 +79,59 @@ BmpBuilder bitfields565()
     return BmpBuilder().size(2, 1).bits(16).compression(BI_BITFIELDS).masks(0xF800, 0x07E0, 0x001F);
 }
 
+// Indexed pictures with a distinctive entry 0, so that "index 0" and "black" can be told apart.
+constexpr std::uint32_t c0 = 0x112233;
+constexpr std::uint32_t c1 = 0xFF0000;
+constexpr std::uint32_t c2 = 0x00FF00;
+constexpr std::uint32_t c3 = 0x0000FF;
+constexpr std::uint32_t c4 = 0xABCDEF;
+constexpr std::uint32_t c5 = 0x808080;
+constexpr std::uint32_t c7 = 0x707070;
+
+std::vector<std::uint32_t> palette16()
+{
+    return {c0, c1, c2, c3, c4, c5, 0x606060, c7, 8, 9, 10, 11, 12, 13, 14, 0xFEDCBA};
+}
+
+std::vector<std::uint32_t> grey256()
+{
+    std::vector<std::uint32_t> entries;
+    for (std::uint32_t i = 0; i < 256; ++i)
+        entries.push_back(i * 0x010101);
+    return entries;
+}
+
+// An RLE8 picture of 4 × 3, bottom-up, with the given encoded data.
+Bytes rle8(Bytes encoded)
+{
+    return BmpBuilder().size(4, 3).bits(8).compression(BI_RLE8).palette(palette16()).pixels(std::move(encoded)).build();
+}
+
+// An RLE4 picture of 5 × 2.
+Bytes rle4(Bytes encoded)
+{
+    return BmpBuilder().size(5, 2).bits(4).compression(BI_RLE4).palette(palette16()).pixels(std::move(encoded)).build();
+}
+
+// Two stored rows of 3 pixels each: bytes 1 to 9 (the bottom row), then 10 to 18.
+BmpBuilder bgr24Rows()
+{
+    return BmpBuilder().rows({{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}});
+}
+
+// An 8-bit 1 × 2 picture whose two rows are index 1.
+BmpBuilder twoRowsOfIndex1()
+{
+    return BmpBuilder().size(1, 2).bits(8).palette({c0, c1}).rows({{1}, {1}});
+}
+
+// An 8-bit 1 × 1 picture with a 3-entry table (ending at byte 66), four bytes of index 1 after it and
+// then one row whose last byte is index 2: which colour comes out shows where the pixels were taken from.
+Bytes offBitsCase(std::uint32_t bfOffBits)
+{
+    return BmpBuilder().bits(8).palette({c0, c1, c2}).gap({1, 1, 1, 1}).pixels({0, 0, 0, 2}).offBits(bfOffBits).build();
+}
+
 struct Rejection {
     std::string name;
     Bytes file;
@@ -143,6 +196,21 @@ std::vector<Rejection> rejections()
         {"FileEndsInsideCoreTable", onebit().headerSize(12).pixels({}).truncate(14 + 12 + 5).build(), readError},
         {"ClrUsedBeyondFile", onebit().clrUsed(0xFFFFFFFF).build(), readError},
         {"FileEndsInsideTableOf24BitPicture", BmpBuilder().clrUsed(5).palette({1, 2, 3, 4}).build(), readError},
+
+        // Uncompressed pixels: every stored row must be there, all but the last one's padding.
+        {"UncompressedWithoutPixels", BmpBuilder().size(2, 1).build(), readError},
+        {"CoreFileEndingAfterItsTable", BmpBuilder().headerSize(12).size(2, 1).bits(1).palette({c0, c1}).build(),
+         readError},
+        {"TruncatedBgr24", BmpBuilder().size(2, 2).rows({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}).truncate(54 + 4).build(),
+         readError},
+        {"TruncatedIndices", BmpBuilder().size(2, 2).bits(8).palette({c0, c1}).rows({{1, 1}, {1, 1}}).truncate(62 + 5).build(),
+         readError},
+        {"Truncated16BitPixel", BmpBuilder().size(2, 1).bits(16).rows({le16({0x7FFF, 0x7FFF})}).truncate(54 + 3).build(),
+         readError},
+        {"LastRowMissingAPixelByte", bgr24Rows().size(3, 2).truncate(54 + 12 + 8).build(), readError},
+        {"TopDownLastRowMissingAPixelByte", bgr24Rows().size(3, -2).truncate(54 + 12 + 8).build(), readError},
+        {"SizeImageShorterThanThePixels", twoRowsOfIndex1().sizeImage(4).build(), readError},
+        {"UncompressedHugeClaimWithNoPixels", BmpBuilder().size(65500, 65500).build(), readError},
     };
     for (const std::uint16_t bits : std::initializer_list<std::uint16_t>{0, 2, 3, 5, 12, 15, 31, 33, 64}) {
         cases.push_back({"BitCount" + std::to_string(bits), onebit().bits(bits).build(), notValid});
@@ -182,75 +250,32 @@ std::vector<Accepted> maskPlacements()
     return cases;
 }
 
-// Indexed pictures with a distinctive entry 0, so that "index 0" and "black" can be told apart.
-constexpr std::uint32_t c0 = 0x112233;
-constexpr std::uint32_t c1 = 0xFF0000;
-constexpr std::uint32_t c2 = 0x00FF00;
-constexpr std::uint32_t c3 = 0x0000FF;
-constexpr std::uint32_t c4 = 0xABCDEF;
-constexpr std::uint32_t c5 = 0x808080;
-constexpr std::uint32_t c7 = 0x707070;
-
-std::vector<std::uint32_t> palette16()
-{
-    return {c0, c1, c2, c3, c4, c5, 0x606060, c7, 8, 9, 10, 11, 12, 13, 14, 0xFEDCBA};
-}
-
-std::vector<std::uint32_t> grey256()
-{
-    std::vector<std::uint32_t> entries;
-    for (std::uint32_t i = 0; i < 256; ++i)
-        entries.push_back(i * 0x010101);
-    return entries;
-}
-
-// An RLE8 picture of 4 × 3, bottom-up, with the given encoded data.
-Bytes rle8(Bytes encoded)
-{
-    return BmpBuilder().size(4, 3).bits(8).compression(BI_RLE8).palette(palette16()).pixels(std::move(encoded)).build();
-}
-
-// An RLE4 picture of 5 × 2.
-Bytes rle4(Bytes encoded)
-{
-    return BmpBuilder().size(5, 2).bits(4).compression(BI_RLE4).palette(palette16()).pixels(std::move(encoded)).build();
-}
-
-// Two stored rows of 3 pixels each: bytes 1 to 9 (the bottom row), then 10 to 18.
-BmpBuilder bgr24Rows()
-{
-    return BmpBuilder().rows({{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}});
-}
-
-// An 8-bit 1 × 2 picture whose two rows are index 1.
-BmpBuilder twoRowsOfIndex1()
-{
-    return BmpBuilder().size(1, 2).bits(8).palette({c0, c1}).rows({{1}, {1}});
-}
-
-// An 8-bit 1 × 1 picture with a 3-entry table (ending at byte 66), four bytes of index 1 after it and
-// then one row whose last byte is index 2: which colour comes out shows where the pixels were taken from.
-Bytes offBitsCase(std::uint32_t bfOffBits)
-{
-    return BmpBuilder().bits(8).palette({c0, c1, c2}).gap({1, 1, 1, 1}).pixels({0, 0, 0, 2}).offBits(bfOffBits).build();
-}
-
 std::vector<Accepted> accepted()
 {
     std::vector<Accepted> cases = {
         {"EmptyFile", {}, 0, 0, {}},
         {"ZeroWidthIsEmptyBeforeTableIsRead", BmpBuilder().size(0, 3).bits(8).build(), 0, 0, {}},
         {"ZeroHeightIsEmpty", BmpBuilder().size(3, 0).build(), 0, 0, {}},
-        {"HeaderWithoutPixelsReadsBlack", BmpBuilder().size(2, 1).build(), 2, 1, {0, 0}},
 
         // Header forms.
         {"CoreHeaderHas3ByteEntries",
          BmpBuilder().headerSize(12).size(3, 2).bits(1).palette({0x102030, 0xA0B0C0}).rows({{0xA0}, {0x40}}).build(),
          3, 2, {0x102030, 0xA0B0C0, 0x102030, 0xA0B0C0, 0x102030, 0xA0B0C0}},
-        {"CoreTableEndingAtFileEnd", BmpBuilder().headerSize(12).size(2, 1).bits(1).palette({c0, c1}).build(), 2, 1,
-         {c0, c0}},
-        {"CoreWidthIsUnsigned16Bit", BmpBuilder().headerSize(12).size(0x8001, 1).bits(1).palette({c0, c1}).build(),
-         0x8001, 1, Pixels(0x8001, c0)},
+        {"CoreWidthIsUnsigned16Bit",
+         BmpBuilder().headerSize(12).size(0x8001, 1).bits(1).palette({c0, c1}).pixels(Bytes(4100, 0)).build(), 0x8001, 1,
+         Pixels(0x8001, c0)},
+        {"CoreHeightIsUnsigned16BitAndBottomUp",
+         [] {
+             Bytes rows(4 * 40000, 0);
+             rows[0] = 0x80;  // the first stored row is the bottom one
+             return BmpBuilder().headerSize(12).size(1, 40000).bits(1).palette({c0, c1}).pixels(rows).build();
+         }(),
+         1, 40000,
+         [] {
+             Pixels pixels(40000, c0);
+             pixels.back() = c1;
+             return pixels;
+         }()},
         {"HeaderSize66IsReadWhole", onebit().headerSize(66).build(), 2, 1, {0x000000, 0xFFFFFF}},
 
         // 24 and 32-bit, row order and padding.
@@ -318,17 +343,11 @@ std::vector<Accepted> accepted()
         {"OffBitsAtFileSizeIsIgnored", offBitsCase(74), 1, 1, {c1}},
         {"OffBits0IsIgnored", offBitsCase(0), 1, 1, {c1}},
 
-        // Short pixel data.
-        {"TruncatedBgr24ReadsZeros",
-         BmpBuilder().size(2, 2).rows({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}).truncate(54 + 4).build(), 2, 2,
-         {0, 0, 0x030201, 0x000004}},
-        {"TruncatedIndicesReadAsEntry0",
-         BmpBuilder().size(2, 2).bits(8).palette({c0, c1}).rows({{1, 1}, {1, 1}}).truncate(62 + 1).build(), 2, 2,
-         {c0, c0, c1, c0}},
-        {"Truncated16BitPixelKeepsItsLowByte",
-         BmpBuilder().size(2, 1).bits(16).rows({le16({0x7FFF, 0x7FFF})}).truncate(54 + 3).build(), 2, 1,
-         {0xFFFFFF, 0x003AFF}},
-        {"SizeImageLimitsPixelData", twoRowsOfIndex1().sizeImage(4).build(), 1, 2, {c0, c1}},
+        // Pixel data at its shortest: the last stored row without its padding.
+        {"LastRowMissingOnlyItsPadding", bgr24Rows().size(3, 2).truncate(54 + 12 + 9).build(), 3, 2,
+         {0x0C0B0A, 0x0F0E0D, 0x121110, 0x030201, 0x060504, 0x090807}},
+        {"TopDownLastRowMissingOnlyItsPadding", bgr24Rows().size(3, -2).truncate(54 + 12 + 9).build(), 3, 2,
+         {0x030201, 0x060504, 0x090807, 0x0C0B0A, 0x0F0E0D, 0x121110}},
         {"SizeImageBeyondFileIsCut", twoRowsOfIndex1().sizeImage(0x7FFFFFFF).build(), 1, 2, {c1, c1}},
 
         // RLE8 on a 4 × 3 picture (expected pixels top row first).
@@ -382,14 +401,13 @@ INSTANTIATE_TEST_SUITE_P(BitmapReader, Accepts, testing::ValuesIn(accepted()),
 
 TEST(BitmapReader, UncompressedPixelsStayInTheFile)
 {
-    const auto file = BmpBuilder().size(8192, 8192).pixels({1, 2, 3, 4, 5, 6}).buildShared();
+    const auto file = bgr24Rows().size(3, 2).truncate(54 + 12 + 9).buildShared();
     const TBitmap bitmap = readBitmap(file);
-    ASSERT_EQ(bitmap.Width(), 8192u);
-    ASSERT_EQ(bitmap.Height(), 8192u);
-    const auto bottomRow = bitmap.storedRow(bitmap.Height() - 1);
+    ASSERT_EQ(bitmap.Height(), 2u);
+    const auto bottomRow = bitmap.storedRow(1);
     EXPECT_EQ(bottomRow.data(), file->data() + 54);
-    EXPECT_EQ(bottomRow.size(), 6u);
-    EXPECT_TRUE(bitmap.storedRow(0).empty());
+    EXPECT_EQ(bottomRow.size(), 12u);
+    EXPECT_EQ(bitmap.storedRow(0).size(), 9u);  // the last stored row, without its padding
 }
 
 TEST(BitmapReader, RleLayoutIsIndexed8WithTheFilePalette)
@@ -400,9 +418,9 @@ TEST(BitmapReader, RleLayoutIsIndexed8WithTheFilePalette)
     EXPECT_EQ(bitmap.storedRow(1)[0], 5);
 }
 
-// The guard against pictures far larger than their file: each rule at its boundary, one pixel (or one
-// row) either side. Any claim up to 2^26 pixels is believed; beyond it, uncompressed files may miss 3
-// pixels for each one they hold, and RLE data may describe 128 pixels a byte.
+// The guard against run-length pictures far larger than their data: each rule at its boundary, one
+// pixel (or one row) either side. Any claim up to 2^26 pixels is believed; beyond it, the data may
+// describe 128 pixels a byte. (Uncompressed pictures need no guard: their pixels must all be there.)
 struct SizeClaim {
     std::string name;
     std::function<Bytes()> file;  // built when the test runs: some are megabytes
@@ -413,12 +431,6 @@ struct SizeClaim {
 
 std::vector<SizeClaim> sizeClaims()
 {
-    constexpr std::int32_t believed = 1 << 26;
-    // 1-bit rows of 2^15 pixels (4096 bytes); 1024 of them hold 2^25 pixels, enough to justify 3 × 2^25
-    // missing ones: 4096 rows in all.
-    const auto oneBitHolding1024Rows = [](std::int32_t height) {
-        return BmpBuilder().size(1 << 15, height).bits(1).palette({0, 0xFFFFFF}).pixels(Bytes(4096 * 1024, 0x55));
-    };
     // 2^20 bytes of RLE data justify 2^27 pixels. Zero bytes are end-of-line escapes.
     const auto rleWithMiBOfData = [](std::int32_t width) {
         return BmpBuilder().size(width, 1).bits(8).compression(BI_RLE8).palette({0}).pixels(Bytes(1 << 20, 0));
@@ -427,15 +439,6 @@ std::vector<SizeClaim> sizeClaims()
         return BmpBuilder().size(width, height).bits(8).compression(BI_RLE8).palette({0}).pixels({2, 1, 0, 1});
     };
     return {
-        // 24-bit, 2 pixels held.
-        {"UncompressedMissingBelievedPixels",
-         [] { return BmpBuilder().size(believed + 2, 1).pixels({1, 2, 3, 4, 5, 6}).build(); }, true},
-        {"UncompressedMissingOneMore",
-         [] { return BmpBuilder().size(believed + 3, 1).pixels({1, 2, 3, 4, 5, 6}).build(); }, false},
-        {"UncompressedMissingThreeTimesWhatItHolds", [=] { return oneBitHolding1024Rows(4096).build(); }, true},
-        {"UncompressedMissingOneRowMore", [=] { return oneBitHolding1024Rows(4097).build(); }, false},
-        {"UncompressedTopDownCountsTheSame", [=] { return oneBitHolding1024Rows(-4097).build(); }, false},
-        {"UncompressedHugeClaimWithNoPixels", [] { return BmpBuilder().size(65500, 65500).build(); }, false},
         {"RleBelievedPixels", [=] { return rleWith4Bytes(8192, 8192).build(); }, true},
         {"RleOneRowMore", [=] { return rleWith4Bytes(8192, 8193).build(); }, false},
         {"Rle128PixelsAByte", [=] { return rleWithMiBOfData(1 << 27).build(); }, true},
@@ -463,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(BitmapReader, SizeClaimGuard, testing::ValuesIn(sizeCla
 TEST(BitmapReader, MaskLayoutRecordsShiftAndWidth)
 {
     const TBitmap bitmap =
-        readBitmap(BmpBuilder().bits(32).compression(BI_BITFIELDS).masks(0x3FF00000, 0x000FFC00, 0).buildShared());
+        readBitmap(BmpBuilder().bits(32).compression(BI_BITFIELDS).masks(0x3FF00000, 0x000FFC00, 0).pixels(le32({0})).buildShared());
     EXPECT_EQ(bitmap.layout().format, PixelFormat::Masked32);
     EXPECT_EQ(bitmap.layout().red, (ChannelMask{0x3FF00000, 20, 10}));
     EXPECT_EQ(bitmap.layout().green, (ChannelMask{0x000FFC00, 10, 10}));

@@ -145,10 +145,10 @@ const std::vector<BadFile>& badFiles()
         {"b/badrleter.bmp", "127 x 64 #9ecf44e16f5d22e2"},
         {"b/badwidth.bmp", notValid},
         {"b/pal8badindex.bmp", "127 x 64 #843b5cf1e4e8a9f1"},
-        {"b/reallybig.bmp", notValid},  // a size its file does not justify
+        {"b/reallybig.bmp", readError},  // pixels its file does not hold
         {"b/rgb16-880.bmp", "127 x 64 #cc31465d6ccd4958"},
         {"b/rletopdown.bmp", notValid},
-        {"b/shortfile.bmp", "127 x 64 #2f80d4c61c49a816"},
+        {"b/shortfile.bmp", readError},
     };
     return files;
 }

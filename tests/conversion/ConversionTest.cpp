@@ -20,6 +20,7 @@
 
 #include "conversion/Conversion.h"
 #include "conversion/Exceptions.h"
+#include "tests/support/BmpBuilder.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/ConversionRun.h"
 #include "tests/support/TempDir.h"
@@ -77,16 +78,6 @@ TEST(Conversion, UpperCaseExtensionReadsAsBitmap)
     EXPECT_EQ(conversionMessage(holder, source, folder.file("casa.jpg")), "");
 }
 
-TEST(Conversion, ZeroByteBitmapGivesAnEmptyDestination)
-{
-    TempDir folder;
-    writeFileBytes(folder.file("vacio.bmp"), std::vector<std::uint8_t>{});
-    TPicture holder;
-    EXPECT_EQ(conversionMessage(holder, folder.file("vacio.bmp"), folder.file("vacio.jpg")), "");
-    EXPECT_TRUE(readFileBytes(folder.file("vacio.jpg")).empty());
-    EXPECT_EQ(holder.Bitmap().Width(), 0u);
-}
-
 struct FailureCase {
     const char* name;
     // Prepares the folder; returns {source, destination, expected message}.
@@ -102,11 +93,12 @@ TEST_P(ConversionFailure, SaysWhyAndLosesNothing)
 {
     TempDir folder;
     const auto [source, destination, expected] = GetParam().prepare(folder);
+    std::error_code unnameable;  // a name too long for its folder
     if (std::filesystem::is_directory(std::filesystem::path(destination).parent_path()) &&
-        !std::filesystem::exists(destination))
+        !std::filesystem::exists(destination, unnameable) && !unnameable)
         writeFileBytes(destination, earlierContent);
     std::optional<std::vector<std::uint8_t>> destinationBefore;
-    if (std::filesystem::is_regular_file(destination))
+    if (std::filesystem::is_regular_file(destination, unnameable))
         destinationBefore = readFileBytes(destination);
     const auto entriesBefore = folder.entries();
 
@@ -163,6 +155,17 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir& f) {
                         return withBytes(f, "corto.bmp", {'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8}, "Stream read error");
                     }},
+        // An empty picture has nothing to encode: a 0-byte "JPEG" must not replace an earlier file.
+        FailureCase{"ZeroByteBitmap",
+                    [](const TempDir& f) { return withBytes(f, "vacio.bmp", {}, "Bitmap image is not valid"); }},
+        FailureCase{"ZeroWidthBitmap",
+                    [](const TempDir& f) {
+                        return withBytes(f, "estrecho.bmp", BmpBuilder().size(0, 5).build(), "Bitmap image is not valid");
+                    }},
+        FailureCase{"ZeroHeightBitmap",
+                    [](const TempDir& f) {
+                        return withBytes(f, "plano.bmp", BmpBuilder().size(5, 0).build(), "Bitmap image is not valid");
+                    }},
         FailureCase{"GifUnderABmpName",
                     [](const TempDir& f) {
                         return withBytes(f, "x.bmp", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0, 0, 0},
@@ -173,6 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::array<std::string, 3>{writeBmp(f, "casa.bmp"), f.file("no/casa.jpg"),
                                                           "Cannot create file " + f.file("no/casa.jpg")};
                     }},
+        FailureCase{"DestinationNameLongerThanTheFolderAllows",
+                    [](const TempDir& f) {
+                        const std::string destination = f.file(std::string(252, 'n') + ".jpg");
+                        return std::array<std::string, 3>{writeBmp(f, "casa.bmp"), destination,
+                                                          "Cannot create file " + destination};
+                    }},
         FailureCase{"DestinationIsAFolder",
                     [](const TempDir& f) {
                         std::filesystem::create_directory(f.file("casa.jpg"));
@@ -181,10 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         FailureCase{"PictureTooWideForTheLibrary",
                     [](const TempDir& f) {
-                        // A header claiming 70000 × 1 with no pixel bytes: reads as black, refused by the encoder.
+                        // 70000 × 1 black pixels: read, then refused by the encoder.
                         std::vector<std::uint8_t> bmp{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
                                                       0x70, 0x11, 0x01, 0, 1, 0, 0, 0, 1, 0, 24, 0};
-                        bmp.resize(54, 0);
+                        bmp.resize(54 + 70000 * 3, 0);
                         return withBytes(f, "ancho.bmp", bmp, "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG));
                     }},
         FailureCase{"IconSource",
@@ -222,9 +231,43 @@ INSTANTIATE_TEST_SUITE_P(
                                                           "Source and destination are the same file: " +
                                                               f.file("foto.jpg")};
                     }},
+        // The same-file check comes before the source is read, so a damaged source says so too.
+        FailureCase{"InvalidBitmapWithItselfAsDestination",
+                    [](const TempDir& f) {
+                        auto files = withBytes(f, "malo.bmp", {'B', 'M', 0, 0}, "");
+                        return std::array<std::string, 3>{files[0], files[0],
+                                                          "Source and destination are the same file: " + files[0]};
+                    }},
+        FailureCase{"DamagedJpegWithItselfAsDestination",
+                    [](const TempDir& f) {
+                        auto files = withBytes(f, "roto.jpg", {0xFF, 0xD8, 0xFF, 0xD9}, "");
+                        return std::array<std::string, 3>{files[0], files[0],
+                                                          "Source and destination are the same file: " + files[0]};
+                    }},
         FailureCase{"DamagedJpegSource",
                     [](const TempDir& f) {
                         return withBytes(f, "roto.jpg", {0xFF, 0xD8, 0xFF, 0xD9}, "JPEG error #" + std::to_string(JERR_NO_IMAGE));
+                    }},
+        // A JPEG that ends early is refused like a short bitmap, whether the file stops inside the
+        // scan, the scan stops at a marker too soon, or only the end marker is missing.
+        FailureCase{"JpegCutInsideItsScan",
+                    [](const TempDir& f) {
+                        auto jpeg = test::cjpegBytes(writeBmp(f, "foto.bmp"), 80);
+                        jpeg.resize(jpeg.size() - 40);
+                        return withBytes(f, "cortada.jpg", jpeg, "Stream read error");
+                    }},
+        FailureCase{"JpegScanEndingAtAMarkerTooSoon",
+                    [](const TempDir& f) {
+                        auto jpeg = test::cjpegBytes(writeBmp(f, "foto.bmp"), 80);
+                        jpeg.resize(jpeg.size() - 40);
+                        jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+                        return withBytes(f, "cortada.jpg", jpeg, "Stream read error");
+                    }},
+        FailureCase{"JpegMissingOnlyItsEndMarker",
+                    [](const TempDir& f) {
+                        auto jpeg = test::cjpegBytes(writeBmp(f, "foto.bmp"), 80);
+                        jpeg.resize(jpeg.size() - 2);
+                        return withBytes(f, "sinfin.jpg", jpeg, "Stream read error");
                     }}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
@@ -254,19 +297,44 @@ TEST(Conversion, JpegSourceIsDecodedAndEncodedAgainAtTheChosenQuality)
     EXPECT_EQ(readFileBytes(folder.file("menor.jpg")), test::cjpegBytes(folder.file("decoded.bmp"), 30));
 }
 
-TEST(Conversion, LinkedDestinationReplacesTheLinkedFileAndKeepsTheLink)
+// libjpeg skips bytes that do not belong before a marker and decodes the picture whole: that damage
+// converts, to the same bytes as the clean file.
+TEST(Conversion, JpegSourceWithStrayBytesBeforeAMarkerStillConverts)
 {
     TempDir folder;
-    const std::string source = writeBmp(folder, "casa.bmp");
-    std::filesystem::create_directory(folder.file("real"));
-    writeFileBytes(folder.file("real/casa.jpg"), earlierContent);
-    std::filesystem::create_symlink(folder.file("real/casa.jpg"), folder.file("enlace.jpg"));
+    const auto clean = test::cjpegBytes(writeBmp(folder, "foto.bmp", 33, 21), 90);
+    writeFileBytes(folder.file("limpia.jpg"), clean);
+    auto stray = clean;
+    const auto quantTables = std::ranges::search(stray, std::vector<std::uint8_t>{0xFF, 0xDB}).begin();
+    ASSERT_NE(quantTables, stray.end());
+    stray.insert(quantTables, {0x12, 0x34, 0x56});
+    writeFileBytes(folder.file("sucia.jpg"), stray);
 
     TPicture holder;
-    convertirBMPJPEG(holder, source, folder.file("enlace.jpg"), 60);
-    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("enlace.jpg")));
-    EXPECT_EQ(readFileBytes(folder.file("real/casa.jpg")), test::cjpegBytes(source, 60));
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"casa.bmp", "enlace.jpg", "real"}));
+    convertirBMPJPEG(holder, folder.file("limpia.jpg"), folder.file("limpia-out.jpg"), 60);
+    convertirBMPJPEG(holder, folder.file("sucia.jpg"), folder.file("sucia-out.jpg"), 60);
+    EXPECT_EQ(readFileBytes(folder.file("sucia-out.jpg")), readFileBytes(folder.file("limpia-out.jpg")));
+}
+
+// A link is written through, whether its target exists or not; a relative target is read from the
+// link's folder.
+TEST(Conversion, LinkedDestinationWritesTheLinkedFileAndKeepsTheLink)
+{
+    for (const bool targetExists : {true, false}) {
+        SCOPED_TRACE(targetExists ? "live link" : "dangling link");
+        TempDir folder;
+        const std::string source = writeBmp(folder, "casa.bmp");
+        std::filesystem::create_directory(folder.file("real"));
+        if (targetExists)
+            writeFileBytes(folder.file("real/casa.jpg"), earlierContent);
+        std::filesystem::create_symlink("real/casa.jpg", folder.file("enlace.jpg"));
+
+        TPicture holder;
+        convertirBMPJPEG(holder, source, folder.file("enlace.jpg"), 60);
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.file("enlace.jpg")));
+        EXPECT_EQ(readFileBytes(folder.file("real/casa.jpg")), test::cjpegBytes(source, 60));
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"casa.bmp", "enlace.jpg", "real"}));
+    }
 }
 
 // A full disk, made with a file size limit in a child process: the write fails part-way.
@@ -328,19 +396,50 @@ TEST(Conversion, RasterThatCannotBeAllocatedIsOutOfMemory)
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"enorme.bmp"});
 }
 
-TEST(Conversion, ReplacedDestinationKeepsItsPermissions)
+// Sets the process's umask for one test.
+class UmaskForTest {
+public:
+    explicit UmaskForTest(mode_t mask) : previous_(::umask(mask)) {}
+    UmaskForTest(const UmaskForTest&) = delete;
+    UmaskForTest& operator=(const UmaskForTest&) = delete;
+    ~UmaskForTest() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+// A replaced destination keeps its own mode whatever the umask would cut; a new one gets 0666 less
+// the umask, like any file a program creates.
+TEST(Conversion, DestinationPermissions)
 {
-    TempDir folder;
-    const std::string source = writeBmp(folder, "casa.bmp");
-    const std::string destination = folder.file("casa.jpg");
-    writeFileBytes(destination, earlierContent);
-    std::filesystem::permissions(destination, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                                  std::filesystem::perms::group_read);
-    TPicture holder;
-    convertirBMPJPEG(holder, source, destination, 60);
-    EXPECT_EQ(std::filesystem::status(destination).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                  std::filesystem::perms::group_read);
+    struct Case {
+        mode_t umask;
+        std::optional<mode_t> earlierMode;
+        mode_t expected;
+    };
+    for (const Case& c : {Case{022, 0666, 0666}, Case{022, 0640, 0640}, Case{077, 0604, 0604},
+                          Case{022, std::nullopt, 0644}, Case{027, std::nullopt, 0640}, Case{0, std::nullopt, 0666}}) {
+        testing::Message trace;
+        trace << std::oct << "umask " << c.umask << ", earlier mode ";
+        if (c.earlierMode)
+            trace << *c.earlierMode;
+        else
+            trace << "none";
+        SCOPED_TRACE(trace);
+        TempDir folder;
+        const std::string source = writeBmp(folder, "casa.bmp");
+        const std::string destination = folder.file("casa.jpg");
+        if (c.earlierMode) {
+            writeFileBytes(destination, earlierContent);
+            ASSERT_EQ(::chmod(destination.c_str(), *c.earlierMode), 0);
+        }
+        const UmaskForTest mask(c.umask);
+        TPicture holder;
+        convertirBMPJPEG(holder, source, destination, 60);
+        struct stat status {};
+        ASSERT_EQ(::stat(destination.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.expected);
+    }
 }
 
 }  // namespace

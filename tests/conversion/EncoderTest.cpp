@@ -250,24 +250,31 @@ TEST(Encoder, LargestPictureTheLibraryTakesEncodes)
     EXPECT_FALSE(jpeg.EncodedData().empty());
 }
 
-// A scan cut short is decoded as far as it goes, unless warnings are taken as errors (what the fuzz
-// check asks of the files we write).
+// Stray bytes before a marker are damage the library works round without losing a pixel: decoded,
+// unless warnings are taken as errors (what the fuzz check asks of the files we write). A scan cut short
+// is refused either way.
 TEST(JpegDecoder, WarningsAreToleratedUnlessTakenAsErrors)
 {
     std::vector<std::uint8_t> jpeg = encode(bgr24Bitmap(17, 9, patternRgb(17, 9)), 75);
     DecodedPicture whole;
     EXPECT_EQ(decodeJpeg(jpeg, whole, JpegWarnings::AreErrors).kind, CodecStatus::Kind::Ok);
 
-    jpeg.resize(jpeg.size() - 40);
+    std::vector<std::uint8_t> stray = jpeg;
+    stray.insert(stray.begin() + 2, {0x00, 0x00});  // after SOI, before APP0
     DecodedPicture tolerated;
-    EXPECT_EQ(decodeJpeg(jpeg, tolerated).kind, CodecStatus::Kind::Ok);
+    EXPECT_EQ(decodeJpeg(stray, tolerated).kind, CodecStatus::Kind::Ok);
     EXPECT_EQ(tolerated.width, 17u);
     EXPECT_EQ(tolerated.height, 9u);
-
     DecodedPicture strict;
-    const CodecStatus status = decodeJpeg(jpeg, strict, JpegWarnings::AreErrors);
+    const CodecStatus status = decodeJpeg(stray, strict, JpegWarnings::AreErrors);
     EXPECT_EQ(status.kind, CodecStatus::Kind::LibraryError);
-    EXPECT_EQ(status.messageCode, JWRN_JPEG_EOF);
+    EXPECT_EQ(status.messageCode, JWRN_EXTRANEOUS_DATA);
+
+    jpeg.resize(jpeg.size() - 40);
+    for (const JpegWarnings warnings : {JpegWarnings::Tolerated, JpegWarnings::AreErrors}) {
+        DecodedPicture cut;
+        EXPECT_EQ(decodeJpeg(jpeg, cut, warnings).kind, CodecStatus::Kind::DataEndsEarly);
+    }
 }
 
 }  // namespace

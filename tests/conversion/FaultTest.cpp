@@ -31,6 +31,7 @@
 #include "conversion/Exceptions.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/ConversionRun.h"
 #include "tests/support/JpegFrame.h"
@@ -72,15 +73,15 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count)
 namespace quorvanel {
 namespace {
 
+using test::ChildOutcome;
 using test::conversionMessage;
 using test::earlierContent;
 using test::readFileBytes;
+using test::runInChild;
 using test::TempDir;
 using test::writeFileBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr uid_t nobody = 65534;
-constexpr unsigned childSeconds = 20;  // a child still running after this is taken to hang
 
 // A 40 × 30 24-bit picture of a gradient: 54 header bytes, then rows of 120 bytes.
 Bytes gradientBmp()
@@ -93,63 +94,6 @@ Bytes gradientBmp()
         rows.push_back(row);
     }
     return BmpBuilder().size(40, 30).rows(rows).build();
-}
-
-struct ChildOutcome {
-    std::optional<std::string> text;  // what the body returned; none when it could not run
-    std::string whyNot;
-};
-
-// Runs `body` in a child process, as the unprivileged user nobody when this process is root, and returns
-// the text the body produced. A child that crashes or outlives childSeconds fails the test.
-ChildOutcome runInChild(const std::function<std::string()>& body, bool unprivileged)
-{
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return {std::nullopt, "no pipe"};
-    const pid_t child = ::fork();
-    if (child < 0)
-        return {std::nullopt, "cannot fork"};
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        ::alarm(childSeconds);
-        std::string text = "+";
-        if (unprivileged && ::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
-            text = std::string("-cannot become uid/gid 65534: ") + std::strerror(errno);
-        } else {
-            try {
-                text += body();
-            } catch (const std::exception& error) {
-                text += std::string("unexpected exception: ") + error.what();
-            }
-        }
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t written = ::write(pipeEnds[1], text.data() + done, text.size() - done);
-            if (written <= 0)
-                break;
-            done += static_cast<std::size_t>(written);
-        }
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    std::string text;
-    char chunk[256];
-    ssize_t got = 0;
-    while ((got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0)
-        text.append(chunk, static_cast<std::size_t>(got));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) {
-        ADD_FAILURE() << "the child was killed by signal " << WTERMSIG(status)
-                      << (WTERMSIG(status) == SIGALRM ? " (it hung)" : "");
-        return {std::nullopt, "the child died"};
-    }
-    if (text.empty() || text[0] != '+')
-        return {std::nullopt, text.empty() ? "the child said nothing" : text.substr(1)};
-    return {text.substr(1), ""};
 }
 
 // Puts a folder's permissions back when a test ends, so that TempDir can remove what is inside.
@@ -363,17 +307,12 @@ TEST_P(SourceResizedWhileRead, ConvertsWhatWasReadOrSaysWhy)
     }
 }
 
-Bytes firstBytes(const Bytes& bytes, std::size_t count)
-{
-    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count)};
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Faults, SourceResizedWhileRead,
     testing::Values(
         ResizeCase{"ShrinksInsideThePixels",
                    [](const std::string& path) { std::filesystem::resize_file(path, 54 + 120 * 10 + 7); },
-                   firstBytes(gradientBmp(), 54 + 120 * 10 + 7), ""},
+                   std::nullopt, "Stream read error"},
         ResizeCase{"ShrinksInsideTheHeader", [](const std::string& path) { std::filesystem::resize_file(path, 30); },
                    std::nullopt, "Stream read error"},
         ResizeCase{"Grows",
@@ -396,7 +335,8 @@ Bytes jpegClaiming(const TempDir& folder, std::uint16_t width, std::uint16_t hei
     return test::claimingSize(test::cjpegBytes(small, 75), width, height);
 }
 
-// A JPEG source may claim up to 2^24 pixels whatever its size; beyond, it needs a byte for every 16.
+// A JPEG source may claim up to 2^24 pixels whatever its size, and is decoded until its data runs out;
+// beyond, it needs a byte for every 16 and is refused before decoding.
 TEST(Faults, JpegSourceClaimingFarMoreThanItHoldsIsRefused)
 {
     TempDir folder;
@@ -404,13 +344,7 @@ TEST(Faults, JpegSourceClaimingFarMoreThanItHoldsIsRefused)
     writeFileBytes(folder.file("bomba.jpg"), jpegClaiming(folder, 4096, 4097));
     writeFileBytes(folder.file("bomba-out.jpg"), earlierContent);
 
-    ASSERT_EQ(conversionMessage(folder.file("creible.jpg"), folder.file("creible-out.jpg")), "");
-    TJPEGImage written;
-    const Bytes bytes = readFileBytes(folder.file("creible-out.jpg"));
-    written.LoadFromBytes(bytes);
-    EXPECT_EQ(written.Width(), 4096u);
-    EXPECT_EQ(written.Height(), 4096u);
-
+    EXPECT_EQ(conversionMessage(folder.file("creible.jpg"), folder.file("creible-out.jpg")), "Stream read error");
     EXPECT_EQ(conversionMessage(folder.file("bomba.jpg"), folder.file("bomba-out.jpg")), "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG));
     EXPECT_EQ(readFileBytes(folder.file("bomba-out.jpg")), earlierContent);
 }

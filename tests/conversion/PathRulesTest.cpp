@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/Exceptions.h"
+#include "conversion/MessageFormat.h"
 #include "conversion/PathRules.h"
 #include "conversion/PictureKinds.h"
 
@@ -36,6 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"casa.tar.bmp", "bmp", "casa.tar.jpg"},
                       PathCase{"C:casa", "", "C:casa.jpg"},
                       PathCase{"C:casa.bmp", "bmp", "C:casa.jpg"},
+                      PathCase{"mis.fotos:casa", "", "mis.fotos:casa.jpg"},
                       PathCase{"", "", ".jpg"},
                       PathCase{"/home/ana/mis.fotos/casa", "", "/home/ana/mis.fotos/casa.jpg"},
                       PathCase{"/home/ana/fotos/casa.bmp", "bmp", "/home/ana/fotos/casa.jpg"},
@@ -63,10 +65,22 @@ TEST(DisplayText, AddsAPeriodOnlyAfterCharactersThatSortAfterIt)
     EXPECT_EQ(displayText("Bitmap image is not valid"), "Bitmap image is not valid.");
     EXPECT_EQ(displayText("Cannot open file /tmp/a.bmp"), "Cannot open file /tmp/a.bmp.");
     EXPECT_EQ(displayText("JPEG error #42"), "JPEG error #42.");
+    EXPECT_EQ(displayText("Cannot create file caf\xC3\xA9"), "Cannot create file caf\xC3\xA9.");  // bytes compare unsigned
     EXPECT_EQ(displayText("Unknown picture file extension (.)"), "Unknown picture file extension (.)");
     EXPECT_EQ(displayText("ends in a space "), "ends in a space ");
     EXPECT_EQ(displayText("ends in a period."), "ends in a period.");
     EXPECT_EQ(displayText(""), "");
+}
+
+// A value holding a marker (a file named "%s.bmp") is never filled itself.
+TEST(FormatMessage, FillsEachMarkerOnceLeftToRight)
+{
+    EXPECT_EQ(formatMessage("Destination %s is also the destination of %s", {"%s.jpg", "%d.bmp"}),
+              "Destination %s.jpg is also the destination of %d.bmp");
+    EXPECT_EQ(formatMessage("System Error.  Code: %d.\r\n%s", {"5", "Access denied"}),
+              "System Error.  Code: 5.\r\nAccess denied");
+    EXPECT_EQ(formatMessage("100% of %s", {"it"}), "100% of it");
+    EXPECT_EQ(formatMessage("%s and %s", {"one"}), "one and %s");
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// Works out, before anything is converted, where each source of a batch goes and which sources must not
+// run: two sources that would write one destination, a destination that is another source, a source
+// that another one writes. Files are compared by identity (FileKey), so "a.bmp" and "./a.bmp", links
+// and hard links are all seen. The first source in command-line order keeps what it claims; each later
+// one is refused with a line naming the earlier source. The plan depends on nothing but the command
+// line and the files, so every -j gives the same outcome.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvanel {
+
+struct PlannedSource {
+    std::string source;
+    std::string destination;             // "-" for standard output
+    std::optional<std::string> refusal;  // the failure text, when the source must not be converted
+};
+
+// `output` is -o's value (a single source then).
+[[nodiscard]] std::vector<PlannedSource> planBatch(const std::vector<std::string>& sources,
+                                                   const std::optional<std::string>& output);
+
+}  // namespace quorvanel

@@ -1,0 +1,46 @@
+#include "cli/BatchReport.h"
+
+#include "cli/CommandMessages.h"
+#include "conversion/Exceptions.h"
+
+namespace quorvanel {
+
+BatchReport::BatchReport(std::ostream& err, const std::vector<std::string>& sources,
+                         std::optional<ProgressLine::Clock> progress)
+    : err_(err), sources_(sources), failures_(sources.size()), done_(sources.size(), false)
+{
+    if (progress)
+        progress_.emplace(err, sources.size(), std::move(*progress));
+}
+
+void BatchReport::finished(std::size_t index, std::optional<std::string> failure)
+{
+    const std::lock_guard guard(lock_);
+    failures_[index] = std::move(failure);
+    done_[index] = true;
+    ++finishedCount_;
+    for (; reported_ < sources_.size() && done_[reported_]; ++reported_) {
+        const auto& text = failures_[reported_];
+        if (!text)
+            continue;
+        allConverted_ = false;
+        const std::string line = std::string(commandMessages::programName) + ": " + sources_[reported_] + ": " +
+                                 displayText(*text);
+        if (progress_)
+            progress_->printAbove(line);
+        else
+            err_ << line << '\n' << std::flush;
+    }
+    if (progress_)
+        progress_->update(finishedCount_);
+}
+
+bool BatchReport::end()
+{
+    const std::lock_guard guard(lock_);
+    if (progress_)
+        progress_->clear();
+    return allConverted_;
+}
+
+}  // namespace quorvanel

@@ -1,0 +1,59 @@
+// Every text of quorvanel-convert's own, in one place. The failures of a conversion keep the window's
+// texts (conversion/Messages.h); these are the command line's: its usage, its complaints about the
+// command line, collisions in a batch, and the progress line. "%s" markers are filled by
+// formatMessage.
+#pragma once
+
+#include <string_view>
+
+namespace quorvanel::commandMessages {
+
+inline constexpr std::string_view programName = "quorvanel-convert";
+
+inline constexpr std::string_view usage =
+    "Usage: quorvanel-convert [OPTION]... SOURCE...\n"
+    "Converts Windows bitmap files (and JPEG files) to baseline JPEG files. Each SOURCE.bmp becomes\n"
+    "SOURCE.jpg beside it.\n"
+    "\n"
+    "  -q, --quality=QUALITY  JPEG quality from 1 to 100 (default 60)\n"
+    "  -o, --output=DEST      destination file, with a single SOURCE only; - is standard output\n"
+    "  -j, --jobs=JOBS        how many sources to convert at once (default: the number of processors)\n"
+    "      --quiet            no progress line on a terminal\n"
+    "  -h, --help             show this text and exit\n"
+    "      --version          show the version and exit\n"
+    "\n"
+    "A SOURCE of - (the only one) reads standard input; its JPEG goes to standard output unless -o is\n"
+    "given. A JPEG is never written to a terminal.\n"
+    "\n"
+    "Exit status: 0 when every source converted, 1 when any failed, 2 for a usage error.\n";
+
+// What is wrong with a command line; each is followed by the usage.
+inline constexpr std::string_view missingValue = "option %s needs a value";
+inline constexpr std::string_view unknownOption = "unknown option %s";
+inline constexpr std::string_view valueNotAllowed = "option %s takes no value";
+inline constexpr std::string_view badQuality = "quality must be a whole number from 1 to 100, not '%s'";
+inline constexpr std::string_view badJobs = "jobs must be a whole number from 1 to %s, not '%s'";
+inline constexpr std::string_view outputTwice = "-o can be given only once";
+inline constexpr std::string_view outputEmpty = "-o needs a file name";
+inline constexpr std::string_view outputWithManySources = "-o can only be used with a single source";
+inline constexpr std::string_view standardInputNotAlone = "- (standard input) must be the only source";
+inline constexpr std::string_view noSource = "no source file given";
+
+// Refusals that are not about the usage.
+inline constexpr std::string_view outputIsTerminal =
+    "will not write a JPEG to a terminal; redirect standard output or use -o FILE";
+inline constexpr std::string_view cannotWriteOutput = "cannot write to standard output";
+
+// Collisions in a batch, the text after "SOURCE: ".
+inline constexpr std::string_view destinationTaken = "Destination %s is also the destination of %s";
+inline constexpr std::string_view destinationIsEarlierSource = "Destination %s would overwrite the earlier source %s";
+inline constexpr std::string_view sourceIsEarlierDestination = "Source is the destination of the earlier source %s";
+
+// What a conversion threw when it was none of our failures and carried no text.
+inline constexpr std::string_view unknownFailure = "Unknown error";
+
+// The progress line.
+inline constexpr std::string_view progressStarting = "%s/%s converted";
+inline constexpr std::string_view progressRunning = "%s/%s converted, %s pictures/s, %s left";
+
+}  // namespace quorvanel::commandMessages

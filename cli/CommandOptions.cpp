@@ -1,0 +1,145 @@
+#include "cli/CommandOptions.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <thread>
+
+#include "cli/CommandMessages.h"
+#include "conversion/MessageFormat.h"
+
+namespace quorvanel {
+namespace {
+
+namespace text = commandMessages;
+
+enum LongOnly : int { quietOption = 256, versionOption };
+
+constexpr option longOptions[] = {
+    {"quality", required_argument, nullptr, 'q'},
+    {"output", required_argument, nullptr, 'o'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, quietOption},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, versionOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A whole decimal number from `lowest` to `highest`, nothing else.
+std::optional<int> parseNumber(std::string_view value, int lowest, int highest)
+{
+    int number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size() || number < lowest || number > highest)
+        return std::nullopt;
+    return number;
+}
+
+// The option as the user wrote it, for a complaint: "-x", "--bogus", "--help" out of "--help=yes".
+std::string writtenOption(const char* argument, int shortOption)
+{
+    const std::string_view written(argument);
+    if (shortOption != 0 && !written.starts_with("--"))
+        return std::string("-") + static_cast<char>(shortOption);
+    return std::string(written.substr(0, written.find('=')));
+}
+
+bool takesNoValue(const std::string& written)
+{
+    return std::ranges::any_of(longOptions, [&](const option& known) {
+        return known.name != nullptr && known.has_arg == no_argument && written == std::string("--") + known.name;
+    });
+}
+
+// What is wrong with options that parsed one by one.
+std::optional<std::string> problemWithTheWhole(const CommandOptions& options)
+{
+    if (options.help || options.version)
+        return std::nullopt;
+    if (options.sources.empty())
+        return std::string(text::noSource);
+    if (options.sources.size() > 1) {
+        if (options.output)
+            return std::string(text::outputWithManySources);
+        if (std::ranges::find(options.sources, standardStreamName) != options.sources.end())
+            return std::string(text::standardInputNotAlone);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> arguments, std::string& problem)
+{
+    CommandOptions options;
+    options.jobs = std::max(1u, std::thread::hardware_concurrency());
+
+    // getopt_long wants a C argument vector, which it may reorder.
+    std::vector<std::string> words{std::string(text::programName)};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    optind = 0;  // start afresh: the command may run more than once in a process
+    opterr = 0;  // the complaints are ours
+    const int argc = static_cast<int>(words.size());
+    for (int found; (found = getopt_long(argc, argv.data(), ":q:o:j:h", longOptions, nullptr)) != -1;) {
+        const std::string value = optarg != nullptr ? optarg : "";
+        switch (found) {
+        case 'q':
+            if (const auto quality = parseNumber(value, 1, 100)) {
+                options.quality = *quality;
+                break;
+            }
+            problem = formatMessage(text::badQuality, {value});
+            return std::nullopt;
+        case 'j':
+            if (const auto jobs = parseNumber(value, 1, static_cast<int>(maxJobs))) {
+                options.jobs = static_cast<unsigned>(*jobs);
+                break;
+            }
+            problem = formatMessage(text::badJobs, {std::to_string(maxJobs), value});
+            return std::nullopt;
+        case 'o':
+            if (options.output) {
+                problem = text::outputTwice;
+                return std::nullopt;
+            }
+            if (value.empty()) {
+                problem = text::outputEmpty;
+                return std::nullopt;
+            }
+            options.output = value;
+            break;
+        case quietOption:
+            options.quiet = true;
+            break;
+        case 'h':
+            options.help = true;
+            break;
+        case versionOption:
+            options.version = true;
+            break;
+        case ':':
+            problem = formatMessage(text::missingValue, {writtenOption(argv[static_cast<std::size_t>(optind - 1)], optopt)});
+            return std::nullopt;
+        default: {
+            const std::string written = writtenOption(argv[static_cast<std::size_t>(optind - 1)], optopt);
+            problem = formatMessage(takesNoValue(written) ? text::valueNotAllowed : text::unknownOption, {written});
+            return std::nullopt;
+        }
+        }
+    }
+    options.sources.assign(argv.begin() + optind, argv.end() - 1);
+    if (auto whole = problemWithTheWhole(options)) {
+        problem = std::move(*whole);
+        return std::nullopt;
+    }
+    return options;
+}
+
+}  // namespace quorvanel

@@ -1,0 +1,32 @@
+// The command line of quorvanel-convert read into its options, GNU style (getopt_long): short and long
+// spellings, values joined or apart, options anywhere before "--".
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quorvanel {
+
+inline constexpr int defaultQuality = 60;
+inline constexpr unsigned maxJobs = 1024;
+
+// The name that stands for standard input (as the only source) or standard output (as -o).
+inline constexpr std::string_view standardStreamName = "-";
+
+struct CommandOptions {
+    int quality = defaultQuality;
+    unsigned jobs = 1;  // the number of processors unless given
+    std::optional<std::string> output;
+    std::vector<std::string> sources;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+// The options, or nothing with `problem` saying what makes the command line unusable.
+[[nodiscard]] std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> arguments,
+                                                                std::string& problem);
+
+}  // namespace quorvanel

@@ -1,0 +1,88 @@
+#include "cli/ProcessStartup.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <iostream>
+
+#include "conversion/files/TemporaryNames.h"
+
+namespace quorvanel {
+namespace {
+
+constexpr int stoppingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::atomic<bool> stopping{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read and written by a signal handler");
+
+void fillClosedStandardDescriptors()
+{
+    for (const int fd : {0, 1, 2}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = ::open("/dev/null", O_RDONLY);
+        if (opened >= 0 && opened != fd) {  // the lowest free number: fd itself, unless a lower one was free too
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+// Async-signal-safe throughout.
+extern "C" void stopOnSignal(int signal)
+{
+    stopping = true;
+    // Silences every thread at once: failures that follow from the stop are not news.
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    if (nothing >= 0)
+        ::dup2(nothing, 2);
+    removeTemporaryFilesInFlight();
+
+    // Ends the process by the same signal, now with its default action.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+    ::_exit(128 + signal);
+}
+
+void installStopHandlers()
+{
+    struct sigaction stop {};
+    stop.sa_handler = stopOnSignal;
+    sigemptyset(&stop.sa_mask);
+    for (const int signal : stoppingSignals)
+        sigaddset(&stop.sa_mask, signal);
+    for (const int signal : stoppingSignals) {
+        struct sigaction previous {};
+        // A signal ignored from the start (nohup, a background job) stays ignored.
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+            ::sigaction(signal, &stop, nullptr);
+    }
+}
+
+}  // namespace
+
+void prepareProcess()
+{
+    fillClosedStandardDescriptors();
+    ::signal(SIGPIPE, SIG_IGN);
+    installStopHandlers();
+}
+
+bool stopRequested() noexcept
+{
+    return stopping;
+}
+
+CommandStreams standardStreams()
+{
+    return {std::cin, std::cout, std::cerr, ::isatty(1) == 1, ::isatty(2) == 1};
+}
+
+}  // namespace quorvanel

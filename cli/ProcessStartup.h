@@ -1,0 +1,25 @@
+// What quorvanel-convert does to its process before anything else, and what it does when told to stop.
+//
+// - Descriptors 0, 1 and 2 that are closed are opened on /dev/null, so that no file the program opens
+//   takes their numbers (and no message lands in a JPEG). Standard output and error are opened for
+//   reading only: writing to them fails as it would on a closed descriptor, so that nothing written
+//   there, a help text or a JPEG, is counted as written.
+// - SIGPIPE is ignored: an output nobody reads any more is a write error, not the end of the batch.
+// - SIGINT, SIGTERM and SIGHUP (unless the process started with them ignored) stop the batch: no
+//   further source starts, every temporary file in flight is removed, nothing more is printed, and
+//   the process ends by the same signal, so its parent sees why (a shell reports 128 + the number).
+#pragma once
+
+#include "cli/ConvertCommand.h"
+
+namespace quorvanel {
+
+void prepareProcess();
+
+// Whether a stopping signal has come; the batch starts no further source then.
+[[nodiscard]] bool stopRequested() noexcept;
+
+// The process's own standard streams, with whether standard output and error are terminals.
+[[nodiscard]] CommandStreams standardStreams();
+
+}  // namespace quorvanel

@@ -1,0 +1,28 @@
+// Standard input as a source and standard output as a destination, through the command's streams.
+#pragma once
+
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <span>
+
+#include "conversion/ByteBuffer.h"
+#include "conversion/jpeg/TJPEGImage.h"
+
+namespace quorvanel {
+
+// Everything the stream holds, read to its end. Throws EReadError when the stream fails, EOutOfMemory.
+[[nodiscard]] std::shared_ptr<const ByteBuffer> readWholeStream(std::istream& in);
+
+// Writes to a std::ostream; throws EWriteError when the bytes do not all get out (a closed pipe, a
+// full disk), flushing to find out.
+class OutputStream final : public TStream {
+public:
+    explicit OutputStream(std::ostream& out) : out_(out) {}
+    void WriteBuffer(std::span<const std::uint8_t> bytes) override;
+
+private:
+    std::ostream& out_;
+};
+
+}  // namespace quorvanel

@@ -1,0 +1,41 @@
+#include "conversion/files/LinkTarget.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvanel {
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string followedLinks(std::string_view path)
+{
+    std::string current(path);
+    constexpr int linksFollowedAtMost = 40;  // as the system itself does
+    for (int followed = 0; followed < linksFollowedAtMost; ++followed) {
+        struct stat status {};
+        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(current.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) == sizeof target)
+            return current;
+        const std::string_view text(target, static_cast<std::size_t>(length));
+        current = text.front() == '/' ? std::string(text) : folderOf(current) + "/" + std::string(text);
+    }
+    return current;
+}
+
+}  // namespace quorvanel

@@ -1,0 +1,65 @@
+// A new file in a destination's folder that takes the destination's name only once it is complete.
+// Where the file system allows, the file is made without a name (O_TMPFILE), so that nothing is left
+// behind even when the process is killed outright: a new destination's name is given to it directly,
+// and to replace a file it gets a temporary name only for the moment before the rename. Elsewhere it
+// is made under a temporary name from the start. Either way the
+// temporary name is one of the TemporaryNames in flight, and it is removed on every way out unless
+// the rename took it. A file this process did not make is never removed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "conversion/files/FileDescriptor.h"
+#include "conversion/files/TemporaryNames.h"
+
+namespace quorvanel {
+
+class TemporaryFile {
+public:
+    enum class Naming : std::uint8_t {
+        Unnamed,  // O_TMPFILE: created() is false where the file system has no such thing
+        Named,
+    };
+
+    // Makes the file in the folder open as `folder`, with mode 0666 less the umask.
+    TemporaryFile(int folder, Naming naming);
+
+    [[nodiscard]] bool created() const { return file_.valid(); }
+
+    [[nodiscard]] bool writeAll(std::span<const std::uint8_t> bytes);
+    [[nodiscard]] bool setMode(mode_t mode);
+    [[nodiscard]] bool syncData();
+
+    enum class Publication : std::uint8_t {
+        Published,    // the file has the name, and is closed
+        NotPossible,  // the name exists, the file is named already, or links cannot be made here
+        WriteFailed,  // closing failed, which can mean lost data; the name was taken back
+    };
+    // Gives an unnamed file a name that does not exist yet, with no temporary name at any moment.
+    [[nodiscard]] Publication publishAs(const std::string& name);
+
+    // Gives an unnamed file its temporary name (nothing to do for a named one). False where the system
+    // cannot link an unnamed file (no /proc and no privilege), or the file cannot be named.
+    [[nodiscard]] bool giveTemporaryName();
+
+    // Closes the file, saying whether that succeeded (a failed close can mean lost written data).
+    [[nodiscard]] bool close();
+
+    // Renames the file, named and closed, to `name` in its folder, replacing whatever is there.
+    [[nodiscard]] bool renameTo(const std::string& name);
+
+private:
+    // Makes the link that names the unnamed file; 0 or an errno value.
+    [[nodiscard]] int linkUnnamedAs(const char* name);
+
+    int folder_;
+    FileDescriptor file_;
+    std::optional<TemporaryName> name_;
+};
+
+}  // namespace quorvanel

@@ -1,0 +1,333 @@
+// quorvanel-convert as a process: what its start-up does about closed descriptors, broken pipes and
+// signals, threads that cannot start, other processes' files, and the progress line on a real
+// terminal. Each test runs the built program as a child.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Cjpeg.h"
+#include "tests/support/TempDir.h"
+
+namespace quorvanel {
+namespace {
+
+using test::ProgramResult;
+using test::ProgramSetup;
+using test::readFileBytes;
+using test::RunningProgram;
+using test::TempDir;
+using test::writeFileBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string program = QUORVANEL_CONVERT_PROGRAM;
+const Bytes earlierContent{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+constexpr int skipExit = 77;  // what a child's set-up exits with when it cannot be made here
+
+std::string writeBmp(const TempDir& folder, const std::string& name, std::uint32_t width = 12, std::uint32_t height = 10)
+{
+    std::mt19937 noise(width * 31 + height);
+    std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
+    for (auto& sample : rgb)
+        sample = static_cast<std::uint8_t>(noise());
+    test::writePlainBmp24(folder.file(name), width, height, rgb);
+    return folder.file(name);
+}
+
+// Puts the write end of a pipe nobody reads on `fd`.
+void pipeWithoutReaderOn(int fd)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        ::_exit(skipExit);
+    ::close(ends[0]);
+    ::dup2(ends[1], fd);
+}
+
+std::string asText(const Bytes& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+template <typename Condition>
+bool waitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(20))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+std::vector<std::string> temporaryFilesIn(const TempDir& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& name : folder.entries())
+        if (name.rfind(".quorvanel-", 0) == 0)
+            found.push_back(name);
+    return found;
+}
+
+// --- Start-up ------------------------------------------------------------------------------------
+
+std::string descriptorTarget(pid_t pid, int fd)
+{
+    std::error_code missing;
+    const auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), missing);
+    return missing ? "" : target.string();
+}
+
+// With 1 and 2 closed, the first files the program opened would take their numbers, and its messages
+// would land inside them. It opens /dev/null on them first thing; here it is caught waiting for input.
+TEST(Process, ClosedStandardDescriptorsAreFilledBeforeAnythingElse)
+{
+    TempDir folder;
+    const std::string source = writeBmp(folder, "casa.bmp");
+    RunningProgram running(program, {.arguments = {"-o", folder.file("casa.jpg"), "-"},
+                                     .input = asText(readFileBytes(source)),
+                                     .closedDescriptors = {1, 2}});
+    const auto started = [&] {
+        std::error_code notYet;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(running.pid()) + "/exe", notYet) ==
+               std::filesystem::canonical(program);
+    };
+    EXPECT_TRUE(waitFor([&] { return started() && !descriptorTarget(running.pid(), 2).empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(descriptorTarget(running.pid(), 1), "/dev/null");
+    EXPECT_EQ(descriptorTarget(running.pid(), 2), "/dev/null");
+    const ProgramResult result = running.finish();
+    EXPECT_TRUE(result.exitedWith(0)) << result.describe();
+    EXPECT_EQ(readFileBytes(folder.file("casa.jpg")), test::cjpegBytes(source, 60));
+}
+
+struct OutputCase {
+    const char* name;
+    ProgramSetup setup;
+
+    friend void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class UnwritableOutput : public testing::TestWithParam<OutputCase> {};
+
+// The help and version texts, or a JPEG, that cannot be written make the exit status say so; a closed
+// pipe does not kill the program.
+TEST_P(UnwritableOutput, HelpVersionAndJpegFail)
+{
+    TempDir folder;
+    const std::string source = writeBmp(folder, "casa.bmp");
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"},
+                                                      std::vector<std::string>{"--version"},
+                                                      std::vector<std::string>{"-o", "-", source}}) {
+        ProgramSetup setup = GetParam().setup;
+        setup.arguments = arguments;
+        const ProgramResult result = test::runProgram(program, setup);
+        EXPECT_TRUE(result.exitedWith(1)) << arguments.front() << ": " << result.describe();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Process, UnwritableOutput,
+    testing::Values(OutputCase{"Closed", {.closedDescriptors = {1}}},
+                    OutputCase{"Full", {.inChild = [] { ::dup2(::open("/dev/full", O_WRONLY), 1); }}},
+                    OutputCase{"PipeWithoutReader", {.inChild = [] { pipeWithoutReaderOn(1); }}}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// Failure lines into a pipe nobody reads used to end the batch with SIGPIPE.
+TEST(Process, ClosedErrorPipeNeverStopsTheBatch)
+{
+    TempDir folder;
+    const std::string a = writeBmp(folder, "a.bmp");
+    const std::string b = writeBmp(folder, "b.bmp");
+    const ProgramResult result = test::runProgram(
+        program, {.arguments = {"-j", "1", folder.file("falta1.bmp"), a, folder.file("falta2.bmp"), b},
+                  .inChild = [] { pipeWithoutReaderOn(2); }});
+    EXPECT_TRUE(result.exitedWith(1)) << result.describe();
+    EXPECT_EQ(readFileBytes(folder.file("a.jpg")), test::cjpegBytes(a, 60));
+    EXPECT_EQ(readFileBytes(folder.file("b.jpg")), test::cjpegBytes(b, 60));
+}
+
+// --- Signals in a batch --------------------------------------------------------------------------
+
+// "07.jpg"
+std::string numbered(int i, const char* extension)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%02d.%s", i, extension);
+    return name;
+}
+
+struct SignalCase {
+    int signal;
+    bool replacesEarlierFiles;  // else every destination is new
+
+    friend void PrintTo(const SignalCase& c, std::ostream* out) { *out << sigabbrev_np(c.signal); }
+};
+
+class SignalInABatch : public testing::TestWithParam<SignalCase> {};
+
+// The signal comes as soon as a temporary file can be seen in the folder, or else once a third of the
+// batch is done. Afterwards every destination holds its earlier content (or nothing) or a whole JPEG,
+// nothing else is in the folder, and nothing was printed but the failure known before. A stopping
+// signal is handled, even in the moment a replacing file has its temporary name; SIGKILL cannot be,
+// but a new destination's file has no name at all until it is whole.
+TEST_P(SignalInABatch, LeavesNoTemporaryFileAndLosesNothing)
+{
+    const auto [signal, replacing] = GetParam();
+    TempDir folder;
+    if (signal == SIGKILL) {
+        const int unnamed = ::open(folder.path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (unnamed < 0)
+            GTEST_SKIP() << "no unnamed files on this file system: only a handled signal can clean up";
+        ::close(unnamed);
+    }
+    const std::string first = writeBmp(folder, "00.bmp", 1200, 900);
+    const Bytes jpeg = test::cjpegBytes(first, 95);
+    std::vector<std::string> arguments{"-q", "95", "-j", "2", folder.file("falta.bmp")};
+    constexpr int count = 24;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            std::filesystem::copy_file(first, folder.file(numbered(i, "bmp")));
+        if (replacing)
+            writeFileBytes(folder.file(numbered(i, "jpg")), earlierContent);
+        arguments.push_back(folder.file(numbered(i, "bmp")));
+    }
+    const auto converted = [&] {
+        int done = 0;
+        for (int i = 0; i < count; ++i) {
+            std::error_code missing;
+            const auto size = std::filesystem::file_size(folder.file(numbered(i, "jpg")), missing);
+            if (!missing && size != earlierContent.size())
+                ++done;
+        }
+        return done;
+    };
+
+    RunningProgram running(program, {.arguments = arguments});
+    ASSERT_TRUE(waitFor([&] { return !temporaryFilesIn(folder).empty() || converted() >= count / 3; }));
+    ::kill(running.pid(), signal);
+    const ProgramResult result = running.finish();
+
+    EXPECT_TRUE(result.killedBy(signal)) << result.describe();
+    EXPECT_EQ(result.err, "quorvanel-convert: " + folder.file("falta.bmp") + ": Cannot open file " +
+                              folder.file("falta.bmp") + ".\n");
+    EXPECT_EQ(temporaryFilesIn(folder), std::vector<std::string>{});
+    EXPECT_LT(converted(), count);
+    for (int i = 0; i < count; ++i) {
+        const std::string name = numbered(i, "jpg");
+        if (!replacing && !std::filesystem::exists(folder.file(name)))
+            continue;
+        const Bytes now = readFileBytes(folder.file(name));
+        EXPECT_TRUE(now == jpeg || (replacing && now == earlierContent)) << name << " holds " << now.size() << " other bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Process, SignalInABatch,
+                         testing::Values(SignalCase{SIGINT, true}, SignalCase{SIGTERM, true}, SignalCase{SIGHUP, true},
+                                         SignalCase{SIGTERM, false}, SignalCase{SIGKILL, false}),
+                         [](const auto& paramInfo) {
+                             return std::string(sigabbrev_np(paramInfo.param.signal)) +
+                                    (paramInfo.param.replacesEarlierFiles ? "ReplacingFiles" : "MakingNewFiles");
+                         });
+
+// --- Threads and other processes' files ----------------------------------------------------------
+
+// As nobody with a process limit of 1, no thread can start: the batch runs on the main thread alone.
+TEST(Process, ThreadsThatCannotStartMeanFewerWorkers)
+{
+    TempDir folder;
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    std::vector<std::string> arguments{"-j", "8"};
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp", "f.bmp"})
+        arguments.push_back(writeBmp(folder, name));
+    const ProgramResult result = test::runProgram(program, {.arguments = arguments, .inChild = [] {
+                                                                if (::geteuid() == 0 && !test::becomeNobody().empty())
+                                                                    ::_exit(skipExit);
+                                                                const rlimit one{1, 1};
+                                                                ::setrlimit(RLIMIT_NPROC, &one);
+                                                                // The leak checker of a sanitized build
+                                                                // needs a thread of its own at exit.
+                                                                ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+                                                            }});
+    if (result.exitedWith(skipExit))
+        GTEST_SKIP() << "needs to become the user nobody";
+    EXPECT_TRUE(result.exitedWith(0)) << result.describe() << "\n" << result.err;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"})
+        EXPECT_TRUE(std::filesystem::exists(folder.file(name))) << name;
+    EXPECT_EQ(temporaryFilesIn(folder), std::vector<std::string>{});
+}
+
+// Another process holding every temporary name this one would try for replacing a file: the conversion
+// fails, and every one of that process's files stays. (The program's process ID is known in the child
+// before exec, and its counter of names starts at 0.)
+TEST(Process, AnotherProcesssTemporaryFilesAreNeverRemoved)
+{
+    TempDir folder;
+    const std::string source = writeBmp(folder, "casa.bmp");
+    writeFileBytes(folder.file("casa.jpg"), earlierContent);
+    const std::string others = folder.path().string();
+    const ProgramResult result = test::runProgram(program, {.arguments = {source}, .inChild = [others] {
+                                                                for (int n = 0; n < 300; ++n) {
+                                                                    const std::string name = others + "/.quorvanel-" +
+                                                                                             std::to_string(::getpid()) +
+                                                                                             "-" + std::to_string(n) + ".tmp";
+                                                                    ::close(::open(name.c_str(), O_WRONLY | O_CREAT, 0644));
+                                                                }
+                                                            }});
+    EXPECT_TRUE(result.exitedWith(1)) << result.describe();
+    EXPECT_EQ(result.err, "quorvanel-convert: " + source + ": Cannot create file " + folder.file("casa.jpg") + ".\n");
+    EXPECT_EQ(temporaryFilesIn(folder).size(), 300u);
+    EXPECT_EQ(readFileBytes(folder.file("casa.jpg")), earlierContent);
+}
+
+// --- The progress line on a real terminal --------------------------------------------------------
+
+TEST(Process, ProgressLineOnATerminal)
+{
+    TempDir folder;
+    const std::vector<std::string> sources{writeBmp(folder, "a.bmp"), folder.file("falta.bmp"), writeBmp(folder, "c.bmp")};
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("-j"), const_cast<char*>("1")};
+        for (const auto& source : sources)
+            argv.push_back(const_cast<char*>(source.c_str()));
+        argv.push_back(nullptr);
+        ::alarm(test::childSeconds);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    std::string shown;
+    char chunk[4096];
+    ssize_t got = 0;
+    while ((got = ::read(terminal, chunk, sizeof chunk)) > 0)  // ends with EIO once the child is gone
+        shown.append(chunk, static_cast<std::size_t>(got));
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(shown.rfind("\r0/3 converted\x1b[K", 0), 0u) << shown;
+    EXPECT_NE(shown.find("\r\x1b[Kquorvanel-convert: " + sources[1] + ": Cannot open file " + sources[1] + ".\r\n"),
+              std::string::npos)
+        << shown;
+    const std::string afterTheLastLine = shown.substr(shown.rfind('\n') + 1);
+    EXPECT_TRUE(afterTheLastLine.empty() || afterTheLastLine.ends_with("\r\x1b[K")) << shown;  // cleared
+}
+
+}  // namespace
+}  // namespace quorvanel

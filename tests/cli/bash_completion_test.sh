@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The bash completion of quorvanel-convert, loaded as bash-completion loads it: options, the values of
+# -q and -o, picture files, and files only after "--".
+#     bash_completion_test.sh path/to/quorvanel-convert.bash-completion
+set -euo pipefail
+source /usr/share/bash-completion/bash_completion
+source "$1"
+cd "$(mktemp -d)"
+trap 'rm -rf "$PWD"' EXIT
+touch casa.bmp foto.JPG nota.txt -- -q.bmp
+mkdir carpeta
+
+status=0
+expect() {  # EXPECTED WORD...: completes the last word
+    local expected="$1"
+    shift
+    COMP_WORDS=("$@")
+    COMP_CWORD=$(($# - 1))
+    COMP_LINE="$*"
+    COMP_POINT=${#COMP_LINE}
+    COMPREPLY=()
+    _quorvanel_convert 2>/dev/null || true  # compopt complains outside a real completion
+    local got
+    got="$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')"
+    if [ "$got" != "$expected " ]; then
+        echo "completing '$*': got '$got', expected '$expected '" >&2
+        status=1
+    fi
+}
+
+expect "--quality= --quiet" quorvanel-convert --q
+expect "--output=" quorvanel-convert --o
+expect "100" quorvanel-convert -q 10
+expect "-q.bmp carpeta casa.bmp foto.JPG" quorvanel-convert ""
+expect "-q" quorvanel-convert -q
+expect "carpeta foto.JPG" quorvanel-convert -o ""
+expect "-q.bmp" quorvanel-convert -- -q
+exit $status
