@@ -9,7 +9,8 @@
 
 namespace quorvanel {
 
-void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality)
+void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
+                      unsigned threads)
 {
     // Writing onto the source would destroy the picture being converted.
     if (sameExistingFile(source, destination))
@@ -19,6 +20,7 @@ void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_vie
 
     TJPEGImage jpeg;
     jpeg.SetCompressionQuality(static_cast<std::uint8_t>(std::clamp(quality, 1, 100)));
+    jpeg.SetThreads(threads);
     jpeg.Assign(holder.Bitmap());
     jpeg.SaveToFile(destination);
 }

@@ -7,9 +7,11 @@
 
 namespace quorvanel {
 
-// Loads `source` into `holder`, encodes its bitmap at `quality` (1..100) and replaces `destination`
-// with the result. Fails, before anything is written, when both paths name the same file. Throws the
-// exceptions of Exceptions.h; on failure an earlier destination file is left as it was.
-void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality);
+// Loads `source` into `holder`, encodes its bitmap at `quality` (1..100) on up to `threads` threads and
+// replaces `destination` with the result. Fails, before anything is written, when both paths name the
+// same file. Throws the exceptions of Exceptions.h; on failure an earlier destination file is left as it
+// was.
+void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
+                      unsigned threads = 1);
 
 }  // namespace quorvanel

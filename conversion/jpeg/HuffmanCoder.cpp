@@ -1,0 +1,150 @@
+#include "conversion/jpeg/HuffmanCoder.h"
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+namespace quorvanel {
+namespace {
+
+// Where the k-th coefficient in zigzag order sits in a block stored row by row.
+constexpr std::array<std::uint8_t, 64> naturalOrder{
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+};
+
+constexpr unsigned zeroRun16 = 0xF0;  // ZRL: sixteen zeros
+constexpr unsigned endOfBlock = 0x00;  // EOB: only zeros follow
+
+// The size category of a value: how many bits its magnitude takes (F.1.2.1).
+unsigned sizeOf(int value) noexcept
+{
+    return static_cast<unsigned>(std::bit_width(static_cast<unsigned>(std::abs(value))));
+}
+
+// The bits that follow a size category: the value itself when positive, the complement of its
+// magnitude when negative, which in two's complement is value - 1; `size` bits of it.
+std::uint64_t extraBits(int value, unsigned size) noexcept
+{
+    const auto bits = static_cast<std::uint32_t>(value < 0 ? value - 1 : value);
+    return bits & ((std::uint32_t{1} << size) - 1);
+}
+
+}  // namespace
+
+bool makeHuffmanCode(std::span<const std::uint8_t, 17> countsByLength, std::span<const std::uint8_t, 256> symbols,
+                     HuffmanCode& out) noexcept
+{
+    out = HuffmanCode();
+    // Codes of each length are consecutive numbers, each length's first one the double of the number
+    // after the last code of the length before (C.2).
+    unsigned next = 0;
+    std::size_t symbolIndex = 0;
+    for (unsigned length = 1; length <= 16; ++length) {
+        const unsigned count = countsByLength[length];
+        if (count > symbols.size() - symbolIndex)
+            return false;
+        for (unsigned i = 0; i < count; ++i, ++symbolIndex, ++next) {
+            // A code of all ones is not allowed: the 1-bits padding the end of a scan must not read as one.
+            if (next + 1 >= (1u << length))
+                return false;
+            const std::uint8_t symbol = symbols[symbolIndex];
+            out.code[symbol] = static_cast<std::uint16_t>(next);
+            out.length[symbol] = static_cast<std::uint8_t>(length);
+        }
+        next <<= 1;
+    }
+    return true;
+}
+
+bool BitWriter::reserve(std::size_t bytes) noexcept
+{
+    // One word more than asked: put() stores whole words.
+    const std::size_t needed = written_ + bytes + 8;
+    if (needed <= bytes_.size())
+        return true;
+    std::size_t size = bytes_.size() < 4096 ? 4096 : bytes_.size();
+    while (size < needed)
+        size *= 2;
+    return bytes_.tryResize(size);
+}
+
+void BitWriter::storeWord(std::uint64_t word) noexcept
+{
+    const std::uint64_t bigEndian = __builtin_bswap64(word);
+    std::memcpy(bytes_.data() + written_, &bigEndian, sizeof bigEndian);
+    written_ += sizeof bigEndian;
+}
+
+BitWriter::Finished BitWriter::finish() noexcept
+{
+    const std::uint64_t bits = bitCount();
+    if (free_ < 64)
+        storeWord(buffer_ << free_);
+    free_ = 64;
+    return {{bytes_.data(), static_cast<std::size_t>((bits + 7) / 8)}, bits};
+}
+
+ByteBuffer BitWriter::release() noexcept
+{
+    ByteBuffer bytes = std::move(bytes_);
+    clear();
+    return bytes;
+}
+
+void BitWriter::clear() noexcept
+{
+    written_ = 0;
+    buffer_ = 0;
+    free_ = 64;
+}
+
+void encodeBlock(BitWriter& out, const std::int16_t* block, int previousDc, const HuffmanCode& dc,
+                 const HuffmanCode& ac) noexcept
+{
+    const int difference = block[0] - previousDc;
+    unsigned size = sizeOf(difference);
+    out.put(std::uint64_t{dc.code[size]} << size | extraBits(difference, size), dc.length[size] + size);
+
+    std::array<std::int16_t, 64> zigzag;
+    std::uint64_t nonZero = 0;
+    for (unsigned k = 1; k < 64; ++k) {
+        zigzag[k] = block[naturalOrder[k]];
+        nonZero |= std::uint64_t{zigzag[k] != 0} << k;
+    }
+    unsigned last = 0;  // zigzag position of the last value coded
+    while (nonZero != 0) {
+        const auto k = static_cast<unsigned>(std::countr_zero(nonZero));
+        nonZero &= nonZero - 1;
+        unsigned run = k - last - 1;
+        for (; run >= 16; run -= 16)
+            out.put(ac.code[zeroRun16], ac.length[zeroRun16]);
+        const int value = zigzag[k];
+        size = sizeOf(value);
+        const unsigned symbol = run << 4 | size;
+        out.put(std::uint64_t{ac.code[symbol]} << size | extraBits(value, size), ac.length[symbol] + size);
+        last = k;
+    }
+    if (last != 63)
+        out.put(ac.code[endOfBlock], ac.length[endOfBlock]);
+}
+
+}  // namespace quorvanel
+
+namespace quorvanel {
+
+bool encodeMcu(BitWriter& out, const ScanCoding& coding, const std::int16_t* const* blocks,
+               ScanCoding::DcValues& lastDc) noexcept
+{
+    if (!out.reserve(coding.blocksInMcu * BitWriter::maxBlockBytes))
+        return false;
+    for (std::size_t b = 0; b < coding.blocksInMcu; ++b) {
+        const std::size_t component = coding.componentOfBlock[b];
+        encodeBlock(out, blocks[b], lastDc[component], coding.dc[component], coding.ac[component]);
+        lastDc[component] = blocks[b][0];
+    }
+    return true;
+}
+
+}  // namespace quorvanel
