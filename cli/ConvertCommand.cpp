@@ -14,6 +14,7 @@
 #include "conversion/Exceptions.h"
 #include "conversion/Messages.h"
 #include "conversion/PathRules.h"
+#include "conversion/ProcessorCount.h"
 #include "conversion/TPicture.h"
 
 namespace quorvanel {
@@ -111,12 +112,13 @@ std::optional<Options> parseArguments(std::span<const std::string> arguments, st
     return options;
 }
 
-// Converts one source; returns the message of its failure, if it failed.
-std::optional<std::string> convertOne(const std::string& source, const std::string& destination, int quality)
+// Converts one source on up to `threads` threads; returns the message of its failure, if it failed.
+std::optional<std::string> convertOne(const std::string& source, const std::string& destination, int quality,
+                                      unsigned threads)
 {
     try {
         TPicture holder;
-        convertirBMPJPEG(holder, source, destination, quality);
+        convertirBMPJPEG(holder, source, destination, quality, threads);
         return std::nullopt;
     } catch (const Exception& error) {
         return error.what();
@@ -138,12 +140,15 @@ bool convertAll(const Options& options, std::ostream& err)
     bool allConverted = true;
     std::mutex reporting;
     std::atomic<std::size_t> next{0};
+    // The processors are shared among the sources converted at once.
+    const std::size_t atOnce = std::min<std::size_t>(options.jobs, count);
+    const auto threadsPerSource = static_cast<unsigned>(std::max<std::size_t>(1, usableProcessors() / atOnce));
 
     const auto work = [&] {
         for (std::size_t i; (i = next++) < count;) {
             const std::string& source = options.sources[i];
             auto failure = convertOne(source, options.destination.value_or(derivedDestination(source)),
-                                      options.quality);
+                                      options.quality, threadsPerSource);
             const std::lock_guard lock(reporting);
             failures[i] = std::move(failure);
             finished[i] = true;
