@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvanel {
 namespace {
 
@@ -13,6 +17,53 @@ constexpr std::array<std::uint8_t, 64> naturalOrder{
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
+
+// Bit r × 8 + c set for every row r whose byte has bit c set, moved to the bit of that coefficient's
+// zigzag position: one lookup a row turns a mask of non-zero coefficients in natural order into one in
+// zigzag order.
+constexpr auto zigzagBitsOfRow = [] {
+    std::array<std::uint8_t, 64> zigzagPosition{};
+    for (std::size_t k = 0; k < 64; ++k)
+        zigzagPosition[naturalOrder[k]] = static_cast<std::uint8_t>(k);
+    std::array<std::array<std::uint64_t, 256>, 8> table{};
+    for (std::size_t row = 0; row < 8; ++row)
+        for (std::size_t bits = 0; bits < 256; ++bits)
+            for (std::size_t column = 0; column < 8; ++column)
+                if (bits >> column & 1)
+                    table[row][bits] |= std::uint64_t{1} << zigzagPosition[row * 8 + column];
+    return table;
+}();
+
+// Bit i set for every non-zero coefficient i of a block in natural order.
+std::uint64_t nonZeroCoefficients(const std::int16_t* block) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    std::uint64_t zeros = 0;
+    for (unsigned rows = 0; rows < 4; ++rows) {
+        const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + rows * 16));
+        const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + rows * 16 + 8));
+        const __m128i bytes = _mm_packs_epi16(_mm_cmpeq_epi16(upper, zero), _mm_cmpeq_epi16(lower, zero));
+        zeros |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(bytes))} << (rows * 16);
+    }
+    return ~zeros;
+#else
+    std::uint64_t nonZero = 0;
+    for (unsigned i = 0; i < 64; ++i)
+        nonZero |= std::uint64_t{block[i] != 0} << i;
+    return nonZero;
+#endif
+}
+
+// The non-zero AC coefficients of a block, bit k for zigzag position k.
+std::uint64_t nonZeroAcInZigzagOrder(const std::int16_t* block) noexcept
+{
+    const std::uint64_t natural = nonZeroCoefficients(block);
+    std::uint64_t zigzag = 0;
+    for (unsigned row = 0; row < 8; ++row)
+        zigzag |= zigzagBitsOfRow[row][natural >> (row * 8) & 0xFF];
+    return zigzag & ~std::uint64_t{1};
+}
 
 constexpr unsigned zeroRun16 = 0xF0;  // ZRL: sixteen zeros
 constexpr unsigned endOfBlock = 0x00;  // EOB: only zeros follow
@@ -107,12 +158,7 @@ void encodeBlock(BitWriter& out, const std::int16_t* block, int previousDc, cons
     unsigned size = sizeOf(difference);
     out.put(std::uint64_t{dc.code[size]} << size | extraBits(difference, size), dc.length[size] + size);
 
-    std::array<std::int16_t, 64> zigzag;
-    std::uint64_t nonZero = 0;
-    for (unsigned k = 1; k < 64; ++k) {
-        zigzag[k] = block[naturalOrder[k]];
-        nonZero |= std::uint64_t{zigzag[k] != 0} << k;
-    }
+    std::uint64_t nonZero = nonZeroAcInZigzagOrder(block);
     unsigned last = 0;  // zigzag position of the last value coded
     while (nonZero != 0) {
         const auto k = static_cast<unsigned>(std::countr_zero(nonZero));
@@ -120,7 +166,7 @@ void encodeBlock(BitWriter& out, const std::int16_t* block, int previousDc, cons
         unsigned run = k - last - 1;
         for (; run >= 16; run -= 16)
             out.put(ac.code[zeroRun16], ac.length[zeroRun16]);
-        const int value = zigzag[k];
+        const int value = block[naturalOrder[k]];
         size = sizeOf(value);
         const unsigned symbol = run << 4 | size;
         out.put(std::uint64_t{ac.code[symbol]} << size | extraBits(value, size), ac.length[symbol] + size);
