@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times quorvanel-convert against cjpeg on the same pictures and prints the ratios: 8000 × 6000 in each
-# stored form, and a batch of sixteen 4000 × 3000 pictures. Medians of repeated runs (hyperfine), peak
+# stored form, a batch of sixteen 4000 × 3000 pictures, and one picture on one and on two processors
+# against cjpeg reading the same pixels as a PPM. Medians of repeated runs (hyperfine), peak
 # memory from /usr/bin/time. Run from anywhere: bash bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,7 @@ bash tools/build.sh >/dev/null
 
 pictures=build/bench/pictures
 out=build/bench/out
-if [ ! -f "$pictures/batch/16.bmp" ]; then
+if [ ! -f "$pictures/batch/16.bmp" ] || [ ! -f "$pictures/big24.ppm" ]; then
   echo "Making the pictures in $pictures ..."
   build/bench/make_bench_pictures "$pictures"
 fi
@@ -66,3 +67,15 @@ done
 batch=$(median "$ours -q 60 $pictures/batch/*.bmp")
 cbatch=$(median "for f in $pictures/batch/*.bmp; do $cjpeg -outfile \$f.c.jpg \$f; done")
 row "4. batch of 16, -j $(nproc) (s)" "$batch" "$cbatch" "$(ratio "$batch" "$cbatch")" "<= 0.55"
+
+# One picture on every core: cjpeg reading a PPM spends its time almost all on encoding, so it is the
+# single-core floor; quorvanel-convert gives a single source every processor it may use.
+cppm=$(median "$cjpeg -outfile $out/cppm.jpg $pictures/big24.ppm")
+one=$(median "taskset -c 0 $ours -q 60 -o $out/one.jpg $pictures/big24.bmp")
+cmp -s "$out/cppm.jpg" "$out/one.jpg" || echo "warning: the output on one processor differs from cjpeg's"
+row "5. 24-bit on 1 processor vs cjpeg on PPM (s)" "$one" "$cppm" "$(ratio "$one" "$cppm")" "-"
+if [ "$(nproc)" -ge 2 ]; then
+  two=$(median "taskset -c 0,1 $ours -q 60 -o $out/two.jpg $pictures/big24.bmp")
+  cmp -s "$out/cppm.jpg" "$out/two.jpg" || echo "warning: the output on two processors differs from cjpeg's"
+  row "5. 24-bit on 2 processors vs cjpeg on PPM (s)" "$two" "$cppm" "$(ratio "$two" "$cppm")" "<= 0.65"
+fi
