@@ -18,9 +18,8 @@ constexpr std::array<std::uint8_t, 64> naturalOrder{
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
 
-// Bit r × 8 + c set for every row r whose byte has bit c set, moved to the bit of that coefficient's
-// zigzag position: one lookup a row turns a mask of non-zero coefficients in natural order into one in
-// zigzag order.
+// For each row of a block and each set of non-zero coefficients in it (a byte of a mask in natural
+// order), the same coefficients as bits of a mask in zigzag order: eight lookups reorder a whole mask.
 constexpr auto zigzagBitsOfRow = [] {
     std::array<std::uint8_t, 64> zigzagPosition{};
     for (std::size_t k = 0; k < 64; ++k)

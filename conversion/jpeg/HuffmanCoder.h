@@ -4,8 +4,9 @@
 // as they are, without the 0x00 that follows each 0xFF byte in a file: a coded stripe is joined to
 // the others at an arbitrary bit offset, and the stuffing is done over the joined stream (BitJoiner).
 //
-// Table-driven: a code table gives each symbol's code and length, and the bits gather in a 64-bit
-// buffer stored eight bytes at a time.
+// Table-driven: the non-zero coefficients of a block are found at once (SSE2 compares, and a table to
+// reorder them), so that only they are visited; a code table gives each symbol's code and length; the
+// bits gather in a 64-bit buffer stored eight bytes at a time.
 #pragma once
 
 #include <array>

@@ -96,11 +96,11 @@ private:
         while (!stopped_ && joined_ < stripeCount_ && finished_[joined_]) {
             std::unique_ptr<CodedStripe> next = std::move(finished_[joined_]);
             lock.unlock();
-            const bool written = join(*next, joined_);
+            const CodecStatus status = join(*next, joined_);
             next.reset();
             lock.lock();
-            if (!written)
-                fail(joined_, {CodecStatus::Kind::OutputCannotGrow, 0});
+            if (status.kind != CodecStatus::Kind::Ok)
+                fail(joined_, status);
             ++joined_;
         }
         joining_ = false;
@@ -116,24 +116,25 @@ private:
         stopped_ = true;
     }
 
-    // Only one thread joins at a time, in stripe order.
-    [[nodiscard]] bool join(const CodedStripe& stripe, std::uint32_t index) noexcept
+    // Writes the stripe after the ones joined before it. Only one thread joins at a time, in stripe order.
+    [[nodiscard]] CodecStatus join(const CodedStripe& stripe, std::uint32_t index) noexcept
     {
+        constexpr CodecStatus sinkFull{CodecStatus::Kind::OutputCannotGrow, 0};
         if (index == 0 && !sink_.write(stripe.header.span()))
-            return false;
+            return sinkFull;
         const std::int16_t* firstMcu[ScanCoding::maxBlocksInMcu];
         for (std::size_t b = 0; b < coding_.blocksInMcu; ++b)
             firstMcu[b] = stripe.firstMcu[b].data();
         firstMcuBits_.clear();
         if (!encodeMcu(firstMcuBits_, coding_, firstMcu, lastDc_))
-            return false;
+            return {CodecStatus::Kind::OutOfMemory, 0};
         const BitWriter::Finished first = firstMcuBits_.finish();
         if (!joiner_.append(first.bytes, first.bitCount) || !joiner_.append(stripe.bits.span(), stripe.bitCount))
-            return false;
+            return sinkFull;
         lastDc_ = stripe.lastDc;
-        if (index + 1 < stripeCount_)
-            return true;
-        return joiner_.finish() && sink_.write(endOfImage);
+        if (index + 1 == stripeCount_ && !(joiner_.finish() && sink_.write(endOfImage)))
+            return sinkFull;
+        return {};
     }
 
     const ScanlineSource& picture_;
@@ -152,7 +153,7 @@ private:
     std::uint32_t failedStripe_ = UINT32_MAX;
     CodecStatus failure_;
 
-    // The joining state: used by one thread at a time, the one whose `joining_` is set.
+    // The joining state: used only by the thread that set `joining_`.
     ScanCoding coding_;
     ScanCoding::DcValues lastDc_{};
     BitWriter firstMcuBits_;
