@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "conversion/BitmapReader.h"
+#include "conversion/BitmapScanlines.h"
 #include "conversion/ByteBuffer.h"
 #include "conversion/Exceptions.h"
 #include "conversion/LibjpegBridge.h"
 #include "conversion/RowExpander.h"
 #include "conversion/TJPEGImage.h"
+#include "conversion/jpeg/StripeEncoder.h"
 #include "fuzz/JpegCheck.h"
 
 namespace quorvanel::fuzz {
@@ -87,6 +89,13 @@ void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality)
         finding("the JPEG's size differs from the bitmap's");
     if (jpeg.Width() != bitmap.Width() || jpeg.Height() != bitmap.Height())
         finding("TJPEGImage reports another size than its bitmap's");
+
+    // In stripes of one MCU row on two threads, the same bytes.
+    ByteBuffer striped;
+    if (encodeJpegInStripes(BitmapScanlines(bitmap), quality, {2, 1}, striped).kind != CodecStatus::Kind::Ok)
+        finding("encoding in stripes failed where one thread did not");
+    if (!std::equal(bytes.begin(), bytes.end(), striped.data(), striped.data() + striped.size()))
+        finding("encoding in stripes gave other bytes than one thread");
 }
 
 }  // namespace
