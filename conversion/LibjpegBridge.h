@@ -1,7 +1,8 @@
 // Where our code talks to the JPEG library through its public interface: one picture encoded on the
-// calling thread, and decoding (jpeg/StripeEncoder is the other place, which reaches into the library's
-// internals). Its functions never throw and never let a C++ exception near the library's C frames: they
-// report a status, and the caller turns it into an exception once the library's objects are gone.
+// calling thread, and decoding (jpeg/StripeSession.cpp is the other place, which reaches into the
+// library's internals). Its functions never throw and never let a C++ exception near the library's C
+// frames: they report a status, and the caller turns it into an exception once the library's objects
+// are gone.
 #pragma once
 
 #include <cstddef>
