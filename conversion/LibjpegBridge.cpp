@@ -18,7 +18,7 @@ namespace {
 struct EncoderState {
     jpeg_compress_struct compressor{};
     ErrorManager errors;
-    MemoryDestination destination;
+    SinkDestination destination;
     bool created = false;
 };
 
@@ -108,12 +108,12 @@ std::size_t jpegSizeGuess(const ScanlineSource& picture)
     return minimum + std::size_t{picture.width()} * picture.height() * 3 / 4;
 }
 
-CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, int quality, ByteBuffer& out) noexcept
+CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, int quality, ByteSink& out) noexcept
 {
     EncoderState state;
     installErrorManager(state.errors);
     state.compressor.err = &state.errors.library;
-    prepareMemoryDestination(state.destination, out, jpegSizeGuess(picture), state.errors);
+    prepareSinkDestination(state.destination, out, state.errors);
 
     const bool finished = runCompressor(state, picture, rows, quality);
     if (state.created)

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "conversion/ByteBuffer.h"
+#include "conversion/ByteSink.h"
 #include "conversion/ScanlineSource.h"
 
 namespace quorvanel {
@@ -28,10 +29,10 @@ struct CodecStatus {
 };
 
 // Encodes a baseline JFIF file: library defaults, floating-point DCT, `quality` with baseline tables
-// forced, all tables written, on the calling thread. `rows` reads every row of `picture`. `out` becomes
-// the file's bytes.
+// forced, all tables written, on the calling thread. `rows` reads every row of `picture`. The file's
+// bytes go to `out`.
 [[nodiscard]] CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, int quality,
-                                     ByteBuffer& out) noexcept;
+                                     ByteSink& out) noexcept;
 
 struct DecodedPicture {
     std::uint32_t width = 0;

@@ -1,6 +1,7 @@
 #include "conversion/jpeg/LibjpegSession.h"
 
 #include <cstdint>
+#include <span>
 
 namespace quorvanel {
 namespace {
@@ -15,43 +16,44 @@ namespace {
 void ignoreMessage(j_common_ptr, int) {}
 void ignoreOutput(j_common_ptr) {}
 
-MemoryDestination& destinationOf(j_compress_ptr session)
+// libjpeg asks for room whenever the last is full; the sink is asked for at least this much.
+constexpr std::size_t leastRoom = 4096;
+
+SinkDestination& destinationOf(j_compress_ptr session)
 {
-    return *reinterpret_cast<MemoryDestination*>(session->dest);
+    return *reinterpret_cast<SinkDestination*>(session->dest);
 }
 
-[[noreturn]] void jumpCannotGrow(MemoryDestination& destination)
+void takeRoom(SinkDestination& destination)
 {
-    destination.cannotGrow = true;
-    std::longjmp(destination.errors->jump, 1);
+    const std::span<std::uint8_t> room = destination.sink->reserve(leastRoom);
+    if (room.size() < leastRoom) {
+        destination.cannotGrow = true;
+        std::longjmp(destination.errors->jump, 1);
+    }
+    destination.roomSize = room.size();
+    destination.library.next_output_byte = room.data();
+    destination.library.free_in_buffer = room.size();
 }
 
 void initDestination(j_compress_ptr session)
 {
-    auto& destination = destinationOf(session);
-    *destination.out = ByteBuffer::tryUninitialised(destination.initialSize, ByteBuffer::Pages::Small);
-    if (destination.out->data() == nullptr)
-        jumpCannotGrow(destination);
-    destination.library.next_output_byte = destination.out->data();
-    destination.library.free_in_buffer = destination.out->size();
+    takeRoom(destinationOf(session));
 }
 
-// Called when the whole buffer is full (free_in_buffer is not to be trusted here).
+// Called when the whole room is full (free_in_buffer is not to be trusted here).
 boolean emptyOutputBuffer(j_compress_ptr session)
 {
     auto& destination = destinationOf(session);
-    const std::size_t used = destination.out->size();
-    if (!destination.out->tryResize(used > SIZE_MAX / 2 ? SIZE_MAX : used * 2))
-        jumpCannotGrow(destination);
-    destination.library.next_output_byte = destination.out->data() + used;
-    destination.library.free_in_buffer = destination.out->size() - used;
+    destination.sink->commit(destination.roomSize);
+    takeRoom(destination);
     return TRUE;
 }
 
 void termDestination(j_compress_ptr session)
 {
     auto& destination = destinationOf(session);
-    (void)destination.out->tryResize(destination.out->size() - destination.library.free_in_buffer);  // shrinks
+    destination.sink->commit(destination.roomSize - destination.library.free_in_buffer);
 }
 
 }  // namespace
@@ -64,14 +66,12 @@ void installErrorManager(ErrorManager& errors)
     errors.library.output_message = ignoreOutput;
 }
 
-void prepareMemoryDestination(MemoryDestination& destination, ByteBuffer& out, std::size_t initialSize,
-                              ErrorManager& errors)
+void prepareSinkDestination(SinkDestination& destination, ByteSink& sink, ErrorManager& errors)
 {
     destination.library.init_destination = initDestination;
     destination.library.empty_output_buffer = emptyOutputBuffer;
     destination.library.term_destination = termDestination;
-    destination.out = &out;
-    destination.initialSize = initialSize;
+    destination.sink = &sink;
     destination.errors = &errors;
 }
 

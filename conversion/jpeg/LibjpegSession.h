@@ -10,7 +10,7 @@
 
 #include <jpeglib.h>
 
-#include "conversion/ByteBuffer.h"
+#include "conversion/ByteSink.h"
 #include "conversion/ScanlineSource.h"
 
 namespace quorvanel {
@@ -24,21 +24,19 @@ struct ErrorManager {
 // Fills in the library's standard manager, then puts our error exit and silent message output in.
 void installErrorManager(ErrorManager& errors);
 
-// Collects everything a compressor writes in one buffer, doubling it as it fills. The first size is a
-// guess at the whole output, so most pictures never grow it; pages past what is written stay untouched.
-// When the buffer cannot grow, `cannotGrow` is set and the session jumps out as for a library error.
-struct MemoryDestination {
+// Hands everything a compressor writes to a sink, straight into the room the sink gives. When the sink
+// cannot give room, `cannotGrow` is set and the session jumps out as for a library error.
+struct SinkDestination {
     jpeg_destination_mgr library;  // first member: the library hands back a pointer to it
-    ByteBuffer* out = nullptr;
-    std::size_t initialSize = 0;
+    ByteSink* sink = nullptr;
+    std::size_t roomSize = 0;  // of the room last reserved
     bool cannotGrow = false;
     ErrorManager* errors = nullptr;
 };
 
-// Fills in `destination` to write into `out`, for a compressor whose dest it becomes. At the end (the
-// destination's term_destination) `out` is cut to the bytes written.
-void prepareMemoryDestination(MemoryDestination& destination, ByteBuffer& out, std::size_t initialSize,
-                              ErrorManager& errors);
+// Fills in `destination` to write into `sink`, for a compressor whose dest it becomes. The bytes are
+// committed as each room fills, and the rest at the end (the destination's term_destination).
+void prepareSinkDestination(SinkDestination& destination, ByteSink& sink, ErrorManager& errors);
 
 // Gives a created compressor the picture's width, `height` rows in its layout, the library's defaults,
 // the floating-point DCT, and `quality` with baseline tables forced. Runs inside a session function:

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <exception>
 
-#if QUORVANEL_STRIPE_ENCODER
 #include "conversion/ByteSink.h"
+
+#if QUORVANEL_STRIPE_ENCODER
 #include "conversion/jpeg/StripeJob.h"
 #endif
 
 namespace quorvanel {
 namespace {
 
-CodecStatus encodeOnOneThread(const ScanlineSource& picture, int quality, ByteBuffer& out) noexcept
+CodecStatus encodeOnOneThread(const ScanlineSource& picture, int quality, ByteSink& out) noexcept
 {
     try {
         const auto rows = picture.reader(0, picture.height());
@@ -60,6 +61,16 @@ StripeSplit splitFor(const ScanlineSource& picture, const StripePlan& plan)
 
 #endif
 
+CodecStatus encodeInto(ByteSink& sink, const ScanlineSource& picture, int quality,
+                       [[maybe_unused]] const StripePlan& plan) noexcept
+{
+#if QUORVANEL_STRIPE_ENCODER
+    if (const StripeSplit split = splitFor(picture, plan); split.stripes > 1)
+        return encodeStripes(picture, quality, split.rowsPerStripe, split.threads, sink);
+#endif
+    return encodeOnOneThread(picture, quality, sink);
+}
+
 }  // namespace
 
 bool stripeEncoderBuilt() noexcept
@@ -67,19 +78,14 @@ bool stripeEncoderBuilt() noexcept
     return QUORVANEL_STRIPE_ENCODER != 0;
 }
 
-CodecStatus encodeJpegInStripes(const ScanlineSource& picture, int quality, [[maybe_unused]] const StripePlan& plan,
+CodecStatus encodeJpegInStripes(const ScanlineSource& picture, int quality, const StripePlan& plan,
                                 ByteBuffer& out) noexcept
 {
-#if QUORVANEL_STRIPE_ENCODER
-    if (const StripeSplit split = splitFor(picture, plan); split.stripes > 1) {
-        MemorySink sink(jpegSizeGuess(picture));
-        const CodecStatus status = encodeStripes(picture, quality, split.rowsPerStripe, split.threads, sink);
-        if (status.kind == CodecStatus::Kind::Ok)
-            out = sink.take();
-        return status;
-    }
-#endif
-    return encodeOnOneThread(picture, quality, out);
+    MemorySink sink(jpegSizeGuess(picture));
+    const CodecStatus status = encodeInto(sink, picture, quality, plan);
+    if (status.kind == CodecStatus::Kind::Ok)
+        out = sink.take();
+    return status;
 }
 
 }  // namespace quorvanel

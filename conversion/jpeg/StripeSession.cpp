@@ -34,8 +34,8 @@ struct EntropyHook {
 struct StripeState {
     jpeg_compress_struct compressor{};
     ErrorManager errors;
-    MemoryDestination destination;
-    ByteBuffer header;
+    SinkDestination destination;
+    MemorySink header{headerSizeGuess};
     EntropyHook entropy;
     ScanCoding* coding = nullptr;
     CodedStripe* out = nullptr;
@@ -121,7 +121,7 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
         JSAMPROW row = const_cast<JSAMPROW>(rows.row(firstRow + compressor.next_scanline));
         jpeg_write_scanlines(&compressor, &row, 1);
     }
-    // The header went out before the first MCU; nothing else went to the destination. Cut it to size.
+    // The header went out before the first MCU; nothing else went to the destination.
     (*compressor.dest->term_destination)(&compressor);
     return true;
 }
@@ -134,7 +134,7 @@ CodecStatus encodeStripe(const ScanlineSource& picture, ScanlineReader& rows, in
     StripeState state;
     installErrorManager(state.errors);
     state.compressor.err = &state.errors.library;
-    prepareMemoryDestination(state.destination, state.header, headerSizeGuess, state.errors);
+    prepareSinkDestination(state.destination, state.header, state.errors);
     state.entropy.library.start_pass = startNothing;
     state.entropy.library.encode_mcu = codeMcu;
     state.entropy.library.finish_pass = finishNothing;
@@ -157,7 +157,7 @@ CodecStatus encodeStripe(const ScanlineSource& picture, ScanlineReader& rows, in
     out.bits = state.bits.release();
     out.lastDc = state.lastDc;
     if (firstRow == 0)
-        out.header = std::move(state.header);
+        out.header = state.header.take();
     return {};
 }
 
