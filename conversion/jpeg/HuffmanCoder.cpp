@@ -143,6 +143,12 @@ ByteBuffer BitWriter::release() noexcept
     return bytes;
 }
 
+void BitWriter::reuse(ByteBuffer storage) noexcept
+{
+    bytes_ = std::move(storage);
+    clear();
+}
+
 void BitWriter::clear() noexcept
 {
     written_ = 0;

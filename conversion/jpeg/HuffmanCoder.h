@@ -73,6 +73,9 @@ public:
     // Empties the writer, keeping its buffer for reuse.
     void clear() noexcept;
 
+    // Empties the writer and takes `storage` as its buffer, so that memory already touched is reused.
+    void reuse(ByteBuffer storage) noexcept;
+
 private:
     void storeWord(std::uint64_t word) noexcept;
 

@@ -36,6 +36,9 @@ public:
     {
         try {
             finished_.resize(stripeCount_);
+            // As many stripes are under way as there are threads, and a few finished ahead of the one
+            // being joined: a few spare buffers serve them all.
+            spareBuffers_.reserve(2 * std::size_t{threads} + 2);
         } catch (const std::bad_alloc&) {
             return {CodecStatus::Kind::OutOfMemory, 0};
         }
@@ -72,6 +75,7 @@ private:
         const std::uint32_t rowCount = std::min(rowsPerStripe_, picture_.height() - firstRow);
         try {
             auto coded = std::make_unique<CodedStripe>();
+            coded->bits = spareBuffer();
             const auto rows = picture_.reader(firstRow, firstRow + rowCount);
             const CodecStatus status = encodeStripe(picture_, *rows, quality_, firstRow, rowCount, coding, *coded);
             return {status, std::move(coded)};
@@ -97,13 +101,33 @@ private:
             std::unique_ptr<CodedStripe> next = std::move(finished_[joined_]);
             lock.unlock();
             const CodecStatus status = join(*next, joined_);
-            next.reset();
             lock.lock();
+            keepSpare(std::move(next->bits));
+            next.reset();
             if (status.kind != CodecStatus::Kind::Ok)
                 fail(joined_, status);
             ++joined_;
         }
         joining_ = false;
+    }
+
+    // A buffer that held a joined stripe's bits, for another stripe to write over: its pages are
+    // already there, where a fresh buffer would fault them in again.
+    ByteBuffer spareBuffer() noexcept
+    {
+        const std::lock_guard lock(mutex_);
+        if (spareBuffers_.empty())
+            return ByteBuffer();
+        ByteBuffer spare = std::move(spareBuffers_.back());
+        spareBuffers_.pop_back();
+        return spare;
+    }
+
+    // Called with the mutex held.
+    void keepSpare(ByteBuffer buffer) noexcept
+    {
+        if (spareBuffers_.size() < spareBuffers_.capacity())
+            spareBuffers_.push_back(std::move(buffer));
     }
 
     // Called with the mutex held.
@@ -148,6 +172,7 @@ private:
 
     std::mutex mutex_;  // guards what follows, up to the joining state
     std::vector<std::unique_ptr<CodedStripe>> finished_;  // by stripe, until joined
+    std::vector<ByteBuffer> spareBuffers_;                // room reserved up front: keeping one never allocates
     std::uint32_t joined_ = 0;
     bool joining_ = false;
     std::uint32_t failedStripe_ = UINT32_MAX;

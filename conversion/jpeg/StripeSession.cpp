@@ -141,6 +141,7 @@ CodecStatus encodeStripe(const ScanlineSource& picture, ScanlineReader& rows, in
     state.entropy.state = &state;
     state.coding = &coding;
     state.out = &out;
+    state.bits.reuse(std::move(out.bits));
 
     const bool finished = runStripe(state, picture, rows, quality, firstRow, rowCount);
     if (state.created)

@@ -17,7 +17,8 @@ namespace quorvanel {
 
 struct CodedStripe {
     ByteBuffer header;           // the first stripe only: the file's segments, SOI up to SOS
-    ByteBuffer bits;             // the MCUs after the first, coded, with no byte stuffing
+    ByteBuffer bits;             // the MCUs after the first, coded, with no byte stuffing; a buffer
+                                 // here beforehand is written over, its memory reused
     std::uint64_t bitCount = 0;  // how many bits of `bits` hold them
     std::array<std::array<std::int16_t, 64>, ScanCoding::maxBlocksInMcu> firstMcu{};
     ScanCoding::DcValues lastDc{};  // the DC value of each component's last block
