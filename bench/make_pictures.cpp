@@ -1,5 +1,6 @@
 // Writes the benchmark's pictures: one 8000 × 6000 scene stored in each BMP form the benchmark times
-// (24-bit bottom-up and top-down, 8-bit palette, RLE8, 16-bit 5-6-5 bit fields, 32-bit), and sixteen
+// (24-bit bottom-up and top-down, 8-bit palette, RLE8, 16-bit 5-6-5 bit fields, 32-bit) and as a binary
+// PPM (the plainest input cjpeg reads, so that its time is almost all encoding), and sixteen
 // 4000 × 3000 scenes for the batch. The scene is smooth colour waves with fine grain, so that it
 // compresses like a photograph rather than like a flat test card.
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,14 @@ void writeBmp(const std::string& path, const Picture& picture, Form form)
     quorvanel::test::writeFileBytes(path, bmp.build());
 }
 
+// A binary PPM: "P6", the size and the largest sample value, then the rows top-down, red first.
+void writePpm(const std::string& path, const Picture& picture)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << picture.width << ' ' << picture.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -175,6 +185,7 @@ int main(int argc, char** argv)
     writeBmp(folder / "big8-rle.bmp", big, Form::Rle8);
     writeBmp(folder / "big16-565.bmp", big, Form::Bitfields565);
     writeBmp(folder / "big32.bmp", big, Form::Bgrx32);
+    writePpm(folder / "big24.ppm", big);
     for (unsigned i = 1; i <= 16; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "%02u.bmp", i);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times quorvanel-convert against cjpeg on the same pictures and prints the ratios: 8000 × 6000 in each
-# stored form, and a batch of sixteen 4000 × 3000 pictures; and what replacing existing destinations
-# costs over making new ones (the data and folder syncs that make a replacement survive a power cut). Medians of repeated runs (hyperfine), peak
+# stored form, a batch of sixteen 4000 × 3000 pictures, what replacing existing destinations costs over
+# making new ones (the data and folder syncs that make a replacement survive a power cut), and one
+# picture on one and on two processors against cjpeg reading the same pixels as a PPM. Medians of
+# repeated runs (hyperfine), peak
 # memory from /usr/bin/time. Run from anywhere: bash bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +14,7 @@ cmake --build --preset release -j "$(nproc)" >/dev/null
 
 pictures=build/bench/pictures
 out=build/bench/out
-if [ ! -f "$pictures/batch/16.bmp" ]; then
+if [ ! -f "$pictures/batch/16.bmp" ] || [ ! -f "$pictures/big24.ppm" ]; then
   echo "Making the pictures in $pictures ..."
   build/bench/make_bench_pictures "$pictures"
 fi
@@ -69,3 +71,15 @@ row "4. batch of 16, -j $(nproc) (s)" "$batch" "$cbatch" "$(ratio "$batch" "$cba
 onto_new=$(median "$ours -q 60 $pictures/batch/*.bmp" "rm -f $pictures/batch/*.jpg")
 onto_existing=$(median "$ours -q 60 $pictures/batch/*.bmp")
 row "5. batch onto existing vs new JPEGs (s)" "$onto_existing" "$onto_new" "$(ratio "$onto_existing" "$onto_new")" "-"
+
+# One picture on every core: cjpeg reading a PPM spends its time almost all on encoding, so it is the
+# single-core floor; quorvanel-convert gives a single source every processor it may use.
+cppm=$(median "$cjpeg -outfile $out/cppm.jpg $pictures/big24.ppm")
+one=$(median "taskset -c 0 $ours -q 60 -o $out/one.jpg $pictures/big24.bmp")
+cmp -s "$out/cppm.jpg" "$out/one.jpg" || echo "warning: the output on one processor differs from cjpeg's"
+row "6. 24-bit on 1 processor vs cjpeg on PPM (s)" "$one" "$cppm" "$(ratio "$one" "$cppm")" "-"
+if [ "$(nproc)" -ge 2 ]; then
+  two=$(median "taskset -c 0,1 $ours -q 60 -o $out/two.jpg $pictures/big24.bmp")
+  cmp -s "$out/cppm.jpg" "$out/two.jpg" || echo "warning: the output on two processors differs from cjpeg's"
+  row "6. 24-bit on 2 processors vs cjpeg on PPM (s)" "$two" "$cppm" "$(ratio "$two" "$cppm")" "<= 0.65"
+fi

@@ -15,6 +15,7 @@
 #include "cli/WorkerPool.h"
 #include "conversion/Exceptions.h"
 #include "conversion/Messages.h"
+#include "conversion/ProcessorCount.h"
 
 namespace quorvanel {
 namespace {
@@ -48,9 +49,12 @@ bool convertAll(const std::vector<PlannedSource>& plan, const std::vector<std::s
     const bool showProgress = streams.errIsTerminal && !options.quiet && sources.size() > 1;
     BatchReport report(streams.err, sources, showProgress ? std::optional(streams.now) : std::nullopt);
     std::atomic<std::size_t> next{0};
-    runOnWorkers(static_cast<unsigned>(std::min<std::size_t>(options.jobs, plan.size())), [&] {
+    // The processors are shared among the sources converted at once.
+    const auto atOnce = static_cast<unsigned>(std::min<std::size_t>(options.jobs, plan.size()));
+    const unsigned threadsPerSource = std::max(1u, usableProcessors() / atOnce);
+    runOnWorkers(atOnce, [&] {
         for (std::size_t i; !stopRequested() && (i = next++) < plan.size();)
-            report.finished(i, convertSource(plan[i], options.quality, streams.in, streams.out));
+            report.finished(i, convertSource(plan[i], options.quality, threadsPerSource, streams.in, streams.out));
     });
     return report.end();
 }

@@ -13,9 +13,10 @@
 namespace quorvanel {
 
 // The source's failure text (as the window's error box says it, before the final period), or nothing
-// when it converted. Standard input is read from `in`, standard output written to `out`.
-[[nodiscard]] std::optional<std::string> convertSource(const PlannedSource& planned, int quality, std::istream& in,
-                                                       std::ostream& out);
+// when it converted, encoded on up to `threads` threads. Standard input is read from `in`, standard
+// output written to `out`.
+[[nodiscard]] std::optional<std::string> convertSource(const PlannedSource& planned, int quality, unsigned threads,
+                                                       std::istream& in, std::ostream& out);
 
 // Runs `attempt`; the text of what it threw, or nothing. Our failures give their message,
 // std::bad_alloc "Out of memory", another std::exception its what().

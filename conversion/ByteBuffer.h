@@ -32,6 +32,7 @@ public:
     [[nodiscard]] std::uint8_t* data() { return bytes_; }
     [[nodiscard]] const std::uint8_t* data() const { return bytes_; }
     [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
     [[nodiscard]] std::span<std::uint8_t> span() { return {bytes_, size_}; }
     [[nodiscard]] std::span<const std::uint8_t> span() const { return {bytes_, size_}; }
 

@@ -8,7 +8,7 @@
 
 namespace quorvanel {
 
-TJPEGImage encoderForPicture(TPicture& holder, int quality)
+TJPEGImage encoderForPicture(TPicture& holder, int quality, unsigned threads)
 {
     const TBitmap& bitmap = holder.Bitmap();
     // An empty picture encodes to no bytes at all, which is no JPEG: writing it would replace an
@@ -17,18 +17,20 @@ TJPEGImage encoderForPicture(TPicture& holder, int quality)
         throw EInvalidGraphic::invalidBitmap();
     TJPEGImage jpeg;
     jpeg.SetCompressionQuality(static_cast<std::uint8_t>(std::clamp(quality, 1, 100)));
+    jpeg.SetThreads(threads);
     jpeg.Assign(bitmap);
     return jpeg;
 }
 
-void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality)
+void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
+                      unsigned threads)
 {
     // Writing onto the source would destroy the picture being converted.
     if (sameExistingFile(source, destination))
         throw EInvalidOperation::sameFile(destination);
 
     holder.LoadFromFile(source);
-    encoderForPicture(holder, quality).SaveToFile(destination);
+    encoderForPicture(holder, quality, threads).SaveToFile(destination);
 }
 
 }  // namespace quorvanel

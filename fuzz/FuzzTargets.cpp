@@ -17,8 +17,10 @@
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/ByteBuffer.h"
 #include "conversion/Exceptions.h"
+#include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/bmp/RowExpander.h"
+#include "conversion/jpeg/StripeEncoder.h"
 #include "conversion/jpeg/TJPEGImage.h"
 
 namespace quorvanel::fuzz {
@@ -87,6 +89,13 @@ void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality)
         finding("the JPEG's size differs from the bitmap's");
     if (jpeg.Width() != bitmap.Width() || jpeg.Height() != bitmap.Height())
         finding("TJPEGImage reports another size than its bitmap's");
+
+    // In stripes of one MCU row on two threads, the same bytes.
+    ByteBuffer striped;
+    if (encodeJpegInStripes(BitmapScanlines(bitmap), quality, {2, 1}, striped).kind != CodecStatus::Kind::Ok)
+        finding("encoding in stripes failed where one thread did not");
+    if (!std::equal(bytes.begin(), bytes.end(), striped.data(), striped.data() + striped.size()))
+        finding("encoding in stripes gave other bytes than one thread");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "conversion/Conversion.h"
 #include "conversion/PathRules.h"
 #include "ui/CaptionFit.h"
+#include "conversion/ProcessorCount.h"
 #include "ui/ClickableLabel.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/PictureImage.h"
@@ -193,7 +194,9 @@ void TformMenuPrincipal::bConvertirClick()
 
 void TformMenuPrincipal::convertirBMPJPEG(const QString& source, const QString& destination, int quality)
 {
-    quorvanel::convertirBMPJPEG(imagenBMP->picture(), pathBytes(source), pathBytes(destination), quality);
+    // The window converts one picture at a time, on every processor it may use.
+    quorvanel::convertirBMPJPEG(imagenBMP->picture(), pathBytes(source), pathBytes(destination), quality,
+                                quorvanel::usableProcessors());
 }
 
 void TformMenuPrincipal::LWEBClick()

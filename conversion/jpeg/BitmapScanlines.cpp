@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "conversion/Exceptions.h"
 #include "conversion/bmp/RowExpander.h"
+#include "conversion/jpeg/LibjpegBridge.h"
 
 namespace quorvanel {
 namespace {
@@ -14,6 +16,40 @@ bool isPlainBgrx(const BitmapLayout& layout)
     return layout.format == PixelFormat::Masked32 && layout.red.mask == 0x00FF0000u &&
            layout.green.mask == 0x0000FF00u && layout.blue.mask == 0x000000FFu;
 }
+
+class BitmapRowReader final : public ScanlineReader {
+public:
+    BitmapRowReader(const TBitmap& bitmap, bool storedAsFed, std::size_t rowBytes)
+        : bitmap_(bitmap), storedAsFed_(storedAsFed), rowBytes_(rowBytes)
+    {
+        try {
+            scratch_.resize(rowBytes_);
+        } catch (const std::bad_alloc&) {
+            throw EOutOfMemory();
+        }
+    }
+
+    const std::uint8_t* row(std::uint32_t rowFromTop) noexcept override
+    {
+        if (!storedAsFed_) {
+            expandRowToBgr(bitmap_, rowFromTop, scratch_);
+            return scratch_.data();
+        }
+        const auto stored = bitmap_.storedRow(rowFromTop);
+        if (stored.size() >= rowBytes_)
+            return stored.data();
+        // The file ended inside this row: what is missing reads as zeros.
+        std::copy(stored.begin(), stored.end(), scratch_.begin());
+        std::fill(scratch_.begin() + static_cast<std::ptrdiff_t>(stored.size()), scratch_.end(), std::uint8_t{0});
+        return scratch_.data();
+    }
+
+private:
+    const TBitmap& bitmap_;
+    bool storedAsFed_;
+    std::size_t rowBytes_;
+    std::vector<std::uint8_t> scratch_;
+};
 
 }  // namespace
 
@@ -27,26 +63,15 @@ BitmapScanlines::BitmapScanlines(const TBitmap& bitmap) : bitmap_(bitmap)
     // A picture wider than the library takes is refused by it before any row is asked for.
     const std::size_t pixels = std::min(bitmap.Width(), jpegMaxDimension());
     rowBytes_ = pixels * (layout_ == ScanlineLayout::Bgrx ? 4 : 3);
+}
+
+std::unique_ptr<ScanlineReader> BitmapScanlines::reader(std::uint32_t, std::uint32_t) const
+{
     try {
-        scratch_.resize(rowBytes_);
+        return std::make_unique<BitmapRowReader>(bitmap_, storedAsFed_, rowBytes_);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
-}
-
-const std::uint8_t* BitmapScanlines::row(std::uint32_t rowFromTop) noexcept
-{
-    if (!storedAsFed_) {
-        expandRowToBgr(bitmap_, rowFromTop, scratch_);
-        return scratch_.data();
-    }
-    const auto stored = bitmap_.storedRow(rowFromTop);
-    if (stored.size() >= rowBytes_)
-        return stored.data();
-    // The file ended inside this row: what is missing reads as zeros.
-    std::copy(stored.begin(), stored.end(), scratch_.begin());
-    std::fill(scratch_.begin() + static_cast<std::ptrdiff_t>(stored.size()), scratch_.end(), std::uint8_t{0});
-    return scratch_.data();
 }
 
 }  // namespace quorvanel

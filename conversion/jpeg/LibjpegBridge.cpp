@@ -6,112 +6,24 @@
 #include "conversion/jpeg/LibjpegBridge.h"
 
 #include <csetjmp>
-#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstdint>
 
+#include "conversion/jpeg/LibjpegSession.h"
+
 #include <jerror.h>
-#include <jpeglib.h>
 
 namespace quorvanel {
 namespace {
 
-struct ErrorManager {
-    jpeg_error_mgr library;  // first member: the library hands back a pointer to it
-    std::jmp_buf jump;
-    int messageCode = 0;
-    int firstWarningCode = 0;  // 0: no warning
-};
-
-[[noreturn]] void recordErrorAndJump(j_common_ptr session)
-{
-    auto* errors = reinterpret_cast<ErrorManager*>(session->err);
-    errors->messageCode = errors->library.msg_code;
-    std::longjmp(errors->jump, 1);
-}
-
-// Warnings (level -1) are noted, for a caller that counts them as errors; trace messages are dropped.
-// Nothing is shown anywhere.
-void noteWarning(j_common_ptr session, int level)
-{
-    auto* errors = reinterpret_cast<ErrorManager*>(session->err);
-    if (level < 0 && errors->firstWarningCode == 0)
-        errors->firstWarningCode = errors->library.msg_code;
-}
-void ignoreOutput(j_common_ptr) {}
-
-void installErrorManager(ErrorManager& errors)
-{
-    jpeg_std_error(&errors.library);
-    errors.library.error_exit = recordErrorAndJump;
-    errors.library.emit_message = noteWarning;
-    errors.library.output_message = ignoreOutput;
-}
-
-// Collects everything the compressor writes in one buffer, doubling it as it fills. The first size is a
-// guess at the whole file, so most pictures never grow it; pages past what is written stay untouched.
-struct MemoryDestination {
-    jpeg_destination_mgr library;  // first member: the library hands back a pointer to it
-    ByteBuffer* out = nullptr;
-    std::size_t initialSize = 0;
-    bool cannotGrow = false;
-    ErrorManager* errors = nullptr;
-};
-
-MemoryDestination& destinationOf(j_compress_ptr session)
-{
-    return *reinterpret_cast<MemoryDestination*>(session->dest);
-}
-
-[[noreturn]] void jumpCannotGrow(MemoryDestination& destination)
-{
-    destination.cannotGrow = true;
-    std::longjmp(destination.errors->jump, 1);
-}
-
-void initDestination(j_compress_ptr session)
-{
-    auto& destination = destinationOf(session);
-    *destination.out = ByteBuffer::tryUninitialised(destination.initialSize, ByteBuffer::Pages::Small);
-    if (destination.out->data() == nullptr)
-        jumpCannotGrow(destination);
-    destination.library.next_output_byte = destination.out->data();
-    destination.library.free_in_buffer = destination.out->size();
-}
-
-// Called when the whole buffer is full (free_in_buffer is not to be trusted here).
-boolean emptyOutputBuffer(j_compress_ptr session)
-{
-    auto& destination = destinationOf(session);
-    const std::size_t used = destination.out->size();
-    if (!destination.out->tryResize(used > SIZE_MAX / 2 ? SIZE_MAX : used * 2))
-        jumpCannotGrow(destination);
-    destination.library.next_output_byte = destination.out->data() + used;
-    destination.library.free_in_buffer = destination.out->size() - used;
-    return TRUE;
-}
-
-void termDestination(j_compress_ptr session)
-{
-    auto& destination = destinationOf(session);
-    (void)destination.out->tryResize(destination.out->size() - destination.library.free_in_buffer);  // shrinks
-}
-
-// A quarter of the raw pixels covers all but the highest qualities of busy pictures.
-std::size_t outputSizeGuess(const ScanlineSource& rows)
-{
-    constexpr std::size_t minimum = 64 * 1024;
-    return minimum + std::size_t{rows.width()} * rows.height() * 3 / 4;
-}
-
 struct EncoderState {
     jpeg_compress_struct compressor{};
     ErrorManager errors;
-    MemoryDestination destination;
+    SinkDestination destination;
     bool created = false;
 };
 
 // Owns the setjmp. Returns false when the library (or the destination) jumped out.
-bool runCompressor(EncoderState& state, ScanlineSource& rows, int quality)
+bool runCompressor(EncoderState& state, const ScanlineSource& picture, ScanlineReader& rows, int quality)
 {
     if (setjmp(state.errors.jump) != 0)
         return false;
@@ -120,18 +32,7 @@ bool runCompressor(EncoderState& state, ScanlineSource& rows, int quality)
     jpeg_create_compress(&compressor);  // can fail for want of memory, and jumps like any error
     state.created = true;
     compressor.dest = &state.destination.library;
-    compressor.image_width = rows.width();
-    compressor.image_height = rows.height();
-    if (rows.layout() == ScanlineLayout::Bgrx) {
-        compressor.input_components = 4;
-        compressor.in_color_space = JCS_EXT_BGRX;
-    } else {
-        compressor.input_components = 3;
-        compressor.in_color_space = JCS_EXT_BGR;
-    }
-    jpeg_set_defaults(&compressor);
-    compressor.dct_method = JDCT_FLOAT;
-    jpeg_set_quality(&compressor, quality, TRUE);
+    configureCompressor(compressor, picture, picture.height(), quality);
     jpeg_start_compress(&compressor, TRUE);
     while (compressor.next_scanline < compressor.image_height) {
         // The library only reads the rows it is handed.
@@ -215,19 +116,21 @@ std::uint32_t jpegMaxDimension()
     return JPEG_MAX_DIMENSION;
 }
 
-CodecStatus encodeJpeg(ScanlineSource& rows, int quality, ByteBuffer& out) noexcept
+std::size_t jpegSizeGuess(const ScanlineSource& picture)
+{
+    // A quarter of the raw pixels covers all but the highest qualities of busy pictures.
+    constexpr std::size_t minimum = 64 * 1024;
+    return minimum + std::size_t{picture.width()} * picture.height() * 3 / 4;
+}
+
+CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, int quality, ByteSink& out) noexcept
 {
     EncoderState state;
     installErrorManager(state.errors);
     state.compressor.err = &state.errors.library;
-    state.destination.library.init_destination = initDestination;
-    state.destination.library.empty_output_buffer = emptyOutputBuffer;
-    state.destination.library.term_destination = termDestination;
-    state.destination.out = &out;
-    state.destination.initialSize = outputSizeGuess(rows);
-    state.destination.errors = &state.errors;
+    prepareSinkDestination(state.destination, out, state.errors);
 
-    const bool finished = runCompressor(state, rows, quality);
+    const bool finished = runCompressor(state, picture, rows, quality);
     if (state.created)
         jpeg_destroy_compress(&state.compressor);
 

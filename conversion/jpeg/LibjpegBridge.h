@@ -1,33 +1,26 @@
-// The one place that talks to the JPEG library. Its functions never throw and never let a C++
-// exception near the library's C frames: they report a status, and the caller turns it into an
-// exception once the library's objects are gone.
+// Where our code talks to the JPEG library through its public interface: one picture encoded on the
+// calling thread, and decoding (jpeg/StripeSession.cpp is the other place, which reaches into the
+// library's internals). Its functions never throw and never let a C++ exception near the library's C
+// frames: they report a status, and the caller turns it into an exception once the library's objects
+// are gone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "conversion/ByteBuffer.h"
+#include "conversion/ByteSink.h"
+#include "conversion/jpeg/ScanlineSource.h"
 
 namespace quorvanel {
 
 // Largest width or height the library encodes.
 [[nodiscard]] std::uint32_t jpegMaxDimension();
 
-enum class ScanlineLayout : std::uint8_t {
-    Bgr,   // 3 bytes a pixel: blue, green, red
-    Bgrx,  // 4 bytes a pixel: blue, green, red, unused
-};
-
-// Hands the encoder the picture's rows, from the top row down.
-class ScanlineSource {
-public:
-    virtual ~ScanlineSource() = default;
-    [[nodiscard]] virtual std::uint32_t width() const noexcept = 0;
-    [[nodiscard]] virtual std::uint32_t height() const noexcept = 0;
-    [[nodiscard]] virtual ScanlineLayout layout() const noexcept = 0;
-    // Row `rowFromTop`; the bytes stay valid until the next call.
-    [[nodiscard]] virtual const std::uint8_t* row(std::uint32_t rowFromTop) noexcept = 0;
-};
+// What to set aside for a picture's JPEG file at first: enough for all but the busiest pictures at the
+// highest qualities.
+[[nodiscard]] std::size_t jpegSizeGuess(const ScanlineSource& picture);
 
 struct CodecStatus {
     enum class Kind : std::uint8_t { Ok, LibraryError, OutputCannotGrow, OutOfMemory, DataEndsEarly };
@@ -36,8 +29,10 @@ struct CodecStatus {
 };
 
 // Encodes a baseline JFIF file: library defaults, floating-point DCT, `quality` with baseline tables
-// forced, all tables written. `out` becomes the file's bytes.
-[[nodiscard]] CodecStatus encodeJpeg(ScanlineSource& rows, int quality, ByteBuffer& out) noexcept;
+// forced, all tables written, on the calling thread. `rows` reads every row of `picture`. The file's
+// bytes go to `out`.
+[[nodiscard]] CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, int quality,
+                                     ByteSink& out) noexcept;
 
 struct DecodedPicture {
     std::uint32_t width = 0;

@@ -7,6 +7,7 @@
 #include "conversion/files/DestinationFile.h"
 #include "conversion/Exceptions.h"
 #include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/StripeEncoder.h"
 
 namespace quorvanel {
 namespace {
@@ -50,9 +51,9 @@ void TJPEGImage::Compress()
     width_ = bitmap_->Width();
     height_ = bitmap_->Height();
 
-    BitmapScanlines rows(*bitmap_);
+    const BitmapScanlines picture(*bitmap_);
     ByteBuffer encoded;
-    const CodecStatus status = encodeJpeg(rows, quality_, encoded);
+    const CodecStatus status = encodeJpegInStripes(picture, quality_, {.threads = threads_}, encoded);
     if (status.kind != CodecStatus::Kind::Ok)
         throwFailure(status);
     encoded_ = std::move(encoded);

@@ -21,6 +21,11 @@ public:
     [[nodiscard]] std::uint8_t CompressionQuality() const { return quality_; }
     void SetCompressionQuality(std::uint8_t quality) { quality_ = quality; }
 
+    // How many threads encoding may use (the calling one included); 1 at creation. The bytes are the
+    // same for any number.
+    [[nodiscard]] unsigned Threads() const { return threads_; }
+    void SetThreads(unsigned threads) { threads_ = threads; }
+
     // Discards any encoded data and takes its own copy of `bitmap`.
     void Assign(const TBitmap& bitmap);
     [[nodiscard]] const std::optional<TBitmap>& Bitmap() const { return bitmap_; }
@@ -45,6 +50,7 @@ public:
 
 private:
     std::uint8_t quality_ = 90;
+    unsigned threads_ = 1;
     std::optional<TBitmap> bitmap_;
     ByteBuffer encoded_;
     bool encodedValid_ = false;

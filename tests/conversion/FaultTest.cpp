@@ -1,13 +1,14 @@
 // Faults around the conversion that ConversionTest does not cover: permissions (checked as the
 // unprivileged user nobody, since they mean nothing to root), a destination folder that disappears
 // after encoding, character devices named as sources, a source that changes size while it is read,
-// and sources claiming far more pixels than they hold. Each checks the message, that an earlier
+// sources claiming far more pixels than they hold, and encoding threads that cannot be started. Each checks the message, that an earlier
 // destination is intact and that no file is left behind.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <jerror.h>
@@ -347,6 +350,57 @@ TEST(Faults, JpegSourceClaimingFarMoreThanItHoldsIsRefused)
     EXPECT_EQ(conversionMessage(folder.file("creible.jpg"), folder.file("creible-out.jpg")), "Stream read error");
     EXPECT_EQ(conversionMessage(folder.file("bomba.jpg"), folder.file("bomba-out.jpg")), "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG));
     EXPECT_EQ(readFileBytes(folder.file("bomba-out.jpg")), earlierContent);
+}
+
+// --- Threads --------------------------------------------------------------------------------------
+
+// A picture of nine MCU rows, which four threads encode in stripes of one row each.
+TBitmap stripedPicture()
+{
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (std::uint32_t y = 0; y < 130; ++y) {
+        std::vector<std::uint8_t> row;
+        for (std::uint32_t x = 0; x < 40; ++x)
+            row.insert(row.end(), {static_cast<std::uint8_t>(x * 6 + y), static_cast<std::uint8_t>(y * 2), 90});
+        rows.push_back(row);
+    }
+    return readBitmap(sharedBytes(BmpBuilder().size(40, 130).rows(rows).build()));
+}
+
+Bytes encodedWithThreads(const TBitmap& bitmap, unsigned threads)
+{
+    TJPEGImage jpeg;
+    jpeg.SetCompressionQuality(75);
+    jpeg.SetThreads(threads);
+    jpeg.Assign(bitmap);
+    jpeg.Compress();
+    return Bytes(jpeg.EncodedData().begin(), jpeg.EncodedData().end());
+}
+
+// As nobody with a process limit of 1, no thread can be started (the limit means nothing to root).
+TEST(Faults, ThreadsThatCannotStartLeaveTheWorkToFewer)
+{
+    const TBitmap bitmap = stripedPicture();
+    const Bytes expected = encodedWithThreads(bitmap, 1);
+
+    const ChildOutcome outcome = runInChild(
+        [&]() -> std::string {
+            const rlimit oneProcess{1, 1};
+            if (::setrlimit(RLIMIT_NPROC, &oneProcess) != 0)
+                return "-no process limit";
+            try {
+                std::thread([] {}).join();
+                return "-threads still start";
+            } catch (const std::system_error&) {
+            }
+            return encodedWithThreads(bitmap, 4) == expected ? "same bytes" : "other bytes";
+        },
+        true);
+    if (!outcome.text)
+        GTEST_SKIP() << "needs an unprivileged user: " << outcome.whyNot;
+    if (outcome.text->starts_with("-"))
+        GTEST_SKIP() << outcome.text->substr(1);
+    EXPECT_EQ(*outcome.text, "same bytes");
 }
 
 }  // namespace

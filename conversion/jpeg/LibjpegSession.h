@@ -1,0 +1,55 @@
+// What every session with the JPEG library shares: how it hears of errors, where a compressor's output
+// goes, and the settings every compressor is given. The library's error callback must not return: ours
+// records the message code and longjmps to the setjmp of the session function that owns the manager.
+// Warnings and trace messages are shown nowhere. Only the files that call the library include this.
+#pragma once
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+
+#include <jpeglib.h>
+
+#include "conversion/ByteSink.h"
+#include "conversion/jpeg/ScanlineSource.h"
+
+namespace quorvanel {
+
+struct ErrorManager {
+    jpeg_error_mgr library;  // first member: the library hands back a pointer to it
+    std::jmp_buf jump;
+    int messageCode = 0;
+    int firstWarningCode = 0;  // 0: no warning
+};
+
+// Fills in the library's standard manager, then puts our error exit and silent message output in:
+// warnings are noted in firstWarningCode, for a caller that counts them as errors, and shown nowhere.
+void installErrorManager(ErrorManager& errors);
+
+// The error exit: records the message code and jumps to the session's setjmp.
+[[noreturn]] void recordErrorAndJump(j_common_ptr session);
+
+// The message output: notes the first warning (level -1); drops trace messages.
+void noteWarning(j_common_ptr session, int level);
+
+// Hands everything a compressor writes to a sink, straight into the room the sink gives. When the sink
+// cannot give room, `cannotGrow` is set and the session jumps out as for a library error.
+struct SinkDestination {
+    jpeg_destination_mgr library;  // first member: the library hands back a pointer to it
+    ByteSink* sink = nullptr;
+    std::size_t roomSize = 0;  // of the room last reserved
+    bool cannotGrow = false;
+    ErrorManager* errors = nullptr;
+};
+
+// Fills in `destination` to write into `sink`, for a compressor whose dest it becomes. The bytes are
+// committed as each room fills, and the rest at the end (the destination's term_destination).
+void prepareSinkDestination(SinkDestination& destination, ByteSink& sink, ErrorManager& errors);
+
+// Gives a created compressor the picture's width, `height` rows in its layout, the library's defaults,
+// the floating-point DCT, and `quality` with baseline tables forced. Runs inside a session function:
+// the library may jump out of it.
+void configureCompressor(jpeg_compress_struct& compressor, const ScanlineSource& picture, std::uint32_t height,
+                         int quality);
+
+}  // namespace quorvanel

@@ -1,0 +1,91 @@
+#include "conversion/jpeg/StripeEncoder.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "conversion/ByteSink.h"
+
+#if QUORVANEL_STRIPE_ENCODER
+#include "conversion/jpeg/StripeJob.h"
+#endif
+
+namespace quorvanel {
+namespace {
+
+CodecStatus encodeOnOneThread(const ScanlineSource& picture, int quality, ByteSink& out) noexcept
+{
+    try {
+        const auto rows = picture.reader(0, picture.height());
+        return encodeJpeg(picture, *rows, quality, out);
+    } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
+        return {CodecStatus::Kind::OutOfMemory, 0};
+    }
+}
+
+#if QUORVANEL_STRIPE_ENCODER
+
+// The library's defaults subsample Cb and Cr 2 × 2, so an MCU is 16 rows high.
+constexpr std::uint32_t mcuHeight = 16;
+// A stripe of some two million pixels makes a compressor's setup negligible beside its work, and keeps
+// a stripe's coded data (the most that waits to be joined, per thread) around a megabyte.
+constexpr std::uint64_t pixelsPerStripe = std::uint64_t{1} << 21;
+// With several stripes per thread, threads that finish at different times wait little for each other.
+constexpr std::uint64_t stripesPerThread = 4;
+
+struct StripeSplit {
+    std::uint64_t stripes = 1;
+    std::uint32_t rowsPerStripe = 0;
+    unsigned threads = 1;
+};
+
+StripeSplit splitFor(const ScanlineSource& picture, const StripePlan& plan)
+{
+    const std::uint32_t width = picture.width();
+    const std::uint32_t height = picture.height();
+    // A picture the library refuses for its size goes to one thread, which reports that at once.
+    if (plan.threads < 2 || width == 0 || height == 0 || width > jpegMaxDimension() || height > jpegMaxDimension())
+        return {};
+    const std::uint64_t mcuRows = (std::uint64_t{height} + mcuHeight - 1) / mcuHeight;
+    std::uint64_t mcuRowsPerStripe = plan.mcuRowsPerStripe;
+    if (mcuRowsPerStripe == 0) {
+        const std::uint64_t bySize = pixelsPerStripe / (std::uint64_t{width} * mcuHeight);
+        const std::uint64_t perThreads = std::uint64_t{plan.threads} * stripesPerThread;
+        const std::uint64_t byBalance = (mcuRows + perThreads - 1) / perThreads;
+        mcuRowsPerStripe = std::max<std::uint64_t>(1, std::min(bySize, byBalance));
+    }
+    mcuRowsPerStripe = std::min(mcuRowsPerStripe, mcuRows);
+    const std::uint64_t stripes = (mcuRows + mcuRowsPerStripe - 1) / mcuRowsPerStripe;
+    return {stripes, static_cast<std::uint32_t>(mcuRowsPerStripe * mcuHeight),
+            static_cast<unsigned>(std::min<std::uint64_t>(plan.threads, stripes))};
+}
+
+#endif
+
+CodecStatus encodeInto(ByteSink& sink, const ScanlineSource& picture, int quality,
+                       [[maybe_unused]] const StripePlan& plan) noexcept
+{
+#if QUORVANEL_STRIPE_ENCODER
+    if (const StripeSplit split = splitFor(picture, plan); split.stripes > 1)
+        return encodeStripes(picture, quality, split.rowsPerStripe, split.threads, sink);
+#endif
+    return encodeOnOneThread(picture, quality, sink);
+}
+
+}  // namespace
+
+bool stripeEncoderBuilt() noexcept
+{
+    return QUORVANEL_STRIPE_ENCODER != 0;
+}
+
+CodecStatus encodeJpegInStripes(const ScanlineSource& picture, int quality, const StripePlan& plan,
+                                ByteBuffer& out) noexcept
+{
+    MemorySink sink(jpegSizeGuess(picture));
+    const CodecStatus status = encodeInto(sink, picture, quality, plan);
+    if (status.kind == CodecStatus::Kind::Ok)
+        out = sink.take();
+    return status;
+}
+
+}  // namespace quorvanel

@@ -1,0 +1,32 @@
+// One picture encoded on several threads, byte for byte the file that encodeJpeg writes on one. The
+// picture is cut into stripes of whole MCU rows, which threads encode at once (StripeJob); the stripes
+// are as tall as balances the threads' work and keeps the coded data waiting to be joined small.
+//
+// The stripe encoder is built only when the JPEG library's internals are those it was written for
+// (LibjpegInternals.h); otherwise, and whenever stripes would not help, the picture is encoded on the
+// calling thread.
+#pragma once
+
+#include <cstdint>
+
+#include "conversion/ByteBuffer.h"
+#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/ScanlineSource.h"
+
+namespace quorvanel {
+
+struct StripePlan {
+    unsigned threads = 1;                 // the calling thread included
+    std::uint32_t mcuRowsPerStripe = 0;   // 0: chosen from the picture's size and the threads
+};
+
+// Whether this build has the stripe encoder.
+[[nodiscard]] bool stripeEncoderBuilt() noexcept;
+
+// Encodes `picture` as encodeJpeg does, on up to `plan.threads` threads. One thread, a picture of one
+// stripe, a picture the library refuses for its size, or a build without the stripe encoder: encodes on
+// the calling thread. `out` becomes the file's bytes. Never throws.
+[[nodiscard]] CodecStatus encodeJpegInStripes(const ScanlineSource& picture, int quality, const StripePlan& plan,
+                                              ByteBuffer& out) noexcept;
+
+}  // namespace quorvanel

@@ -1,0 +1,197 @@
+#include "conversion/jpeg/StripeJob.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "conversion/jpeg/BitJoiner.h"
+#include "conversion/jpeg/StripeSession.h"
+
+namespace quorvanel {
+namespace {
+
+constexpr std::uint8_t endOfImage[] = {0xFF, 0xD9};  // EOI
+
+struct StripeOutcome {
+    CodecStatus status;
+    std::unique_ptr<CodedStripe> coded;  // when the status is Ok
+};
+
+class StripeJob {
+public:
+    StripeJob(const ScanlineSource& picture, int quality, std::uint32_t rowsPerStripe, ByteSink& sink)
+        : picture_(picture), quality_(quality), rowsPerStripe_(rowsPerStripe),
+          stripeCount_(static_cast<std::uint32_t>((std::uint64_t{picture.height()} + rowsPerStripe - 1) / rowsPerStripe)),
+          sink_(sink), joiner_(sink)
+    {
+    }
+
+    CodecStatus run(unsigned threads) noexcept
+    {
+        try {
+            finished_.resize(stripeCount_);
+            // As many stripes are under way as there are threads, and a few finished ahead of the one
+            // being joined: a few spare buffers serve them all.
+            spareBuffers_.reserve(2 * std::size_t{threads} + 2);
+        } catch (const std::bad_alloc&) {
+            return {CodecStatus::Kind::OutOfMemory, 0};
+        }
+        {
+            std::vector<std::jthread> helpers;
+            try {
+                const unsigned helperCount = threads > 1 ? threads - 1 : 0;
+                helpers.reserve(helperCount);
+                for (unsigned t = 0; t < helperCount; ++t)
+                    helpers.emplace_back([this] { work(); });
+            } catch (const std::exception&) {
+                // A thread that cannot be started (or the room to note it) only means fewer threads.
+            }
+            work();
+        }  // joins the helpers
+        return failure_;
+    }
+
+private:
+    void work() noexcept
+    {
+        ScanCoding coding;  // this thread's, rebuilt by every stripe it encodes
+        for (std::uint32_t stripe; !stopped_ && (stripe = nextStripe_++) < stripeCount_;) {
+            StripeOutcome outcome = encode(stripe, coding);
+            if (stripe == 0 && outcome.status.kind == CodecStatus::Kind::Ok)
+                coding_ = coding;  // read by joining, which starts after delivery below
+            deliver(stripe, std::move(outcome));
+        }
+    }
+
+    StripeOutcome encode(std::uint32_t stripe, ScanCoding& coding) noexcept
+    {
+        const std::uint32_t firstRow = stripe * rowsPerStripe_;
+        const std::uint32_t rowCount = std::min(rowsPerStripe_, picture_.height() - firstRow);
+        try {
+            auto coded = std::make_unique<CodedStripe>();
+            coded->bits = spareBuffer();
+            const auto rows = picture_.reader(firstRow, firstRow + rowCount);
+            const CodecStatus status = encodeStripe(picture_, *rows, quality_, firstRow, rowCount, coding, *coded);
+            return {status, std::move(coded)};
+        } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
+            return {{CodecStatus::Kind::OutOfMemory, 0}, nullptr};
+        }
+    }
+
+    // Takes a finished stripe; joins it, and the finished ones after it, when it is the next in the file
+    // and no other thread is joining.
+    void deliver(std::uint32_t stripe, StripeOutcome outcome) noexcept
+    {
+        std::unique_lock lock(mutex_);
+        if (outcome.status.kind != CodecStatus::Kind::Ok) {
+            fail(stripe, outcome.status);
+            return;
+        }
+        finished_[stripe] = std::move(outcome.coded);
+        if (joining_)
+            return;
+        joining_ = true;
+        while (!stopped_ && joined_ < stripeCount_ && finished_[joined_]) {
+            std::unique_ptr<CodedStripe> next = std::move(finished_[joined_]);
+            lock.unlock();
+            const CodecStatus status = join(*next, joined_);
+            lock.lock();
+            keepSpare(std::move(next->bits));
+            next.reset();
+            if (status.kind != CodecStatus::Kind::Ok)
+                fail(joined_, status);
+            ++joined_;
+        }
+        joining_ = false;
+    }
+
+    // A buffer that held a joined stripe's bits, for another stripe to write over: its pages are
+    // already there, where a fresh buffer would fault them in again.
+    ByteBuffer spareBuffer() noexcept
+    {
+        const std::lock_guard lock(mutex_);
+        if (spareBuffers_.empty())
+            return ByteBuffer();
+        ByteBuffer spare = std::move(spareBuffers_.back());
+        spareBuffers_.pop_back();
+        return spare;
+    }
+
+    // Called with the mutex held.
+    void keepSpare(ByteBuffer buffer) noexcept
+    {
+        if (spareBuffers_.size() < spareBuffers_.capacity())
+            spareBuffers_.push_back(std::move(buffer));
+    }
+
+    // Called with the mutex held.
+    void fail(std::uint32_t stripe, CodecStatus status) noexcept
+    {
+        if (stripe < failedStripe_) {
+            failedStripe_ = stripe;
+            failure_ = status;
+        }
+        stopped_ = true;
+    }
+
+    // Writes the stripe after the ones joined before it. Only one thread joins at a time, in stripe order.
+    [[nodiscard]] CodecStatus join(const CodedStripe& stripe, std::uint32_t index) noexcept
+    {
+        constexpr CodecStatus sinkFull{CodecStatus::Kind::OutputCannotGrow, 0};
+        if (index == 0 && !sink_.write(stripe.header.span()))
+            return sinkFull;
+        const std::int16_t* firstMcu[ScanCoding::maxBlocksInMcu];
+        for (std::size_t b = 0; b < coding_.blocksInMcu; ++b)
+            firstMcu[b] = stripe.firstMcu[b].data();
+        firstMcuBits_.clear();
+        if (!encodeMcu(firstMcuBits_, coding_, firstMcu, lastDc_))
+            return {CodecStatus::Kind::OutOfMemory, 0};
+        const BitWriter::Finished first = firstMcuBits_.finish();
+        if (!joiner_.append(first.bytes, first.bitCount) || !joiner_.append(stripe.bits.span(), stripe.bitCount))
+            return sinkFull;
+        lastDc_ = stripe.lastDc;
+        if (index + 1 == stripeCount_ && !(joiner_.finish() && sink_.write(endOfImage)))
+            return sinkFull;
+        return {};
+    }
+
+    const ScanlineSource& picture_;
+    const int quality_;
+    const std::uint32_t rowsPerStripe_;
+    const std::uint32_t stripeCount_;
+    ByteSink& sink_;
+
+    std::atomic<std::uint32_t> nextStripe_{0};
+    std::atomic<bool> stopped_{false};
+
+    std::mutex mutex_;  // guards what follows, up to the joining state
+    std::vector<std::unique_ptr<CodedStripe>> finished_;  // by stripe, until joined
+    std::vector<ByteBuffer> spareBuffers_;                // room reserved up front: keeping one never allocates
+    std::uint32_t joined_ = 0;
+    bool joining_ = false;
+    std::uint32_t failedStripe_ = UINT32_MAX;
+    CodecStatus failure_;
+
+    // The joining state: used only by the thread that set `joining_`.
+    ScanCoding coding_;
+    ScanCoding::DcValues lastDc_{};
+    BitWriter firstMcuBits_;
+    BitJoiner joiner_;
+};
+
+}  // namespace
+
+CodecStatus encodeStripes(const ScanlineSource& picture, int quality, std::uint32_t rowsPerStripe, unsigned threads,
+                          ByteSink& sink) noexcept
+{
+    StripeJob job(picture, quality, rowsPerStripe, sink);
+    return job.run(threads);
+}
+
+}  // namespace quorvanel

@@ -1,0 +1,35 @@
+// One stripe of a picture (whole MCU rows) through the JPEG library on the calling thread: colour
+// conversion, down-sampling, the DCT and quantisation are the library's, and the compressor's entropy
+// encoder is replaced by ours, which Huffman-codes the stripe's MCUs after its first. The first MCU's
+// DC differences depend on the stripe above, so its blocks are kept to be coded when the stripes are
+// joined, once that stripe's last DC values are known.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "conversion/ByteBuffer.h"
+#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/ScanlineSource.h"
+#include "conversion/jpeg/HuffmanCoder.h"
+
+namespace quorvanel {
+
+struct CodedStripe {
+    ByteBuffer header;           // the first stripe only: the file's segments, SOI up to SOS
+    ByteBuffer bits;             // the MCUs after the first, coded, with no byte stuffing; a buffer
+                                 // here beforehand is written over, its memory reused
+    std::uint64_t bitCount = 0;  // how many bits of `bits` hold them
+    std::array<std::array<std::int16_t, 64>, ScanCoding::maxBlocksInMcu> firstMcu{};
+    ScanCoding::DcValues lastDc{};  // the DC value of each component's last block
+};
+
+// Encodes rows `firstRow` to `firstRow + rowCount - 1` of `picture`, which `rows` hands out, at `quality`.
+// `firstRow` is a multiple of the MCU height, and so is `rowCount` unless the stripe is the last. The
+// stripe that starts at row 0 also keeps the file's header. `coding` is set to how the scan is coded.
+// Never throws.
+[[nodiscard]] CodecStatus encodeStripe(const ScanlineSource& picture, ScanlineReader& rows, int quality,
+                                       std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding,
+                                       CodedStripe& out) noexcept;
+
+}  // namespace quorvanel

@@ -1,0 +1,203 @@
+// One picture encoded in stripes on several threads must give, byte for byte, the file cjpeg writes for
+// the same pixels: over the shared suite and pictures of every awkward size, in stripes of one and two
+// MCU rows (so that most stripe joints, partial last stripes and partial right-hand MCUs are crossed), at
+// low, middle and high quality. The pieces the joint is made of (the bit joiner, the Huffman codes) are
+// pinned on their own where a fault would be rare in real pictures.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion/jpeg/BitmapScanlines.h"
+#include "conversion/ByteSink.h"
+#include "conversion/ProcessorCount.h"
+#include "conversion/TPicture.h"
+#include "conversion/jpeg/BitJoiner.h"
+#include "conversion/jpeg/HuffmanCoder.h"
+#include "conversion/jpeg/StripeEncoder.h"
+#include "tests/support/BmpSuite.h"
+#include "tests/support/Cjpeg.h"
+#include "tests/support/PngImage.h"
+#include "tests/support/TempDir.h"
+
+namespace quorvanel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::TempDir;
+
+constexpr int qualities[] = {1, 60, 100};
+constexpr std::uint32_t smallStripes[] = {1, 2};  // MCU rows a stripe
+constexpr unsigned threads = 3;
+
+Bytes encodeInStripes(const TBitmap& bitmap, int quality, StripePlan plan)
+{
+    ByteBuffer out;
+    const CodecStatus status = encodeJpegInStripes(BitmapScanlines(bitmap), quality, plan, out);
+    EXPECT_EQ(status.kind, CodecStatus::Kind::Ok) << "library message " << status.messageCode;
+    return Bytes(out.data(), out.data() + out.size());
+}
+
+TBitmap loadBitmap(TPicture& holder, const std::string& path)
+{
+    holder.LoadFromFile(path);
+    return holder.Bitmap();
+}
+
+class SuiteInStripesMatchesCjpeg : public testing::TestWithParam<test::SuitePicture> {};
+
+TEST_P(SuiteInStripesMatchesCjpeg, InStripesOfOneAndTwoMcuRows)
+{
+    const auto& picture = GetParam();
+    TempDir folder;
+    const auto reference = readPng(test::suitePath(picture.reference));
+    const std::string plainBmp = folder.file("reference.bmp");
+    test::writePlainBmp24(plainBmp, reference.width, reference.height, reference.rgb);
+    TPicture holder;
+    const TBitmap bitmap = loadBitmap(holder, test::suitePath(picture.bmp));
+
+    for (const int quality : qualities) {
+        const Bytes expected = test::cjpegBytes(plainBmp, quality);
+        for (const std::uint32_t mcuRows : smallStripes) {
+            SCOPED_TRACE("quality " + std::to_string(quality) + ", stripes of " + std::to_string(mcuRows) + " MCU rows");
+            EXPECT_EQ(encodeInStripes(bitmap, quality, {threads, mcuRows}), expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BmpSuite, SuiteInStripesMatchesCjpeg, testing::ValuesIn(test::suitePictures()),
+                         [](const auto& paramInfo) { return test::suiteTestName(paramInfo.param); });
+
+// Busy pixels: large coefficients, long codes and many 0xFF bytes in the coded data.
+std::vector<std::uint8_t> patternRgb(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<std::uint8_t>(i * 37 % 251);
+    return rgb;
+}
+
+// Writes the pattern as a plain BMP, loads it as the converter would, and compares every stripe plan
+// given with cjpeg.
+void expectStripesMatchCjpeg(std::uint32_t width, std::uint32_t height, const std::vector<StripePlan>& plans)
+{
+    TempDir folder;
+    const std::string plainBmp = folder.file("plain.bmp");
+    test::writePlainBmp24(plainBmp, width, height, patternRgb(width, height));
+    TPicture holder;
+    const TBitmap bitmap = loadBitmap(holder, plainBmp);
+    for (const int quality : qualities) {
+        const Bytes expected = test::cjpegBytes(plainBmp, quality);
+        for (const StripePlan& plan : plans) {
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", quality " + std::to_string(quality) +
+                         ", " + std::to_string(plan.threads) + " threads, stripes of " +
+                         std::to_string(plan.mcuRowsPerStripe) + " MCU rows");
+            EXPECT_EQ(encodeInStripes(bitmap, quality, plan), expected);
+        }
+    }
+}
+
+TEST(StripeEncoder, EveryAwkwardSizeMatchesCjpeg)
+{
+    // Widths that leave a partial MCU at the right; heights of one row, of just under, just at and just
+    // over one and two MCU rows, and one with a partial last stripe of 2 rows.
+    for (const std::uint32_t width : {1u, 16u, 17u, 31u})
+        for (const std::uint32_t height : {1u, 9u, 15u, 16u, 17u, 33u, 50u})
+            expectStripesMatchCjpeg(width, height, {{threads, 1}, {threads, 2}});
+}
+
+TEST(StripeEncoder, StripesChosenForThePictureMatchCjpeg)
+{
+    expectStripesMatchCjpeg(700, 437, {{2, 0}, {5, 0}, {64, 0}});
+}
+
+TEST(StripeEncoder, OneThreadOrAFallbackBuildGivesTheSameBytes)
+{
+    if (!stripeEncoderBuilt())
+        GTEST_SKIP() << "built without the stripe encoder: every encoding here is on one thread";
+    expectStripesMatchCjpeg(40, 70, {{1, 1}, {threads, 1}});
+}
+
+// The bits of a joined stream, given as strings of '0' and '1' per piece, and the bytes they make.
+struct JoinCase {
+    const char* name;
+    std::vector<std::string> pieces;
+    Bytes expected;
+};
+
+Bytes bitsToBytes(const std::string& bits)
+{
+    Bytes bytes((bits.size() + 7) / 8 + 8, 0xA5);  // bits past the count must be ignored, whatever they are
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (i % 8));
+        bytes[i / 8] = bits[i] == '1' ? bytes[i / 8] | mask : bytes[i / 8] & ~mask;
+    }
+    return bytes;
+}
+
+TEST(BitJoiner, StuffsEveryFFOfTheJoinedStreamAndPadsWithOnes)
+{
+    const std::string ones64(64, '1');
+    const std::vector<JoinCase> cases{
+        {"whole FF byte", {"11111111"}, {0xFF, 0x00}},
+        {"FF made of two pieces", {"1111", "1111"}, {0xFF, 0x00}},
+        {"padding with ones", {"101"}, {0xBF}},
+        {"padding that completes FF", {"1111111"}, {0xFF, 0x00}},
+        {"nothing to pad", {"10000001"}, {0x81}},
+        {"word after one bit", {"0", ones64}, {0x7F, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00}},
+        {"empty pieces", {"", "1100", "", "0011"}, {0xC3}},
+        {"word then tail at an offset", {"101", std::string(60, '0') + "1111", "11"}, {0xA0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0xFF, 0x00}},
+    };
+    for (const auto& joinCase : cases) {
+        MemorySink sink(16);
+        BitJoiner joiner(sink);
+        for (const std::string& piece : joinCase.pieces)
+            ASSERT_TRUE(joiner.append(bitsToBytes(piece), piece.size()));
+        ASSERT_TRUE(joiner.finish());
+        const ByteBuffer written = sink.take();
+        EXPECT_EQ(Bytes(written.data(), written.data() + written.size()), joinCase.expected) << joinCase.name;
+    }
+}
+
+TEST(HuffmanCode, MakesTheStandardCodesAndRefusesAnAllOnesCode)
+{
+    // Table K.3, the luminance DC table: two-bit code 00 for category 0, then 010, 011, 100, 101, 110,
+    // 1110, 11110, ...
+    std::array<std::uint8_t, 17> counts{0, 0, 1, 5, 1, 1, 1, 1, 1, 1};
+    std::array<std::uint8_t, 256> symbols{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    HuffmanCode code;
+    ASSERT_TRUE(makeHuffmanCode(counts, symbols, code));
+    EXPECT_EQ(code.length[0], 2);
+    EXPECT_EQ(code.code[0], 0b00);
+    EXPECT_EQ(code.length[5], 3);
+    EXPECT_EQ(code.code[5], 0b110);
+    EXPECT_EQ(code.length[11], 9);
+    EXPECT_EQ(code.code[11], 0b111111110);
+
+    // Two codes of one bit: the second would be "1", all ones.
+    std::array<std::uint8_t, 17> allOnes{0, 2};
+    EXPECT_FALSE(makeHuffmanCode(allOnes, symbols, code));
+}
+
+TEST(ProcessorCount, CountsOnlyTheProcessorsThisThreadMayRunOn)
+{
+    cpu_set_t original;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof original, &original), 0);
+    std::size_t first = 0;
+    while (!CPU_ISSET(first, &original))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned confined = usableProcessors();
+    ::sched_setaffinity(0, sizeof original, &original);
+
+    EXPECT_EQ(confined, 1u);
+    EXPECT_EQ(usableProcessors(), static_cast<unsigned>(CPU_COUNT(&original)));
+}
+
+}  // namespace
+}  // namespace quorvanel
