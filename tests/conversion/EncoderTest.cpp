@@ -270,7 +270,7 @@ TEST(JpegDecoder, WarningsAreToleratedUnlessTakenAsErrors)
     EXPECT_EQ(status.kind, CodecStatus::Kind::LibraryError);
     EXPECT_EQ(status.messageCode, JWRN_EXTRANEOUS_DATA);
 
-    jpeg.resize(jpeg.size() - 40);
+    jpeg.erase(jpeg.end() - 40, jpeg.end());
     for (const JpegWarnings warnings : {JpegWarnings::Tolerated, JpegWarnings::AreErrors}) {
         DecodedPicture cut;
         EXPECT_EQ(decodeJpeg(jpeg, cut, warnings).kind, CodecStatus::Kind::DataEndsEarly);
