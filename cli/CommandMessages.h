@@ -16,6 +16,8 @@ inline constexpr std::string_view usage =
     "SOURCE.jpg beside it.\n"
     "\n"
     "  -q, --quality=QUALITY  JPEG quality from 1 to 100 (default 60)\n"
+    "      --grayscale        write one grey component instead of colour\n"
+    "      --progressive      write a progressive JPEG instead of a baseline one\n"
     "  -o, --output=DEST      destination file, with a single SOURCE only; - is standard output\n"
     "  -j, --jobs=JOBS        how many sources to convert at once (default: the number of processors)\n"
     "      --quiet            no progress line on a terminal\n"

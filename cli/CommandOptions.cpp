@@ -15,12 +15,14 @@ namespace {
 
 namespace text = commandMessages;
 
-enum LongOnly : int { quietOption = 256, versionOption };
+enum LongOnly : int { quietOption = 256, versionOption, grayscaleOption, progressiveOption };
 
 constexpr option longOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
     {"output", required_argument, nullptr, 'o'},
     {"jobs", required_argument, nullptr, 'j'},
+    {"grayscale", no_argument, nullptr, grayscaleOption},
+    {"progressive", no_argument, nullptr, progressiveOption},
     {"quiet", no_argument, nullptr, quietOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, versionOption},
@@ -114,6 +116,12 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
                 return std::nullopt;
             }
             options.output = value;
+            break;
+        case grayscaleOption:
+            options.form.grayscale = true;
+            break;
+        case progressiveOption:
+            options.form.progressive = true;
             break;
         case quietOption:
             options.quiet = true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/Conversion.h"
+
 namespace quorvanel {
 
 inline constexpr int defaultQuality = 60;
@@ -17,6 +19,7 @@ inline constexpr std::string_view standardStreamName = "-";
 
 struct CommandOptions {
     int quality = defaultQuality;
+    JpegForm form;  // --grayscale, --progressive
     unsigned jobs = 1;  // the number of processors unless given
     std::optional<std::string> output;
     std::vector<std::string> sources;

@@ -8,7 +8,7 @@
 
 namespace quorvanel {
 
-TJPEGImage encoderForPicture(TPicture& holder, int quality, unsigned threads)
+TJPEGImage encoderForPicture(TPicture& holder, int quality, unsigned threads, JpegForm form)
 {
     const TBitmap& bitmap = holder.Bitmap();
     // An empty picture encodes to no bytes at all, which is no JPEG: writing it would replace an
@@ -18,19 +18,21 @@ TJPEGImage encoderForPicture(TPicture& holder, int quality, unsigned threads)
     TJPEGImage jpeg;
     jpeg.SetCompressionQuality(static_cast<std::uint8_t>(std::clamp(quality, 1, 100)));
     jpeg.SetThreads(threads);
+    jpeg.SetGrayscale(form.grayscale);
+    jpeg.SetProgressiveEncoding(form.progressive);
     jpeg.Assign(bitmap);
     return jpeg;
 }
 
 void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
-                      unsigned threads)
+                      unsigned threads, JpegForm form)
 {
     // Writing onto the source would destroy the picture being converted.
     if (sameExistingFile(source, destination))
         throw EInvalidOperation::sameFile(destination);
 
     holder.LoadFromFile(source);
-    encoderForPicture(holder, quality, threads).SaveToFile(destination);
+    encoderForPicture(holder, quality, threads, form).SaveToFile(destination);
 }
 
 }  // namespace quorvanel

@@ -60,8 +60,8 @@ void guarded(Body body)
     }
 }
 
-// Encodes `bitmap` into memory and checks the JPEG against it.
-void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality)
+// Encodes `bitmap` into memory, in colour or grey, and checks the JPEG against it.
+void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality, bool grayscale)
 {
     const bool tooLargeForJpeg = bitmap.Width() > jpegMaxDimension() || bitmap.Height() > jpegMaxDimension();
     if (pixelCount(bitmap) > encodeBudget && !tooLargeForJpeg)
@@ -69,6 +69,7 @@ void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality)
 
     TJPEGImage jpeg;
     jpeg.SetCompressionQuality(quality);
+    jpeg.SetGrayscale(grayscale);
     jpeg.Assign(bitmap);
     TMemoryStream stream;
     jpeg.SaveToStream(stream);  // throws EJPEG for a picture too large for JPEG
@@ -92,10 +93,17 @@ void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality)
 
     // In stripes of one MCU row on two threads, the same bytes.
     ByteBuffer striped;
-    if (encodeJpegInStripes(BitmapScanlines(bitmap), quality, {2, 1}, striped).kind != CodecStatus::Kind::Ok)
+    const JpegSettings settings{.quality = quality, .grayscale = grayscale};
+    if (encodeJpegInStripes(BitmapScanlines(bitmap), settings, {2, 1}, striped).kind != CodecStatus::Kind::Ok)
         finding("encoding in stripes failed where one thread did not");
     if (!std::equal(bytes.begin(), bytes.end(), striped.data(), striped.data() + striped.size()))
         finding("encoding in stripes gave other bytes than one thread");
+}
+
+// Every other hundred input sizes encode grey, so that grey stripes meet the same shapes as colour ones.
+bool grayFor(std::size_t inputSize)
+{
+    return inputSize / 100 % 2 == 1;
 }
 
 }  // namespace
@@ -122,7 +130,9 @@ void readAndExpand(const std::uint8_t* data, std::size_t size)
 
 void convertInMemory(const std::uint8_t* data, std::size_t size)
 {
-    guarded([&] { encodeAndCheck(readBitmap(copyInput(data, size)), static_cast<std::uint8_t>(1 + size % 100)); });
+    guarded([&] {
+        encodeAndCheck(readBitmap(copyInput(data, size)), static_cast<std::uint8_t>(1 + size % 100), grayFor(size));
+    });
 }
 
 void convertJpegSource(const std::uint8_t* data, std::size_t size)
@@ -139,7 +149,7 @@ void convertJpegSource(const std::uint8_t* data, std::size_t size)
         for (const std::uint32_t y : {0u, bitmap->Height() - 1})
             if (bitmap->storedRow(y).size() != rowBytes)
                 finding("a loaded JPEG's row is short");
-        encodeAndCheck(*bitmap, static_cast<std::uint8_t>(1 + size % 100));
+        encodeAndCheck(*bitmap, static_cast<std::uint8_t>(1 + size % 100), grayFor(size));
     });
 }
 

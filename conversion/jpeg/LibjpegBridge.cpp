@@ -23,7 +23,8 @@ struct EncoderState {
 };
 
 // Owns the setjmp. Returns false when the library (or the destination) jumped out.
-bool runCompressor(EncoderState& state, const ScanlineSource& picture, ScanlineReader& rows, int quality)
+bool runCompressor(EncoderState& state, const ScanlineSource& picture, ScanlineReader& rows,
+                   const JpegSettings& settings)
 {
     if (setjmp(state.errors.jump) != 0)
         return false;
@@ -32,7 +33,7 @@ bool runCompressor(EncoderState& state, const ScanlineSource& picture, ScanlineR
     jpeg_create_compress(&compressor);  // can fail for want of memory, and jumps like any error
     state.created = true;
     compressor.dest = &state.destination.library;
-    configureCompressor(compressor, picture, picture.height(), quality);
+    configureCompressor(compressor, picture, picture.height(), settings);
     jpeg_start_compress(&compressor, TRUE);
     while (compressor.next_scanline < compressor.image_height) {
         // The library only reads the rows it is handed.
@@ -123,14 +124,15 @@ std::size_t jpegSizeGuess(const ScanlineSource& picture)
     return minimum + std::size_t{picture.width()} * picture.height() * 3 / 4;
 }
 
-CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, int quality, ByteSink& out) noexcept
+CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
+                       ByteSink& out) noexcept
 {
     EncoderState state;
     installErrorManager(state.errors);
     state.compressor.err = &state.errors.library;
     prepareSinkDestination(state.destination, out, state.errors);
 
-    const bool finished = runCompressor(state, picture, rows, quality);
+    const bool finished = runCompressor(state, picture, rows, settings);
     if (state.created)
         jpeg_destroy_compress(&state.compressor);
 

@@ -28,11 +28,18 @@ struct CodecStatus {
     int messageCode = 0;  // the library's message code, for LibraryError
 };
 
-// Encodes a baseline JFIF file: library defaults, floating-point DCT, `quality` with baseline tables
-// forced, all tables written, on the calling thread. `rows` reads every row of `picture`. The file's
-// bytes go to `out`.
-[[nodiscard]] CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, int quality,
-                                     ByteSink& out) noexcept;
+// What a JPEG file is asked to be. With both flags off it is a colour baseline file: Y, Cb and Cr in
+// one interleaved sequential scan.
+struct JpegSettings {
+    int quality = 90;          // 1..100, with baseline tables forced
+    bool grayscale = false;    // one grey component instead of colour
+    bool progressive = false;  // the library's standard progressive script instead of one scan
+};
+
+// Encodes a JFIF file: library defaults, floating-point DCT, the `settings`, all tables written, on
+// the calling thread. `rows` reads every row of `picture`. The file's bytes go to `out`.
+[[nodiscard]] CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows,
+                                     const JpegSettings& settings, ByteSink& out) noexcept;
 
 struct DecodedPicture {
     std::uint32_t width = 0;

@@ -82,7 +82,7 @@ void prepareSinkDestination(SinkDestination& destination, ByteSink& sink, ErrorM
 }
 
 void configureCompressor(jpeg_compress_struct& compressor, const ScanlineSource& picture, std::uint32_t height,
-                         int quality)
+                         const JpegSettings& settings)
 {
     compressor.image_width = picture.width();
     compressor.image_height = height;
@@ -95,7 +95,13 @@ void configureCompressor(jpeg_compress_struct& compressor, const ScanlineSource&
     }
     jpeg_set_defaults(&compressor);
     compressor.dct_method = JDCT_FLOAT;
-    jpeg_set_quality(&compressor, quality, TRUE);
+    // In cjpeg's order: the grey colour space replaces the defaults' three components with one, and
+    // the progressive script is made for the components there are.
+    if (settings.grayscale)
+        jpeg_set_colorspace(&compressor, JCS_GRAYSCALE);
+    jpeg_set_quality(&compressor, settings.quality, TRUE);
+    if (settings.progressive)
+        jpeg_simple_progression(&compressor);
 }
 
 }  // namespace quorvanel

@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 
 #include "conversion/ByteSink.h"
+#include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/ScanlineSource.h"
 
 namespace quorvanel {
@@ -47,9 +48,10 @@ struct SinkDestination {
 void prepareSinkDestination(SinkDestination& destination, ByteSink& sink, ErrorManager& errors);
 
 // Gives a created compressor the picture's width, `height` rows in its layout, the library's defaults,
-// the floating-point DCT, and `quality` with baseline tables forced. Runs inside a session function:
-// the library may jump out of it.
+// the floating-point DCT, the quality with baseline tables forced, and the grey colour space and the
+// progressive script when the settings ask for them. Runs inside a session function: the library may
+// jump out of it.
 void configureCompressor(jpeg_compress_struct& compressor, const ScanlineSource& picture, std::uint32_t height,
-                         int quality);
+                         const JpegSettings& settings);
 
 }  // namespace quorvanel

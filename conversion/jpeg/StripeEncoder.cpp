@@ -12,11 +12,11 @@
 namespace quorvanel {
 namespace {
 
-CodecStatus encodeOnOneThread(const ScanlineSource& picture, int quality, ByteSink& out) noexcept
+CodecStatus encodeOnOneThread(const ScanlineSource& picture, const JpegSettings& settings, ByteSink& out) noexcept
 {
     try {
         const auto rows = picture.reader(0, picture.height());
-        return encodeJpeg(picture, *rows, quality, out);
+        return encodeJpeg(picture, *rows, settings, out);
     } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
         return {CodecStatus::Kind::OutOfMemory, 0};
     }
@@ -24,8 +24,13 @@ CodecStatus encodeOnOneThread(const ScanlineSource& picture, int quality, ByteSi
 
 #if QUORVANEL_STRIPE_ENCODER
 
-// The library's defaults subsample Cb and Cr 2 × 2, so an MCU is 16 rows high.
-constexpr std::uint32_t mcuHeight = 16;
+// The library's defaults subsample Cb and Cr 2 × 2, so a colour MCU is 16 rows high; a grey scan has
+// one component, whose MCU is one 8 × 8 block.
+std::uint32_t mcuHeightFor(const JpegSettings& settings)
+{
+    return settings.grayscale ? 8 : 16;
+}
+
 // A stripe of some two million pixels makes a compressor's setup negligible beside its work, and keeps
 // a stripe's coded data (the most that waits to be joined, per thread) around a megabyte.
 constexpr std::uint64_t pixelsPerStripe = std::uint64_t{1} << 21;
@@ -38,13 +43,17 @@ struct StripeSplit {
     unsigned threads = 1;
 };
 
-StripeSplit splitFor(const ScanlineSource& picture, const StripePlan& plan)
+StripeSplit splitFor(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan)
 {
     const std::uint32_t width = picture.width();
     const std::uint32_t height = picture.height();
-    // A picture the library refuses for its size goes to one thread, which reports that at once.
-    if (plan.threads < 2 || width == 0 || height == 0 || width > jpegMaxDimension() || height > jpegMaxDimension())
+    // A picture the library refuses for its size goes to one thread, which reports that at once. Each
+    // scan of a progressive file covers the whole picture, with tables made for that picture's
+    // coefficients: there are no stripes to cut.
+    if (plan.threads < 2 || settings.progressive || width == 0 || height == 0 || width > jpegMaxDimension() ||
+        height > jpegMaxDimension())
         return {};
+    const std::uint32_t mcuHeight = mcuHeightFor(settings);
     const std::uint64_t mcuRows = (std::uint64_t{height} + mcuHeight - 1) / mcuHeight;
     std::uint64_t mcuRowsPerStripe = plan.mcuRowsPerStripe;
     if (mcuRowsPerStripe == 0) {
@@ -61,14 +70,14 @@ StripeSplit splitFor(const ScanlineSource& picture, const StripePlan& plan)
 
 #endif
 
-CodecStatus encodeInto(ByteSink& sink, const ScanlineSource& picture, int quality,
+CodecStatus encodeInto(ByteSink& sink, const ScanlineSource& picture, const JpegSettings& settings,
                        [[maybe_unused]] const StripePlan& plan) noexcept
 {
 #if QUORVANEL_STRIPE_ENCODER
-    if (const StripeSplit split = splitFor(picture, plan); split.stripes > 1)
-        return encodeStripes(picture, quality, split.rowsPerStripe, split.threads, sink);
+    if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
+        return encodeStripes(picture, settings, split.rowsPerStripe, split.threads, sink);
 #endif
-    return encodeOnOneThread(picture, quality, sink);
+    return encodeOnOneThread(picture, settings, sink);
 }
 
 }  // namespace
@@ -78,11 +87,11 @@ bool stripeEncoderBuilt() noexcept
     return QUORVANEL_STRIPE_ENCODER != 0;
 }
 
-CodecStatus encodeJpegInStripes(const ScanlineSource& picture, int quality, const StripePlan& plan,
+CodecStatus encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                                 ByteBuffer& out) noexcept
 {
     MemorySink sink(jpegSizeGuess(picture));
-    const CodecStatus status = encodeInto(sink, picture, quality, plan);
+    const CodecStatus status = encodeInto(sink, picture, settings, plan);
     if (status.kind == CodecStatus::Kind::Ok)
         out = sink.take();
     return status;

@@ -3,8 +3,8 @@
 // are as tall as balances the threads' work and keeps the coded data waiting to be joined small.
 //
 // The stripe encoder is built only when the JPEG library's internals are those it was written for
-// (LibjpegInternals.h); otherwise, and whenever stripes would not help, the picture is encoded on the
-// calling thread.
+// (LibjpegInternals.h); otherwise, for a progressive file (whose scans each cover the whole picture),
+// and whenever stripes would not help, the picture is encoded on the calling thread.
 #pragma once
 
 #include <cstdint>
@@ -17,16 +17,17 @@ namespace quorvanel {
 
 struct StripePlan {
     unsigned threads = 1;                 // the calling thread included
-    std::uint32_t mcuRowsPerStripe = 0;   // 0: chosen from the picture's size and the threads
+    std::uint32_t mcuRowsPerStripe = 0;   // 0: chosen from the picture's size and the threads; an MCU row
+                                          // is 16 pixel rows in colour, 8 in grey
 };
 
 // Whether this build has the stripe encoder.
 [[nodiscard]] bool stripeEncoderBuilt() noexcept;
 
 // Encodes `picture` as encodeJpeg does, on up to `plan.threads` threads. One thread, a picture of one
-// stripe, a picture the library refuses for its size, or a build without the stripe encoder: encodes on
-// the calling thread. `out` becomes the file's bytes. Never throws.
-[[nodiscard]] CodecStatus encodeJpegInStripes(const ScanlineSource& picture, int quality, const StripePlan& plan,
-                                              ByteBuffer& out) noexcept;
+// stripe, a picture the library refuses for its size, a progressive file, or a build without the stripe
+// encoder: encodes on the calling thread. `out` becomes the file's bytes. Never throws.
+[[nodiscard]] CodecStatus encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings,
+                                              const StripePlan& plan, ByteBuffer& out) noexcept;
 
 }  // namespace quorvanel

@@ -25,8 +25,8 @@ struct StripeOutcome {
 
 class StripeJob {
 public:
-    StripeJob(const ScanlineSource& picture, int quality, std::uint32_t rowsPerStripe, ByteSink& sink)
-        : picture_(picture), quality_(quality), rowsPerStripe_(rowsPerStripe),
+    StripeJob(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe, ByteSink& sink)
+        : picture_(picture), settings_(settings), rowsPerStripe_(rowsPerStripe),
           stripeCount_(static_cast<std::uint32_t>((std::uint64_t{picture.height()} + rowsPerStripe - 1) / rowsPerStripe)),
           sink_(sink), joiner_(sink)
     {
@@ -77,7 +77,7 @@ private:
             auto coded = std::make_unique<CodedStripe>();
             coded->bits = spareBuffer();
             const auto rows = picture_.reader(firstRow, firstRow + rowCount);
-            const CodecStatus status = encodeStripe(picture_, *rows, quality_, firstRow, rowCount, coding, *coded);
+            const CodecStatus status = encodeStripe(picture_, *rows, settings_, firstRow, rowCount, coding, *coded);
             return {status, std::move(coded)};
         } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
             return {{CodecStatus::Kind::OutOfMemory, 0}, nullptr};
@@ -162,7 +162,7 @@ private:
     }
 
     const ScanlineSource& picture_;
-    const int quality_;
+    const JpegSettings settings_;
     const std::uint32_t rowsPerStripe_;
     const std::uint32_t stripeCount_;
     ByteSink& sink_;
@@ -187,10 +187,10 @@ private:
 
 }  // namespace
 
-CodecStatus encodeStripes(const ScanlineSource& picture, int quality, std::uint32_t rowsPerStripe, unsigned threads,
-                          ByteSink& sink) noexcept
+CodecStatus encodeStripes(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe,
+                          unsigned threads, ByteSink& sink) noexcept
 {
-    StripeJob job(picture, quality, rowsPerStripe, sink);
+    StripeJob job(picture, settings, rowsPerStripe, sink);
     return job.run(threads);
 }
 

@@ -14,11 +14,11 @@
 
 namespace quorvanel {
 
-// Encodes `picture` at `quality` in stripes of `rowsPerStripe` rows (a multiple of the MCU height) on up
-// to `threads` threads, the calling one included, into `sink`. A thread that cannot be started leaves
-// the work to fewer. The threads have ended when it returns; on failure the status is that of the
-// first stripe in the picture that failed. Never throws.
-[[nodiscard]] CodecStatus encodeStripes(const ScanlineSource& picture, int quality, std::uint32_t rowsPerStripe,
-                                        unsigned threads, ByteSink& sink) noexcept;
+// Encodes `picture` with sequential `settings` in stripes of `rowsPerStripe` rows (a multiple of the MCU
+// height) on up to `threads` threads, the calling one included, into `sink`. A thread that cannot be
+// started leaves the work to fewer. The threads have ended when it returns; on failure the status is
+// that of the first stripe in the picture that failed. Never throws.
+[[nodiscard]] CodecStatus encodeStripes(const ScanlineSource& picture, const JpegSettings& settings,
+                                        std::uint32_t rowsPerStripe, unsigned threads, ByteSink& sink) noexcept;
 
 }  // namespace quorvanel

@@ -99,7 +99,7 @@ void describeScan(jpeg_compress_struct& compressor, ScanCoding& coding)
 }
 
 // Owns the setjmp. Returns false when the library, the destination or our encoder jumped out.
-bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader& rows, int quality,
+bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
                std::uint32_t firstRow, std::uint32_t rowCount)
 {
     if (setjmp(state.errors.jump) != 0)
@@ -112,7 +112,7 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
     // The first stripe's compressor writes the file's header, so it is given the picture's whole height;
     // its rows are whole MCU rows, so no block of it changes. Every other compressor takes its stripe for
     // a picture of its own, and the last one pads a partial MCU row as the picture's end.
-    configureCompressor(compressor, picture, firstRow == 0 ? picture.height() : rowCount, quality);
+    configureCompressor(compressor, picture, firstRow == 0 ? picture.height() : rowCount, settings);
     jpeg_start_compress(&compressor, TRUE);
     describeScan(compressor, *state.coding);
     compressor.entropy = &state.entropy.library;
@@ -128,8 +128,8 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
 
 }  // namespace
 
-CodecStatus encodeStripe(const ScanlineSource& picture, ScanlineReader& rows, int quality, std::uint32_t firstRow,
-                         std::uint32_t rowCount, ScanCoding& coding, CodedStripe& out) noexcept
+CodecStatus encodeStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
+                         std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding, CodedStripe& out) noexcept
 {
     StripeState state;
     installErrorManager(state.errors);
@@ -143,7 +143,7 @@ CodecStatus encodeStripe(const ScanlineSource& picture, ScanlineReader& rows, in
     state.out = &out;
     state.bits.reuse(std::move(out.bits));
 
-    const bool finished = runStripe(state, picture, rows, quality, firstRow, rowCount);
+    const bool finished = runStripe(state, picture, rows, settings, firstRow, rowCount);
     if (state.created)
         jpeg_destroy_compress(&state.compressor);
 

@@ -24,12 +24,12 @@ struct CodedStripe {
     ScanCoding::DcValues lastDc{};  // the DC value of each component's last block
 };
 
-// Encodes rows `firstRow` to `firstRow + rowCount - 1` of `picture`, which `rows` hands out, at `quality`.
-// `firstRow` is a multiple of the MCU height, and so is `rowCount` unless the stripe is the last. The
-// stripe that starts at row 0 also keeps the file's header. `coding` is set to how the scan is coded.
-// Never throws.
-[[nodiscard]] CodecStatus encodeStripe(const ScanlineSource& picture, ScanlineReader& rows, int quality,
-                                       std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding,
-                                       CodedStripe& out) noexcept;
+// Encodes rows `firstRow` to `firstRow + rowCount - 1` of `picture`, which `rows` hands out, with
+// sequential (not progressive) `settings`. `firstRow` is a multiple of the MCU height, and so is
+// `rowCount` unless the stripe is the last. The stripe that starts at row 0 also keeps the file's
+// header. `coding` is set to how the scan is coded. Never throws.
+[[nodiscard]] CodecStatus encodeStripe(const ScanlineSource& picture, ScanlineReader& rows,
+                                       const JpegSettings& settings, std::uint32_t firstRow, std::uint32_t rowCount,
+                                       ScanCoding& coding, CodedStripe& out) noexcept;
 
 }  // namespace quorvanel

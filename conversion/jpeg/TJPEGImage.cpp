@@ -30,10 +30,27 @@ namespace {
 
 }  // namespace
 
-void TJPEGImage::Assign(const TBitmap& bitmap)
+void TJPEGImage::discardEncoded()
 {
     encoded_ = ByteBuffer();
     encodedValid_ = false;
+}
+
+void TJPEGImage::SetGrayscale(bool grayscale)
+{
+    discardEncoded();
+    grayscale_ = grayscale;
+}
+
+void TJPEGImage::SetProgressiveEncoding(bool progressive)
+{
+    discardEncoded();
+    progressive_ = progressive;
+}
+
+void TJPEGImage::Assign(const TBitmap& bitmap)
+{
+    discardEncoded();
     bitmap_ = bitmap;  // shares the immutable pixels: a copy in effect, without copying them
 }
 
@@ -53,7 +70,8 @@ void TJPEGImage::Compress()
 
     const BitmapScanlines picture(*bitmap_);
     ByteBuffer encoded;
-    const CodecStatus status = encodeJpegInStripes(picture, quality_, {.threads = threads_}, encoded);
+    const JpegSettings settings{.quality = quality_, .grayscale = grayscale_, .progressive = progressive_};
+    const CodecStatus status = encodeJpegInStripes(picture, settings, {.threads = threads_}, encoded);
     if (status.kind != CodecStatus::Kind::Ok)
         throwFailure(status);
     encoded_ = std::move(encoded);

@@ -1,5 +1,6 @@
-// The JPEG encoder object: a quality, its own copy of a bitmap, and the encoded bytes once encoded.
-// It is also the picture kind for .jpg and .jpeg sources, which load by decoding into that bitmap.
+// The JPEG encoder object: a quality, whether to write grey and whether progressive, its own copy of a
+// bitmap, and the encoded bytes once encoded. It is also the picture kind for .jpg and .jpeg sources,
+// which load by decoding into that bitmap.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,15 @@ public:
 
     [[nodiscard]] std::uint8_t CompressionQuality() const { return quality_; }
     void SetCompressionQuality(std::uint8_t quality) { quality_ = quality; }
+
+    // One grey component instead of colour; off at creation. Setting it discards any encoded data.
+    [[nodiscard]] bool Grayscale() const { return grayscale_; }
+    void SetGrayscale(bool grayscale);
+
+    // A progressive file (the library's standard script of scans) instead of a sequential one; off at
+    // creation. Setting it discards any encoded data.
+    [[nodiscard]] bool ProgressiveEncoding() const { return progressive_; }
+    void SetProgressiveEncoding(bool progressive);
 
     // How many threads encoding may use (the calling one included); 1 at creation. The bytes are the
     // same for any number.
@@ -49,7 +59,11 @@ public:
     [[nodiscard]] std::uint32_t Height() const override { return height_; }
 
 private:
+    void discardEncoded();
+
     std::uint8_t quality_ = 90;
+    bool grayscale_ = false;
+    bool progressive_ = false;
     unsigned threads_ = 1;
     std::optional<TBitmap> bitmap_;
     ByteBuffer encoded_;

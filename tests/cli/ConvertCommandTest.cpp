@@ -114,6 +114,33 @@ TEST(ConvertCommand, OptionSpellings)
     }
 }
 
+// --grayscale and --progressive give the files cjpeg writes with -grayscale and -progressive, to a file
+// and to standard output alike.
+TEST(ConvertCommand, GrayscaleAndProgressiveGiveTheirForms)
+{
+    TempDir folder;
+    const std::string source = writeBmp(folder, "casa.bmp");
+    const std::string destination = folder.file("otra.jpg");
+    for (const auto& [name, form] : test::otherJpegForms) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> options{"-q", "70"};
+        if (form.grayscale)
+            options.emplace_back("--grayscale");
+        if (form.progressive)
+            options.emplace_back("--progressive");
+        const Bytes expected = test::cjpegBytes(source, 70, form);
+
+        std::vector<std::string> toFile = options;
+        toFile.insert(toFile.end(), {"-o", destination, source});
+        EXPECT_EQ(run(toFile).status, 0);
+        EXPECT_EQ(readFileBytes(destination), expected);
+
+        std::vector<std::string> toOutput = options;
+        toOutput.insert(toOutput.end(), {"-o", "-", source});
+        EXPECT_EQ(run(toOutput).out, asText(expected));
+    }
+}
+
 TEST(ConvertCommand, DoubleDashLetsASourceStartWithADash)
 {
     TempDir folder;
@@ -185,6 +212,7 @@ TEST(ConvertCommand, UsageErrorsExitWith2AndShowTheUsage)
         {"-x", source},
         {"--bogus", source},
         {"--help=yes"},
+        {"--grayscale=yes", source},
         {"-j", "0", source},
         {"-j", "dos", source},
         {"--jobs=1025", source},

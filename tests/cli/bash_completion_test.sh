@@ -30,6 +30,8 @@ expect() {  # EXPECTED WORD...: completes the last word
 
 expect "--quality= --quiet" quorvanel-convert --q
 expect "--output=" quorvanel-convert --o
+expect "--grayscale" quorvanel-convert --g
+expect "--progressive" quorvanel-convert --p
 expect "100" quorvanel-convert -q 10
 expect "-q.bmp carpeta casa.bmp foto.JPG" quorvanel-convert ""
 expect "-q" quorvanel-convert -q

@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <algorithm>
 #include <map>
 
 #include "conversion/Conversion.h"
@@ -45,6 +46,35 @@ TEST_P(SuiteMatchesCjpeg, AtLowMiddleAndHighQuality)
 
 INSTANTIATE_TEST_SUITE_P(BmpSuite, SuiteMatchesCjpeg, ::testing::ValuesIn(test::suitePictures()),
                          [](const auto& paramInfo) { return test::suiteTestName(paramInfo.param); });
+
+// Grey and progressive files are the library's as well. The pictures reach it as stored 24-bit rows,
+// as 32-bit rows, and widened from a palette at an odd width.
+TEST(Encoder, GreyAndProgressiveFilesMatchCjpeg)
+{
+    QUORVANEL_SKIP_WITHOUT_BMPSUITE();
+    const std::vector<test::SuitePicture> pictures{
+        {"g/rgb24.bmp", "ref/rgb24.png"}, {"g/rgb32.bmp", "ref/rgb24.png"}, {"g/pal8w125.bmp", "ref/pal8w125.png"}};
+    TempDir folder;
+    for (const auto& picture : pictures) {
+        const auto reference = readPng(test::suitePath(picture.reference));
+        const std::string plainBmp = folder.file("reference.bmp");
+        test::writePlainBmp24(plainBmp, reference.width, reference.height, reference.rgb);
+        TPicture holder;
+        holder.LoadFromFile(test::suitePath(picture.bmp));
+        for (const auto& [name, form] : test::otherJpegForms)
+            for (const int quality : {1, 60, 100}) {
+                SCOPED_TRACE(picture.bmp + ", " + name + ", quality " + std::to_string(quality));
+                TJPEGImage jpeg;
+                jpeg.SetCompressionQuality(static_cast<std::uint8_t>(quality));
+                jpeg.SetGrayscale(form.grayscale);
+                jpeg.SetProgressiveEncoding(form.progressive);
+                jpeg.Assign(holder.Bitmap());
+                TMemoryStream stream;
+                jpeg.SaveToStream(stream);
+                EXPECT_EQ(stream.bytes(), test::cjpegBytes(plainBmp, quality, form));
+            }
+    }
+}
 
 // A bitmap made in memory: `rgb` is top row first, red first.
 TBitmap bgr24Bitmap(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgb,
@@ -89,10 +119,18 @@ std::vector<std::uint8_t> encode(const TBitmap& bitmap, int quality)
     return stream.bytes();
 }
 
-// The marker segments of a JPEG file up to the scan: marker code to the segment's bytes after the length.
-std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> segments(const std::vector<std::uint8_t>& jpeg)
+std::vector<std::uint8_t> encodedBytes(const TJPEGImage& jpeg)
 {
-    std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> found;
+    return {jpeg.EncodedData().begin(), jpeg.EncodedData().end()};
+}
+
+// A marker code and the segment's bytes after the length.
+using Segment = std::pair<std::uint8_t, std::vector<std::uint8_t>>;
+
+// The marker segments of a JPEG file up to the first scan.
+std::vector<Segment> segments(const std::vector<std::uint8_t>& jpeg)
+{
+    std::vector<Segment> found;
     std::size_t at = 2;
     while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
         const std::uint8_t marker = jpeg[at + 1];
@@ -214,6 +252,36 @@ TEST(Encoder, SavingTwiceWritesTheSameBytesAndAssignStartsAfresh)
     TMemoryStream third;
     jpeg.SaveToStream(third);
     EXPECT_NE(third.bytes(), first.bytes());
+}
+
+TEST(Encoder, GreyAndProgressiveAreOffAtCreationAndSettingEitherDiscardsTheEncodedData)
+{
+    TJPEGImage jpeg;
+    EXPECT_FALSE(jpeg.Grayscale());
+    EXPECT_FALSE(jpeg.ProgressiveEncoding());
+    jpeg.Assign(bgr24Bitmap(17, 9, patternRgb(17, 9)));
+    jpeg.Compress();
+    const std::vector<std::uint8_t> colour = encodedBytes(jpeg);
+
+    jpeg.SetGrayscale(true);
+    EXPECT_TRUE(jpeg.EncodedData().empty());
+    jpeg.Compress();
+    // One component: 8-bit precision, height 9, width 17, component 1 at 1×1 on table 0.
+    const auto grey = segments(encodedBytes(jpeg));
+    const auto greyFrame = std::ranges::find(grey, 0xC0, &Segment::first);
+    ASSERT_NE(greyFrame, grey.end());
+    EXPECT_EQ(greyFrame->second, (std::vector<std::uint8_t>{8, 0, 9, 0, 17, 1, 1, 0x11, 0}));
+
+    jpeg.SetProgressiveEncoding(true);
+    EXPECT_TRUE(jpeg.EncodedData().empty());
+    jpeg.Compress();
+    const auto progressive = segments(encodedBytes(jpeg));
+    EXPECT_NE(std::ranges::find(progressive, 0xC2, &Segment::first), progressive.end());  // SOF2
+
+    jpeg.SetGrayscale(false);
+    jpeg.SetProgressiveEncoding(false);
+    jpeg.Compress();
+    EXPECT_EQ(encodedBytes(jpeg), colour);
 }
 
 TEST(Encoder, PictureWiderOrTallerThanTheLibraryTakesIsAJpegError)

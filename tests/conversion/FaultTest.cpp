@@ -1,8 +1,9 @@
 // Faults around the conversion that ConversionTest does not cover: permissions (checked as the
 // unprivileged user nobody, since they mean nothing to root), a destination folder that disappears
 // after encoding, character devices named as sources, a source that changes size while it is read,
-// sources claiming far more pixels than they hold, and encoding threads that cannot be started. Each checks the message, that an earlier
-// destination is intact and that no file is left behind.
+// sources claiming far more pixels than they hold, encoded data that cannot grow, and encoding threads
+// that cannot be started. Each checks the message, that an earlier destination is intact and that no
+// file is left behind.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -19,6 +20,7 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +34,8 @@
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/Conversion.h"
 #include "conversion/Exceptions.h"
+#include "conversion/jpeg/BitmapScanlines.h"
+#include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ChildProcess.h"
@@ -350,6 +354,70 @@ TEST(Faults, JpegSourceClaimingFarMoreThanItHoldsIsRefused)
     EXPECT_EQ(conversionMessage(folder.file("creible.jpg"), folder.file("creible-out.jpg")), "Stream read error");
     EXPECT_EQ(conversionMessage(folder.file("bomba.jpg"), folder.file("bomba-out.jpg")), "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG));
     EXPECT_EQ(readFileBytes(folder.file("bomba-out.jpg")), earlierContent);
+}
+
+// --- Memory -----------------------------------------------------------------------------------------
+
+// Pixels no JPEG compresses: at quality 100 they take about three bytes a pixel.
+TBitmap noiseBitmap(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::vector<std::uint8_t>> rows(height, std::vector<std::uint8_t>(std::size_t{width} * 3));
+    std::uint32_t state = 1;
+    for (auto& row : rows)
+        for (std::uint8_t& sample : row) {
+            state = state * 1664525u + 1013904223u;
+            sample = static_cast<std::uint8_t>(state >> 24);
+        }
+    return readBitmap(sharedBytes(
+        BmpBuilder().size(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)).rows(rows).build()));
+}
+
+// The address space this process has mapped, in bytes.
+std::uint64_t mappedBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The encoded data starts in room for a guess at its size and doubles as it fills; noise takes several
+// times the guess. A guess over 4 MiB is a mapping of its own, so growing it takes new address space
+// whatever the heap holds free from earlier tests. The limit leaves room for the guess (in whole 2 MiB
+// pages) and the encoder's working memory (under a megabyte), not for the guess doubled.
+TEST(Faults, EncodedDataThatCannotGrowIsAStreamErrorAndNothingIsWritten)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS cannot be set just above "
+                    "what is mapped";
+#endif
+    const TBitmap noise = noiseBitmap(2560, 2560);
+    const std::uint64_t guess = jpegSizeGuess(BitmapScanlines(noise));
+    ASSERT_GT(guess, std::uint64_t{4} << 20);
+
+    const ChildOutcome outcome = runInChild(
+        [&]() -> std::string {
+            const rlim_t limit = mappedBytes() + 2 * guess - (std::uint64_t{1} << 20);
+            const rlimit addressSpace{limit, limit};
+            if (::setrlimit(RLIMIT_AS, &addressSpace) != 0)
+                return "no address-space limit";
+            TJPEGImage jpeg;
+            jpeg.SetCompressionQuality(100);
+            jpeg.Assign(noise);
+            TMemoryStream stream;
+            std::string message = "no error";
+            try {
+                jpeg.SaveToStream(stream);
+            } catch (const Exception& error) {
+                message = error.what();
+            }
+            if (!stream.bytes().empty() || !jpeg.EncodedData().empty())
+                message += ", and bytes were written";
+            return message;
+        },
+        false);
+    ASSERT_TRUE(outcome.text) << outcome.whyNot;
+    EXPECT_EQ(*outcome.text, "Out of memory while expanding memory stream");
 }
 
 // --- Threads --------------------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 // One picture encoded in stripes on several threads must give, byte for byte, the file cjpeg writes for
-// the same pixels: over the shared suite and pictures of every awkward size, in stripes of one and two
-// MCU rows (so that most stripe joints, partial last stripes and partial right-hand MCUs are crossed), at
-// low, middle and high quality. The pieces the joint is made of (the bit joiner, the Huffman codes) are
-// pinned on their own where a fault would be rare in real pictures.
+// the same pixels: over the shared suite and pictures of every awkward size, in colour and in grey (whose
+// MCU rows are 8 pixel rows, not 16), in stripes of one and two MCU rows (so that most stripe joints,
+// partial last stripes and partial right-hand MCUs are crossed), at low, middle and high quality. A
+// progressive file, which is not cut into stripes, is the same on many threads. The pieces the joint is
+// made of (the bit joiner, the Huffman codes) are pinned on their own where a fault would be rare in
+// real pictures.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -32,10 +34,11 @@ constexpr int qualities[] = {1, 60, 100};
 constexpr std::uint32_t smallStripes[] = {1, 2};  // MCU rows a stripe
 constexpr unsigned threads = 3;
 
-Bytes encodeInStripes(const TBitmap& bitmap, int quality, StripePlan plan)
+Bytes encodeInStripes(const TBitmap& bitmap, int quality, StripePlan plan, JpegForm form = {})
 {
     ByteBuffer out;
-    const CodecStatus status = encodeJpegInStripes(BitmapScanlines(bitmap), quality, plan, out);
+    const JpegSettings settings{.quality = quality, .grayscale = form.grayscale, .progressive = form.progressive};
+    const CodecStatus status = encodeJpegInStripes(BitmapScanlines(bitmap), settings, plan, out);
     EXPECT_EQ(status.kind, CodecStatus::Kind::Ok) << "library message " << status.messageCode;
     return Bytes(out.data(), out.data() + out.size());
 }
@@ -80,8 +83,9 @@ std::vector<std::uint8_t> patternRgb(std::uint32_t width, std::uint32_t height)
 }
 
 // Writes the pattern as a plain BMP, loads it as the converter would, and compares every stripe plan
-// given with cjpeg.
-void expectStripesMatchCjpeg(std::uint32_t width, std::uint32_t height, const std::vector<StripePlan>& plans)
+// given with cjpeg, in `form`.
+void expectStripesMatchCjpeg(std::uint32_t width, std::uint32_t height, const std::vector<StripePlan>& plans,
+                             JpegForm form = {})
 {
     TempDir folder;
     const std::string plainBmp = folder.file("plain.bmp");
@@ -89,12 +93,13 @@ void expectStripesMatchCjpeg(std::uint32_t width, std::uint32_t height, const st
     TPicture holder;
     const TBitmap bitmap = loadBitmap(holder, plainBmp);
     for (const int quality : qualities) {
-        const Bytes expected = test::cjpegBytes(plainBmp, quality);
+        const Bytes expected = test::cjpegBytes(plainBmp, quality, form);
         for (const StripePlan& plan : plans) {
             SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", quality " + std::to_string(quality) +
                          ", " + std::to_string(plan.threads) + " threads, stripes of " +
-                         std::to_string(plan.mcuRowsPerStripe) + " MCU rows");
-            EXPECT_EQ(encodeInStripes(bitmap, quality, plan), expected);
+                         std::to_string(plan.mcuRowsPerStripe) + " MCU rows" + (form.grayscale ? ", grey" : "") +
+                         (form.progressive ? ", progressive" : ""));
+            EXPECT_EQ(encodeInStripes(bitmap, quality, plan, form), expected);
         }
     }
 }
@@ -102,15 +107,18 @@ void expectStripesMatchCjpeg(std::uint32_t width, std::uint32_t height, const st
 TEST(StripeEncoder, EveryAwkwardSizeMatchesCjpeg)
 {
     // Widths that leave a partial MCU at the right; heights of one row, of just under, just at and just
-    // over one and two MCU rows, and one with a partial last stripe of 2 rows.
-    for (const std::uint32_t width : {1u, 16u, 17u, 31u})
-        for (const std::uint32_t height : {1u, 9u, 15u, 16u, 17u, 33u, 50u})
-            expectStripesMatchCjpeg(width, height, {{threads, 1}, {threads, 2}});
+    // over one and two MCU rows (of either height), and one with a partial last stripe of 2 rows.
+    for (const JpegForm form : {JpegForm{}, JpegForm{.grayscale = true}})
+        for (const std::uint32_t width : {1u, 16u, 17u, 31u})
+            for (const std::uint32_t height : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 33u, 50u})
+                expectStripesMatchCjpeg(width, height, {{threads, 1}, {threads, 2}}, form);
 }
 
 TEST(StripeEncoder, StripesChosenForThePictureMatchCjpeg)
 {
     expectStripesMatchCjpeg(700, 437, {{2, 0}, {5, 0}, {64, 0}});
+    for (const auto& [name, form] : test::otherJpegForms)
+        expectStripesMatchCjpeg(700, 437, {{5, 0}}, form);
 }
 
 TEST(StripeEncoder, OneThreadOrAFallbackBuildGivesTheSameBytes)

@@ -48,11 +48,18 @@ void writePlainBmp24(const std::string& path, std::uint32_t width, std::uint32_t
                              .build());
 }
 
-std::vector<std::uint8_t> cjpegBytes(const std::string& bmpPath, int quality)
+std::vector<std::uint8_t> cjpegBytes(const std::string& bmpPath, int quality, JpegForm form)
 {
     const std::string output = bmpPath + ".cjpeg.jpg";
-    run({QUORVANEL_CJPEG, "-dct", "float", "-baseline", "-quality", std::to_string(quality), "-outfile", output,
-         bmpPath});
+    // -baseline limits the quantisation tables to 8 bits (it matters below quality 25), as the encoder
+    // does in every form; progressive files keep it too.
+    std::vector<std::string> command{QUORVANEL_CJPEG, "-dct", "float", "-baseline", "-quality", std::to_string(quality)};
+    if (form.grayscale)
+        command.emplace_back("-grayscale");
+    if (form.progressive)
+        command.emplace_back("-progressive");
+    command.insert(command.end(), {"-outfile", output, bmpPath});
+    run(command);
     auto bytes = readFileBytes(output);
     ::unlink(output.c_str());
     return bytes;
