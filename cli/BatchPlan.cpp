@@ -4,6 +4,7 @@
 #include "conversion/MessageFormat.h"
 #include "conversion/PathRules.h"
 #include "conversion/files/FileKey.h"
+#include "conversion/files/FolderTree.h"
 
 namespace quorvanel {
 namespace {
@@ -32,17 +33,30 @@ std::optional<std::string> conflict(const Claim& earlier, const FileKey& source,
 
 }  // namespace
 
-std::vector<PlannedSource> planBatch(const std::vector<std::string>& sources, const std::optional<std::string>& output)
+std::vector<PlannedSource> planBatch(const std::vector<BatchSource>& sources, const BatchOutput& output)
 {
     std::vector<PlannedSource> plan;
     plan.reserve(sources.size());
-    for (const std::string& source : sources)
-        plan.push_back({source, output.value_or(derivedDestination(source)), std::nullopt});
+    for (const BatchSource& source : sources) {
+        PlannedSource& planned = plan.emplace_back(PlannedSource{source.path, "", source.failure, ""});
+        if (planned.refusal)
+            continue;  // a folder that could not be read: nothing to write
+        if (output.file) {
+            planned.destination = *output.file;
+        } else if (output.folder) {
+            planned.destination = pathBelow(*output.folder, derivedDestination(source.keptPath));
+            planned.outputFolder = *output.folder;
+        } else {
+            planned.destination = derivedDestination(source.path);
+        }
+    }
     if (plan.size() < 2)
         return plan;  // standard input and output only ever come alone
 
     std::vector<Claim> claims;
     for (PlannedSource& planned : plan) {
+        if (planned.refusal)
+            continue;
         const FileKey source = fileKeyOf(planned.source);
         const FileKey destination = fileKeyOf(planned.destination);
         for (const Claim& earlier : claims) {

@@ -24,6 +24,10 @@ constexpr option longOptions[] = {
     {"quiet", no_argument, nullptr, quietOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, versionOption},
+    {"output-dir", required_argument, nullptr, 'd'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"preserve-time", no_argument, nullptr, 'p'},
+    {"update", no_argument, nullptr, 'u'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -53,6 +57,19 @@ bool takesNoValue(const std::string& written)
     });
 }
 
+// What is wrong with the options that send a batch to a folder or walk folders, taken together.
+std::optional<std::string> problemWithTheBatchOptions(const CommandOptions& options)
+{
+    if (options.outputFolder && options.output)
+        return std::string(text::outputWithOutputFolder);
+    if (options.recursive && options.output)
+        return std::string(text::outputWithRecursive);
+    // Standard input has no name to give its JPEG in the folder.
+    if (options.outputFolder && std::ranges::find(options.sources, standardStreamName) != options.sources.end())
+        return std::string(text::outputFolderWithStandardInput);
+    return std::nullopt;
+}
+
 // What is wrong with options that parsed one by one.
 std::optional<std::string> problemWithTheWhole(const CommandOptions& options)
 {
@@ -60,6 +77,8 @@ std::optional<std::string> problemWithTheWhole(const CommandOptions& options)
         return std::nullopt;
     if (options.sources.empty())
         return std::string(text::noSource);
+    if (auto problem = problemWithTheBatchOptions(options))
+        return problem;
     if (options.sources.size() > 1) {
         if (options.output)
             return std::string(text::outputWithManySources);
@@ -87,7 +106,7 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
     optind = 0;  // start afresh: the command may run more than once in a process
     opterr = 0;  // the complaints are ours
     const int argc = static_cast<int>(words.size());
-    for (int found; (found = getopt_long(argc, argv.data(), ":q:o:j:h", longOptions, nullptr)) != -1;) {
+    for (int found; (found = getopt_long(argc, argv.data(), ":q:o:j:hd:rpu", longOptions, nullptr)) != -1;) {
         const std::string value = optarg != nullptr ? optarg : "";
         switch (found) {
         case 'q':
@@ -114,6 +133,26 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
                 return std::nullopt;
             }
             options.output = value;
+            break;
+        case 'd':
+            if (options.outputFolder) {
+                problem = text::outputFolderTwice;
+                return std::nullopt;
+            }
+            if (value.empty()) {
+                problem = text::outputFolderEmpty;
+                return std::nullopt;
+            }
+            options.outputFolder = value;
+            break;
+        case 'r':
+            options.recursive = true;
+            break;
+        case 'p':
+            options.preserveTime = true;
+            break;
+        case 'u':
+            options.update = true;
             break;
         case quietOption:
             options.quiet = true;

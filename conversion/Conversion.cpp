@@ -23,14 +23,14 @@ TJPEGImage encoderForPicture(TPicture& holder, int quality, unsigned threads)
 }
 
 void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
-                      unsigned threads)
+                      unsigned threads, const std::optional<timespec>& modificationTime)
 {
     // Writing onto the source would destroy the picture being converted.
     if (sameExistingFile(source, destination))
         throw EInvalidOperation::sameFile(destination);
 
     holder.LoadFromFile(source);
-    encoderForPicture(holder, quality, threads).SaveToFile(destination);
+    encoderForPicture(holder, quality, threads).SaveToFile(destination, modificationTime);
 }
 
 }  // namespace quorvanel

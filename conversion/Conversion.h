@@ -1,6 +1,8 @@
 // The conversion operation: one source picture file to one JPEG file at a quality.
 #pragma once
 
+#include <ctime>
+#include <optional>
 #include <string_view>
 
 #include "conversion/jpeg/TJPEGImage.h"
@@ -9,11 +11,11 @@
 namespace quorvanel {
 
 // Loads `source` into `holder`, encodes its bitmap at `quality` (1..100) on up to `threads` threads and
-// replaces `destination` with the result. Fails, before anything is written, when both paths name the
-// same file or the picture is empty. Throws the exceptions of Exceptions.h; on failure an earlier
-// destination file is left as it was.
+// replaces `destination` with the result, which has `modificationTime` when one is given. Fails, before
+// anything is written, when both paths name the same file or the picture is empty. Throws the
+// exceptions of Exceptions.h; on failure an earlier destination file is left as it was.
 void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
-                      unsigned threads = 1);
+                      unsigned threads = 1, const std::optional<timespec>& modificationTime = std::nullopt);
 
 // The encoder object for the holder's picture at `quality` (1..100) on up to `threads` threads, ready to
 // save. Throws
