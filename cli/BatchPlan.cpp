@@ -1,5 +1,8 @@
 #include "cli/BatchPlan.h"
 
+#include <unordered_map>
+#include <utility>
+
 #include "cli/CommandMessages.h"
 #include "conversion/MessageFormat.h"
 #include "conversion/PathRules.h"
@@ -31,6 +34,50 @@ std::optional<std::string> conflict(const Claim& earlier, const FileKey& source,
     return std::nullopt;
 }
 
+struct FileKeyHash {
+    std::size_t operator()(const FileKey& key) const noexcept
+    {
+        std::size_t hash = std::hash<std::string>{}(key.name);
+        for (const std::size_t part : {static_cast<std::size_t>(key.device), static_cast<std::size_t>(key.inode)})
+            hash = hash * 1'000'003 ^ part;
+        return hash;
+    }
+};
+
+// The claims so far, in command-line order, found by either of their files, so that a batch of many
+// thousand sources is planned in linear time.
+class Claims {
+public:
+    // The earliest claim that a source with these files conflicts with, if any.
+    [[nodiscard]] const Claim* earliestConflict(const FileKey& source, const FileKey& destination) const
+    {
+        std::optional<std::size_t> earliest;
+        const auto consider = [&](const Index& index, const FileKey& key) {
+            const auto found = index.find(key);
+            if (found != index.end() && (!earliest || found->second < *earliest))
+                earliest = found->second;
+        };
+        consider(bySource_, destination);
+        consider(byDestination_, source);
+        consider(byDestination_, destination);
+        return earliest ? &claims_[*earliest] : nullptr;
+    }
+
+    void add(Claim claim)
+    {
+        bySource_.try_emplace(claim.source, claims_.size());  // an earlier claim of the same file stays
+        byDestination_.try_emplace(claim.destination, claims_.size());
+        claims_.push_back(std::move(claim));
+    }
+
+private:
+    using Index = std::unordered_map<FileKey, std::size_t, FileKeyHash>;
+
+    std::vector<Claim> claims_;
+    Index bySource_;
+    Index byDestination_;
+};
+
 }  // namespace
 
 std::vector<PlannedSource> planBatch(const std::vector<BatchSource>& sources, const BatchOutput& output)
@@ -53,19 +100,16 @@ std::vector<PlannedSource> planBatch(const std::vector<BatchSource>& sources, co
     if (plan.size() < 2)
         return plan;  // standard input and output only ever come alone
 
-    std::vector<Claim> claims;
+    Claims claims;
     for (PlannedSource& planned : plan) {
         if (planned.refusal)
             continue;
-        const FileKey source = fileKeyOf(planned.source);
-        const FileKey destination = fileKeyOf(planned.destination);
-        for (const Claim& earlier : claims) {
-            planned.refusal = conflict(earlier, source, destination, planned.destination);
-            if (planned.refusal)
-                break;
-        }
-        if (!planned.refusal)
-            claims.push_back({&planned, source, destination});
+        FileKey source = fileKeyOf(planned.source);
+        FileKey destination = fileKeyOf(planned.destination);
+        if (const Claim* earlier = claims.earliestConflict(source, destination))
+            planned.refusal = conflict(*earlier, source, destination, planned.destination);
+        else
+            claims.add({&planned, std::move(source), std::move(destination)});
     }
     return plan;
 }
