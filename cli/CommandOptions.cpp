@@ -50,6 +50,18 @@ std::string writtenOption(const char* argument, int shortOption)
     return std::string(written.substr(0, written.find('=')));
 }
 
+// Takes the value of an option that names one file or folder (-o, -d): given once, and not empty.
+bool takeOnce(std::optional<std::string>& option, const std::string& value, std::string_view givenTwice,
+              std::string_view empty, std::string& problem)
+{
+    if (option || value.empty()) {
+        problem = option ? givenTwice : empty;
+        return false;
+    }
+    option = value;
+    return true;
+}
+
 bool takesNoValue(const std::string& written)
 {
     return std::ranges::any_of(longOptions, [&](const option& known) {
@@ -124,26 +136,12 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
             problem = formatMessage(text::badJobs, {std::to_string(maxJobs), value});
             return std::nullopt;
         case 'o':
-            if (options.output) {
-                problem = text::outputTwice;
+            if (!takeOnce(options.output, value, text::outputTwice, text::outputEmpty, problem))
                 return std::nullopt;
-            }
-            if (value.empty()) {
-                problem = text::outputEmpty;
-                return std::nullopt;
-            }
-            options.output = value;
             break;
         case 'd':
-            if (options.outputFolder) {
-                problem = text::outputFolderTwice;
+            if (!takeOnce(options.outputFolder, value, text::outputFolderTwice, text::outputFolderEmpty, problem))
                 return std::nullopt;
-            }
-            if (value.empty()) {
-                problem = text::outputFolderEmpty;
-                return std::nullopt;
-            }
-            options.outputFolder = value;
             break;
         case 'r':
             options.recursive = true;
