@@ -1,8 +1,8 @@
 // Writes the benchmark's pictures: one 8000 × 6000 scene stored in each BMP form the benchmark times
 // (24-bit bottom-up and top-down, 8-bit palette, RLE8, 16-bit 5-6-5 bit fields, 32-bit) and as a binary
 // PPM (the plainest input cjpeg reads, so that its time is almost all encoding), sixteen 4000 × 3000
-// scenes for the batch, and a tree of 10 000 small pictures for walking folders. The scene is smooth colour waves with fine grain, so that it
-// compresses like a photograph rather than like a flat test card.
+// scenes for the batch, and a tree of 10 000 small pictures for walking folders. The scene is smooth
+// colour waves with fine grain, so that it compresses like a photograph rather than like a flat test card.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

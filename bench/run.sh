@@ -89,11 +89,14 @@ fi
 # picture by xargs on every processor (writing beside each source, which spares it making folders).
 # Each run of the second starts 10 000 processes, so both run fewer times.
 tree_count=$(find "$pictures/tree" -name '*.bmp' | wc -l)
-tree_ours=$(RUNS=${TREE_RUNS:-3} median "$ours -q 60 -r -d $out/tree $pictures/tree" "rm -rf $out/tree && mkdir $out/tree")
-tree_cjpeg=$(RUNS=${TREE_RUNS:-3} median "find $pictures/tree -name '*.bmp' -print0 | xargs -0 -P $(nproc) -I{} $cjpeg -outfile {}.jpg {}" \
+tree_runs=${TREE_RUNS:-3}
+tree_ours=$(RUNS=$tree_runs median "$ours -q 60 -r -d $out/tree $pictures/tree" "rm -rf $out/tree && mkdir $out/tree")
+tree_cjpeg=$(RUNS=$tree_runs median \
+  "find $pictures/tree -name '*.bmp' -print0 | xargs -0 -P $(nproc) -I{} $cjpeg -outfile {}.jpg {}" \
   "find $pictures/tree -name '*.jpg' -delete")
 find "$pictures/tree" -name '*.jpg' -delete
 per_second() { awk -v n="$tree_count" -v t="$1" 'BEGIN { printf "%.0f", n / t }'; }
-row "7. tree of $tree_count, -r -d vs xargs -P $(nproc) (s)" "$tree_ours" "$tree_cjpeg" "$(ratio "$tree_ours" "$tree_cjpeg")" "-"
+row "7. tree of $tree_count, -r -d vs xargs -P $(nproc) (s)" "$tree_ours" "$tree_cjpeg" \
+  "$(ratio "$tree_ours" "$tree_cjpeg")" "-"
 row "7. tree of $tree_count, files/s" "$(per_second "$tree_ours")" "$(per_second "$tree_cjpeg")" \
   "$(ratio "$(per_second "$tree_ours")" "$(per_second "$tree_cjpeg")")" "-"

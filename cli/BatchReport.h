@@ -17,7 +17,8 @@ namespace quorvanel {
 
 class BatchReport {
 public:
-    // `sources` are the batch's, in its order (the command line's, folders walked in place); `progress` draws the status line on `err`.
+    // `sources` are the batch's, in its order (the command line's, with walked folders' files in their
+    // folder's place); `progress` draws the status line on `err`.
     BatchReport(std::ostream& err, const std::vector<std::string>& sources, std::optional<ProgressLine::Clock> progress);
 
     // Source `index` finished so.

@@ -189,7 +189,8 @@ TEST(Batch, TheWalkTakesEveryBitmapKindOfTheRegistryAndNoOther)
     std::vector<std::string> expected;
     for (const PictureKind& kind : registeredPictureKinds()) {
         std::string upper(kind.extension);
-        std::ranges::transform(upper, upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        std::ranges::transform(upper, upper.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         for (const std::string& extension : {std::string(kind.extension), upper}) {
             const std::string stem = "tree/" + std::string(kind.extension) + "-" + extension;
             if (kind.graphicClass == GraphicClass::Bitmap) {

@@ -36,7 +36,8 @@ std::vector<std::string> TempDir::entries() const
 namespace {
 
 // Every entry below `folder`, entering no symbolic link (not even one that loops or dangles).
-void collectTree(const std::filesystem::path& root, const std::filesystem::path& folder, std::vector<std::string>& entries)
+void collectTree(const std::filesystem::path& root, const std::filesystem::path& folder,
+                 std::vector<std::string>& entries)
 {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         entries.push_back(entry.path().lexically_relative(root).string());
