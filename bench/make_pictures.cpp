@@ -1,8 +1,8 @@
 // Writes the benchmark's pictures: one 8000 × 6000 scene stored in each BMP form the benchmark times
 // (24-bit bottom-up and top-down, 8-bit palette, RLE8, 16-bit 5-6-5 bit fields, 32-bit) and as a binary
-// PPM (the plainest input cjpeg reads, so that its time is almost all encoding), and sixteen
-// 4000 × 3000 scenes for the batch. The scene is smooth colour waves with fine grain, so that it
-// compresses like a photograph rather than like a flat test card.
+// PPM (the plainest input cjpeg reads, so that its time is almost all encoding), sixteen 4000 × 3000
+// scenes for the batch, and a tree of 10 000 small pictures for walking folders. The scene is smooth
+// colour waves with fine grain, so that it compresses like a photograph rather than like a flat test card.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -94,6 +94,8 @@ void encodeRle8Row(const std::vector<std::uint8_t>& row, std::vector<std::uint8_
     out.push_back(0);
 }
 
+constexpr unsigned treePictures = 10000;
+
 void writeBmp(const std::string& path, const Picture& picture, Form form)
 {
     const std::uint32_t bits = form == Form::Palette8 || form == Form::Rle8 ? 8
@@ -167,6 +169,19 @@ void writePpm(const std::string& path, const Picture& picture)
     out.write(reinterpret_cast<const char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
 }
 
+// A tree of many small pictures, as an archive of thumbnails or icons holds them: 10 × 10 folders
+// (tree/0/0 to tree/9/9) of 100 pictures of 64 × 48 each.
+void writeTree(const std::filesystem::path& tree)
+{
+    for (unsigned i = 0; i < treePictures; ++i) {
+        const std::filesystem::path folder = tree / std::to_string(i / 1000) / std::to_string(i / 100 % 10);
+        std::filesystem::create_directories(folder);
+        char name[16];
+        std::snprintf(name, sizeof name, "%02u.bmp", i % 100);
+        writeBmp(folder / name, scene(64, 48, i), Form::Bgr24);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -191,5 +206,6 @@ int main(int argc, char** argv)
         std::snprintf(name, sizeof name, "%02u.bmp", i);
         writeBmp(folder / "batch" / name, scene(4000, 3000, i + 1), Form::Bgr24);
     }
+    writeTree(folder / "tree");
     return 0;
 }

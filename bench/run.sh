@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Times quorvanel-convert against cjpeg on the same pictures and prints the ratios: 8000 × 6000 in each
 # stored form, a batch of sixteen 4000 × 3000 pictures, what replacing existing destinations costs over
-# making new ones (the data and folder syncs that make a replacement survive a power cut), and one
-# picture on one and on two processors against cjpeg reading the same pixels as a PPM. Medians of
-# repeated runs (hyperfine), peak
-# memory from /usr/bin/time. Run from anywhere: bash bench/run.sh
+# making new ones (the data and folder syncs that make a replacement survive a power cut), one
+# picture on one and on two processors against cjpeg reading the same pixels as a PPM, and a tree of
+# 10 000 small pictures walked with -r -d against cjpeg run by find | xargs on every processor.
+# Medians of repeated runs (hyperfine), peak memory from /usr/bin/time. Run from anywhere:
+# bash bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +15,7 @@ cmake --build --preset release -j "$(nproc)" >/dev/null
 
 pictures=build/bench/pictures
 out=build/bench/out
-if [ ! -f "$pictures/batch/16.bmp" ] || [ ! -f "$pictures/big24.ppm" ]; then
+if [ ! -f "$pictures/batch/16.bmp" ] || [ ! -f "$pictures/big24.ppm" ] || [ ! -f "$pictures/tree/9/9/99.bmp" ]; then
   echo "Making the pictures in $pictures ..."
   build/bench/make_bench_pictures "$pictures"
 fi
@@ -83,3 +84,19 @@ if [ "$(nproc)" -ge 2 ]; then
   cmp -s "$out/cppm.jpg" "$out/two.jpg" || echo "warning: the output on two processors differs from cjpeg's"
   row "6. 24-bit on 2 processors vs cjpeg on PPM (s)" "$two" "$cppm" "$(ratio "$two" "$cppm")" "<= 0.65"
 fi
+
+# A tree of 10 000 small pictures: walked and mirrored into a new folder, against cjpeg started once a
+# picture by xargs on every processor (writing beside each source, which spares it making folders).
+# Each run of the second starts 10 000 processes, so both run fewer times.
+tree_count=$(find "$pictures/tree" -name '*.bmp' | wc -l)
+tree_runs=${TREE_RUNS:-3}
+tree_ours=$(RUNS=$tree_runs median "$ours -q 60 -r -d $out/tree $pictures/tree" "rm -rf $out/tree && mkdir $out/tree")
+tree_cjpeg=$(RUNS=$tree_runs median \
+  "find $pictures/tree -name '*.bmp' -print0 | xargs -0 -P $(nproc) -I{} $cjpeg -outfile {}.jpg {}" \
+  "find $pictures/tree -name '*.jpg' -delete")
+find "$pictures/tree" -name '*.jpg' -delete
+per_second() { awk -v n="$tree_count" -v t="$1" 'BEGIN { printf "%.0f", n / t }'; }
+row "7. tree of $tree_count, -r -d vs xargs -P $(nproc) (s)" "$tree_ours" "$tree_cjpeg" \
+  "$(ratio "$tree_ours" "$tree_cjpeg")" "-"
+row "7. tree of $tree_count, files/s" "$(per_second "$tree_ours")" "$(per_second "$tree_cjpeg")" \
+  "$(ratio "$(per_second "$tree_ours")" "$(per_second "$tree_cjpeg")")" "-"

@@ -1,9 +1,13 @@
 #include "cli/BatchPlan.h"
 
+#include <unordered_map>
+#include <utility>
+
 #include "cli/CommandMessages.h"
 #include "conversion/MessageFormat.h"
 #include "conversion/PathRules.h"
 #include "conversion/files/FileKey.h"
+#include "conversion/files/FolderTree.h"
 
 namespace quorvanel {
 namespace {
@@ -30,28 +34,82 @@ std::optional<std::string> conflict(const Claim& earlier, const FileKey& source,
     return std::nullopt;
 }
 
+struct FileKeyHash {
+    std::size_t operator()(const FileKey& key) const noexcept
+    {
+        std::size_t hash = std::hash<std::string>{}(key.name);
+        for (const std::size_t part : {static_cast<std::size_t>(key.device), static_cast<std::size_t>(key.inode)})
+            hash = hash * 1'000'003 ^ part;
+        return hash;
+    }
+};
+
+// The claims so far, in command-line order, found by either of their files, so that a batch of many
+// thousand sources is planned in linear time.
+class Claims {
+public:
+    // The earliest claim that a source with these files conflicts with, if any.
+    [[nodiscard]] const Claim* earliestConflict(const FileKey& source, const FileKey& destination) const
+    {
+        std::optional<std::size_t> earliest;
+        const auto consider = [&](const Index& index, const FileKey& key) {
+            const auto found = index.find(key);
+            if (found != index.end() && (!earliest || found->second < *earliest))
+                earliest = found->second;
+        };
+        consider(bySource_, destination);
+        consider(byDestination_, source);
+        consider(byDestination_, destination);
+        return earliest ? &claims_[*earliest] : nullptr;
+    }
+
+    void add(Claim claim)
+    {
+        bySource_.try_emplace(claim.source, claims_.size());  // an earlier claim of the same file stays
+        byDestination_.try_emplace(claim.destination, claims_.size());
+        claims_.push_back(std::move(claim));
+    }
+
+private:
+    using Index = std::unordered_map<FileKey, std::size_t, FileKeyHash>;
+
+    std::vector<Claim> claims_;
+    Index bySource_;
+    Index byDestination_;
+};
+
 }  // namespace
 
-std::vector<PlannedSource> planBatch(const std::vector<std::string>& sources, const std::optional<std::string>& output)
+std::vector<PlannedSource> planBatch(const std::vector<BatchSource>& sources, const BatchOutput& output)
 {
     std::vector<PlannedSource> plan;
     plan.reserve(sources.size());
-    for (const std::string& source : sources)
-        plan.push_back({source, output.value_or(derivedDestination(source)), std::nullopt});
+    for (const BatchSource& source : sources) {
+        PlannedSource& planned = plan.emplace_back(PlannedSource{source.path, "", source.failure, ""});
+        if (planned.refusal)
+            continue;  // a folder that could not be read: nothing to write
+        if (output.file) {
+            planned.destination = *output.file;
+        } else if (output.folder) {
+            planned.destination = pathBelow(*output.folder, derivedDestination(source.keptPath));
+            planned.outputFolder = *output.folder;
+        } else {
+            planned.destination = derivedDestination(source.path);
+        }
+    }
     if (plan.size() < 2)
         return plan;  // standard input and output only ever come alone
 
-    std::vector<Claim> claims;
+    Claims claims;
     for (PlannedSource& planned : plan) {
-        const FileKey source = fileKeyOf(planned.source);
-        const FileKey destination = fileKeyOf(planned.destination);
-        for (const Claim& earlier : claims) {
-            planned.refusal = conflict(earlier, source, destination, planned.destination);
-            if (planned.refusal)
-                break;
-        }
-        if (!planned.refusal)
-            claims.push_back({&planned, source, destination});
+        if (planned.refusal)
+            continue;
+        FileKey source = fileKeyOf(planned.source);
+        FileKey destination = fileKeyOf(planned.destination);
+        if (const Claim* earlier = claims.earliestConflict(source, destination))
+            planned.refusal = conflict(*earlier, source, destination, planned.destination);
+        else
+            claims.add({&planned, std::move(source), std::move(destination)});
     }
     return plan;
 }

@@ -10,16 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "cli/BatchSources.h"
+
 namespace quorvanel {
 
 struct PlannedSource {
     std::string source;
     std::string destination;             // "-" for standard output
     std::optional<std::string> refusal;  // the failure text, when the source must not be converted
+    std::string outputFolder;            // with -d: below it, the destination's missing folders are made
 };
 
-// `output` is -o's value (a single source then).
-[[nodiscard]] std::vector<PlannedSource> planBatch(const std::vector<std::string>& sources,
-                                                   const std::optional<std::string>& output);
+// Where a batch's JPEGs go: -o's one destination ("-" for standard output), or -d's folder, or else
+// beside each source.
+struct BatchOutput {
+    std::optional<std::string> file;
+    std::optional<std::string> folder;
+};
+
+[[nodiscard]] std::vector<PlannedSource> planBatch(const std::vector<BatchSource>& sources, const BatchOutput& output);
 
 }  // namespace quorvanel

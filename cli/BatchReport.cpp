@@ -13,12 +13,14 @@ BatchReport::BatchReport(std::ostream& err, const std::vector<std::string>& sour
         progress_.emplace(err, sources.size(), std::move(*progress));
 }
 
-void BatchReport::finished(std::size_t index, std::optional<std::string> failure)
+void BatchReport::finished(std::size_t index, SourceOutcome outcome)
 {
     const std::lock_guard guard(lock_);
-    failures_[index] = std::move(failure);
+    failures_[index] = std::move(outcome.failure);
     done_[index] = true;
     ++finishedCount_;
+    if (outcome.skipped)
+        ++skippedCount_;
     for (; reported_ < sources_.size() && done_[reported_]; ++reported_) {
         const auto& text = failures_[reported_];
         if (!text)
@@ -32,7 +34,7 @@ void BatchReport::finished(std::size_t index, std::optional<std::string> failure
             err_ << line << '\n' << std::flush;
     }
     if (progress_)
-        progress_->update(finishedCount_);
+        progress_->update(finishedCount_, skippedCount_);
 }
 
 bool BatchReport::end()

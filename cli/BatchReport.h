@@ -11,16 +11,18 @@
 #include <vector>
 
 #include "cli/ProgressLine.h"
+#include "cli/SourceConversion.h"
 
 namespace quorvanel {
 
 class BatchReport {
 public:
-    // `sources` are the batch's, in command-line order; `progress` draws the status line on `err`.
+    // `sources` are the batch's, in its order (the command line's, with walked folders' files in their
+    // folder's place); `progress` draws the status line on `err`.
     BatchReport(std::ostream& err, const std::vector<std::string>& sources, std::optional<ProgressLine::Clock> progress);
 
-    // Source `index` finished, with its failure text or none.
-    void finished(std::size_t index, std::optional<std::string> failure);
+    // Source `index` finished so.
+    void finished(std::size_t index, SourceOutcome outcome);
 
     // Clears the progress line; returns whether every source converted.
     [[nodiscard]] bool end();
@@ -32,6 +34,7 @@ private:
     std::vector<std::optional<std::string>> failures_;
     std::vector<bool> done_;
     std::size_t finishedCount_ = 0;
+    std::size_t skippedCount_ = 0;
     std::size_t reported_ = 0;  // every source before this one has been reported
     bool allConverted_ = true;
     std::optional<ProgressLine> progress_;

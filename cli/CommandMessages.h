@@ -20,6 +20,11 @@ inline constexpr std::string_view usage =
     "      --progressive      write a progressive JPEG instead of a baseline one\n"
     "  -o, --output=DEST      destination file, with a single SOURCE only; - is standard output\n"
     "  -j, --jobs=JOBS        how many sources to convert at once (default: the number of processors)\n"
+    "  -d, --output-dir=DIR   put each JPEG in the existing folder DIR instead of beside its source\n"
+    "  -r, --recursive        convert the bitmaps in each SOURCE folder and the folders below it\n"
+    "                         (with -d, the tree of folders is made again below DIR)\n"
+    "  -p, --preserve-time    give each JPEG its source's modification time\n"
+    "  -u, --update           skip a source whose JPEG exists and is not older than it\n"
     "      --quiet            no progress line on a terminal\n"
     "  -h, --help             show this text and exit\n"
     "      --version          show the version and exit\n"
@@ -40,6 +45,11 @@ inline constexpr std::string_view outputEmpty = "-o needs a file name";
 inline constexpr std::string_view outputWithManySources = "-o can only be used with a single source";
 inline constexpr std::string_view standardInputNotAlone = "- (standard input) must be the only source";
 inline constexpr std::string_view noSource = "no source file given";
+inline constexpr std::string_view outputFolderTwice = "-d can be given only once";
+inline constexpr std::string_view outputFolderEmpty = "-d needs a folder name";
+inline constexpr std::string_view outputWithOutputFolder = "-o and -d cannot be used together";
+inline constexpr std::string_view outputWithRecursive = "-o cannot be used with -r";
+inline constexpr std::string_view outputFolderWithStandardInput = "-d cannot be used with - (standard input)";
 
 // Refusals that are not about the usage.
 inline constexpr std::string_view outputIsTerminal =
@@ -54,8 +64,10 @@ inline constexpr std::string_view sourceIsEarlierDestination = "Source is the de
 // What a conversion threw when it was none of our failures and carried no text.
 inline constexpr std::string_view unknownFailure = "Unknown error";
 
-// The progress line.
-inline constexpr std::string_view progressStarting = "%s/%s converted";
-inline constexpr std::string_view progressRunning = "%s/%s converted, %s pictures/s, %s left";
+// The progress line: sources done of the total, then how many of them were skipped (when any), then
+// the speed and the time left (once a picture was converted).
+inline constexpr std::string_view progressDone = "%s/%s converted";
+inline constexpr std::string_view progressSkipped = ", %s skipped";
+inline constexpr std::string_view progressSpeed = ", %s pictures/s, %s left";
 
 }  // namespace quorvanel::commandMessages

@@ -26,6 +26,10 @@ constexpr option longOptions[] = {
     {"quiet", no_argument, nullptr, quietOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, versionOption},
+    {"output-dir", required_argument, nullptr, 'd'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"preserve-time", no_argument, nullptr, 'p'},
+    {"update", no_argument, nullptr, 'u'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -48,11 +52,36 @@ std::string writtenOption(const char* argument, int shortOption)
     return std::string(written.substr(0, written.find('=')));
 }
 
+// Takes the value of an option that names one file or folder (-o, -d): given once, and not empty.
+bool takeOnce(std::optional<std::string>& option, const std::string& value, std::string_view givenTwice,
+              std::string_view empty, std::string& problem)
+{
+    if (option || value.empty()) {
+        problem = option ? givenTwice : empty;
+        return false;
+    }
+    option = value;
+    return true;
+}
+
 bool takesNoValue(const std::string& written)
 {
     return std::ranges::any_of(longOptions, [&](const option& known) {
         return known.name != nullptr && known.has_arg == no_argument && written == std::string("--") + known.name;
     });
+}
+
+// What is wrong with the options that send a batch to a folder or walk folders, taken together.
+std::optional<std::string> problemWithTheBatchOptions(const CommandOptions& options)
+{
+    if (options.outputFolder && options.output)
+        return std::string(text::outputWithOutputFolder);
+    if (options.recursive && options.output)
+        return std::string(text::outputWithRecursive);
+    // Standard input has no name to give its JPEG in the folder.
+    if (options.outputFolder && std::ranges::find(options.sources, standardStreamName) != options.sources.end())
+        return std::string(text::outputFolderWithStandardInput);
+    return std::nullopt;
 }
 
 // What is wrong with options that parsed one by one.
@@ -62,6 +91,8 @@ std::optional<std::string> problemWithTheWhole(const CommandOptions& options)
         return std::nullopt;
     if (options.sources.empty())
         return std::string(text::noSource);
+    if (auto problem = problemWithTheBatchOptions(options))
+        return problem;
     if (options.sources.size() > 1) {
         if (options.output)
             return std::string(text::outputWithManySources);
@@ -89,7 +120,7 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
     optind = 0;  // start afresh: the command may run more than once in a process
     opterr = 0;  // the complaints are ours
     const int argc = static_cast<int>(words.size());
-    for (int found; (found = getopt_long(argc, argv.data(), ":q:o:j:h", longOptions, nullptr)) != -1;) {
+    for (int found; (found = getopt_long(argc, argv.data(), ":q:o:j:hd:rpu", longOptions, nullptr)) != -1;) {
         const std::string value = optarg != nullptr ? optarg : "";
         switch (found) {
         case 'q':
@@ -107,15 +138,21 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
             problem = formatMessage(text::badJobs, {std::to_string(maxJobs), value});
             return std::nullopt;
         case 'o':
-            if (options.output) {
-                problem = text::outputTwice;
+            if (!takeOnce(options.output, value, text::outputTwice, text::outputEmpty, problem))
                 return std::nullopt;
-            }
-            if (value.empty()) {
-                problem = text::outputEmpty;
+            break;
+        case 'd':
+            if (!takeOnce(options.outputFolder, value, text::outputFolderTwice, text::outputFolderEmpty, problem))
                 return std::nullopt;
-            }
-            options.output = value;
+            break;
+        case 'r':
+            options.recursive = true;
+            break;
+        case 'p':
+            options.preserveTime = true;
+            break;
+        case 'u':
+            options.update = true;
             break;
         case grayscaleOption:
             options.form.grayscale = true;

@@ -23,6 +23,11 @@ struct CommandOptions {
     unsigned jobs = 1;  // the number of processors unless given
     std::optional<std::string> output;
     std::vector<std::string> sources;
+    // Batches of files: where the JPEGs go, folders walked, times kept, work skipped.
+    std::optional<std::string> outputFolder;  // -d: each destination is this folder plus the derived name
+    bool recursive = false;                   // -r: a folder among the sources is walked
+    bool preserveTime = false;                // -p: a destination gets its source's modification time
+    bool update = false;                      // -u: a destination not older than its source is kept
     bool quiet = false;
     bool help = false;
     bool version = false;

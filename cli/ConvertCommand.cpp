@@ -8,6 +8,7 @@
 
 #include "cli/BatchPlan.h"
 #include "cli/BatchReport.h"
+#include "cli/BatchSources.h"
 #include "cli/CommandMessages.h"
 #include "cli/CommandOptions.h"
 #include "cli/ProcessStartup.h"
@@ -43,19 +44,22 @@ bool writesStandardOutput(const CommandOptions& options)
 }
 
 // Converts the planned sources, `jobs` at a time, each failure reported in source order.
-bool convertAll(const std::vector<PlannedSource>& plan, const std::vector<std::string>& sources,
-                const CommandOptions& options, const CommandStreams& streams)
+bool convertAll(const std::vector<PlannedSource>& plan, const CommandOptions& options, const CommandStreams& streams)
 {
+    std::vector<std::string> sources;
+    sources.reserve(plan.size());
+    for (const PlannedSource& planned : plan)
+        sources.push_back(planned.source);
     const bool showProgress = streams.errIsTerminal && !options.quiet && sources.size() > 1;
     BatchReport report(streams.err, sources, showProgress ? std::optional(streams.now) : std::nullopt);
     std::atomic<std::size_t> next{0};
     // The processors are shared among the sources converted at once.
-    const auto atOnce = static_cast<unsigned>(std::min<std::size_t>(options.jobs, plan.size()));
+    // (A walked folder may hold nothing to convert.)
+    const auto atOnce = static_cast<unsigned>(std::clamp<std::size_t>(plan.size(), 1, options.jobs));
     const unsigned threadsPerSource = std::max(1u, usableProcessors() / atOnce);
     runOnWorkers(atOnce, [&] {
         for (std::size_t i; !stopRequested() && (i = next++) < plan.size();)
-            report.finished(
-                i, convertSource(plan[i], options.quality, options.form, threadsPerSource, streams.in, streams.out));
+            report.finished(i, convertSource(plan[i], options, threadsPerSource, streams.in, streams.out));
     });
     return report.end();
 }
@@ -77,11 +81,11 @@ int run(std::span<const std::string> arguments, const CommandStreams& streams)
         return UsageError;
     }
 
-    std::optional<std::string> output = options->output;
-    if (!output && options->sources.front() == standardStreamName)
-        output = std::string(standardStreamName);
-    const std::vector<PlannedSource> plan = planBatch(options->sources, output);
-    return convertAll(plan, options->sources, *options, streams) ? AllConverted : SomeFailed;
+    BatchOutput output{options->output, options->outputFolder};
+    if (!output.file && options->sources.front() == standardStreamName)
+        output.file = std::string(standardStreamName);
+    const std::vector<PlannedSource> plan = planBatch(gatherSources(options->sources, options->recursive), output);
+    return convertAll(plan, *options, streams) ? AllConverted : SomeFailed;
 }
 
 }  // namespace

@@ -36,19 +36,25 @@ std::string oneDecimal(double value)
 ProgressLine::ProgressLine(std::ostream& err, std::size_t total, Clock now)
     : err_(err), total_(total), now_(std::move(now)), start_(now_()), lastDrawn_(start_)
 {
-    draw(formatMessage(commandMessages::progressStarting, {"0", std::to_string(total_)}));
+    draw(formatMessage(commandMessages::progressDone, {"0", std::to_string(total_)}));
 }
 
-void ProgressLine::update(std::size_t done)
+void ProgressLine::update(std::size_t done, std::size_t skipped)
 {
     const auto now = now_();
     if (done >= total_ || now - lastDrawn_ < redrawInterval)
         return;
-    const double elapsed = std::chrono::duration<double>(now - start_).count();
-    const double perSecond = static_cast<double>(done) / elapsed;
-    const double left = static_cast<double>(total_ - done) / perSecond;
-    draw(formatMessage(commandMessages::progressRunning,
-                       {std::to_string(done), std::to_string(total_), oneDecimal(perSecond), clockTime(left)}));
+    namespace text = commandMessages;
+    std::string status = formatMessage(text::progressDone, {std::to_string(done), std::to_string(total_)});
+    if (skipped > 0)
+        status += formatMessage(text::progressSkipped, {std::to_string(skipped)});
+    if (done > skipped) {
+        const double elapsed = std::chrono::duration<double>(now - start_).count();
+        const double perSecond = static_cast<double>(done - skipped) / elapsed;
+        const double left = static_cast<double>(total_ - done) / perSecond;
+        status += formatMessage(text::progressSpeed, {oneDecimal(perSecond), clockTime(left)});
+    }
+    draw(status);
     lastDrawn_ = now;
 }
 

@@ -1,5 +1,8 @@
-// The status line of a batch on a terminal: "3/10 converted, 4.2 pictures/s, 0:02 left", drawn over
+// The status line of a batch on a terminal: "3/10 converted, 4.2 pictures/s, 0:02 left", or with
+// sources skipped as up to date "7/10 converted, 4 skipped, 4.2 pictures/s, 0:02 left", drawn over
 // itself with a carriage return, at most ten times a second, lines printed above it, cleared at the end.
+// The speed counts only the sources that were not skipped, and the time left assumes that none of the
+// rest will be.
 // Not thread-safe: the batch report calls it under its lock.
 #pragma once
 
@@ -18,9 +21,9 @@ public:
     // Draws "0/total converted" at once.
     ProgressLine(std::ostream& err, std::size_t total, Clock now);
 
-    // `done` of the total have finished; redraws unless the last drawing is under 100 ms old, or all
-    // are done (the line is about to go).
-    void update(std::size_t done);
+    // `done` of the total have finished, `skipped` of them skipped; redraws unless the last drawing is
+    // under 100 ms old, or all are done (the line is about to go).
+    void update(std::size_t done, std::size_t skipped);
 
     // Prints a whole line where the status line was; the status line comes back with the next drawing.
     void printAbove(const std::string& line);

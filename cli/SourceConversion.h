@@ -13,11 +13,20 @@
 
 namespace quorvanel {
 
-// The source's failure text (as the window's error box says it, before the final period), or nothing
-// when it converted, encoded at `quality` in `form` on up to `threads` threads. Standard input is read
-// from `in`, standard output written to `out`.
-[[nodiscard]] std::optional<std::string> convertSource(const PlannedSource& planned, int quality, JpegForm form,
-                                                       unsigned threads, std::istream& in, std::ostream& out);
+struct CommandOptions;
+
+// How one source of a batch ended.
+struct SourceOutcome {
+    bool skipped = false;                 // -u found its destination up to date: counted as converted
+    std::optional<std::string> failure;   // the failure text (as the window's error box says it, before
+                                          // the final period), or nothing when it converted
+};
+
+// Converts the source with the command's options, encoded on up to `threads` threads; under -u
+// skips it when its destination is up to date. Standard input is read from `in`, standard output
+// written to `out`; -u and -p concern files only.
+[[nodiscard]] SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& options, unsigned threads,
+                                          std::istream& in, std::ostream& out);
 
 // Runs `attempt`; the text of what it threw, or nothing. Our failures give their message,
 // std::bad_alloc "Out of memory", another std::exception its what().

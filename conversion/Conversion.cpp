@@ -8,7 +8,7 @@
 
 namespace quorvanel {
 
-TJPEGImage encoderForPicture(TPicture& holder, int quality, unsigned threads, JpegForm form)
+TJPEGImage encoderForPicture(TPicture& holder, int quality, const ConversionSettings& settings)
 {
     const TBitmap& bitmap = holder.Bitmap();
     // An empty picture encodes to no bytes at all, which is no JPEG: writing it would replace an
@@ -17,22 +17,22 @@ TJPEGImage encoderForPicture(TPicture& holder, int quality, unsigned threads, Jp
         throw EInvalidGraphic::invalidBitmap();
     TJPEGImage jpeg;
     jpeg.SetCompressionQuality(static_cast<std::uint8_t>(std::clamp(quality, 1, 100)));
-    jpeg.SetThreads(threads);
-    jpeg.SetGrayscale(form.grayscale);
-    jpeg.SetProgressiveEncoding(form.progressive);
+    jpeg.SetThreads(settings.threads);
+    jpeg.SetGrayscale(settings.form.grayscale);
+    jpeg.SetProgressiveEncoding(settings.form.progressive);
     jpeg.Assign(bitmap);
     return jpeg;
 }
 
 void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
-                      unsigned threads, JpegForm form)
+                      const ConversionSettings& settings)
 {
     // Writing onto the source would destroy the picture being converted.
     if (sameExistingFile(source, destination))
         throw EInvalidOperation::sameFile(destination);
 
     holder.LoadFromFile(source);
-    encoderForPicture(holder, quality, threads, form).SaveToFile(destination);
+    encoderForPicture(holder, quality, settings).SaveToFile(destination, settings.modificationTime);
 }
 
 }  // namespace quorvanel

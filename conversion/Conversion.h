@@ -1,6 +1,8 @@
 // The conversion operation: one source picture file to one JPEG file at a quality.
 #pragma once
 
+#include <ctime>
+#include <optional>
 #include <string_view>
 
 #include "conversion/jpeg/TJPEGImage.h"
@@ -14,16 +16,23 @@ struct JpegForm {
     bool progressive = false;
 };
 
-// Loads `source` into `holder`, encodes its bitmap at `quality` (1..100) in `form` on up to `threads`
-// threads and replaces `destination` with the result. Fails, before anything is written, when both paths
-// name the same file or the picture is empty. Throws the exceptions of Exceptions.h; on failure an
-// earlier destination file is left as it was.
-void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
-                      unsigned threads = 1, JpegForm form = {});
+// How a conversion goes beyond its quality. The window converts with the defaults but for the threads.
+struct ConversionSettings {
+    unsigned threads = 1;                      // encode on up to this many threads
+    JpegForm form;
+    std::optional<timespec> modificationTime;  // given to the destination when set
+};
 
-// The encoder object for the holder's picture at `quality` (1..100) in `form` on up to `threads`
-// threads, ready to save. Throws EInvalidGraphic "Bitmap image is not valid" for an empty picture, which
-// has nothing to encode.
-[[nodiscard]] TJPEGImage encoderForPicture(TPicture& holder, int quality, unsigned threads = 1, JpegForm form = {});
+// Loads `source` into `holder`, encodes its bitmap at `quality` (1..100) as `settings` say and replaces
+// `destination` with the result. Fails, before anything is written, when both paths name the same file
+// or the picture is empty. Throws the exceptions of Exceptions.h; on failure an earlier destination file
+// is left as it was.
+void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
+                      const ConversionSettings& settings = {});
+
+// The encoder object for the holder's picture at `quality` (1..100), encoding as `settings` say, ready
+// to save. Throws EInvalidGraphic "Bitmap image is not valid" for an empty picture, which has nothing to
+// encode.
+[[nodiscard]] TJPEGImage encoderForPicture(TPicture& holder, int quality, const ConversionSettings& settings = {});
 
 }  // namespace quorvanel

@@ -13,6 +13,7 @@ packages=(
   dbus-daemon at-spi2-core python3-pyatspi                # the window's accessibility tree under Xvfb
   dpkg-dev file lintian                                   # cpack's .deb and its check
   bash-completion                                         # the completion's test
+  parallel                                                # the test of batches spread by GNU parallel
   valgrind                                                # tools/test-sanitizers.sh
   clang libclang-rt-14-dev                                # the fuzz preset (fuzz/run-fuzzers.sh)
   hyperfine time                                          # bench/run.sh, fuzz/measure-cost.sh

@@ -195,8 +195,9 @@ void TformMenuPrincipal::bConvertirClick()
 void TformMenuPrincipal::convertirBMPJPEG(const QString& source, const QString& destination, int quality)
 {
     // The window converts one picture at a time, on every processor it may use.
-    quorvanel::convertirBMPJPEG(imagenBMP->picture(), pathBytes(source), pathBytes(destination), quality,
-                                quorvanel::usableProcessors());
+    quorvanel::ConversionSettings settings;
+    settings.threads = quorvanel::usableProcessors();
+    quorvanel::convertirBMPJPEG(imagenBMP->picture(), pathBytes(source), pathBytes(destination), quality, settings);
 }
 
 void TformMenuPrincipal::LWEBClick()

@@ -42,7 +42,8 @@ void syncFolder(int folder)
 
 }  // namespace
 
-void replaceFileContents(std::string_view destination, std::span<const std::uint8_t> bytes)
+void replaceFileContents(std::string_view destination, std::span<const std::uint8_t> bytes,
+                         const std::optional<timespec>& modificationTime)
 {
     const std::string target = followedLinks(destination);
     const ExistingFile existing = checkReplaceable(target, destination);
@@ -60,6 +61,8 @@ void replaceFileContents(std::string_view destination, std::span<const std::uint
         }
         if (!temporary.writeAll(bytes))
             throw EWriteError();
+        if (modificationTime && !temporary.setModificationTime(*modificationTime))
+            throw EFCreateError(destination);
         if (existing.exists) {
             // The umask cut the new file's mode; a replaced file keeps its own. Its data must be on
             // the disk before the rename, or a power cut could leave an empty file in its place.

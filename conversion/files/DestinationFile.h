@@ -7,9 +7,14 @@
 // on the disk before the rename and the folder is synced after it, so the old file or the new one is
 // there, never an empty one. A new file gets 0666 less the umask and no sync (there was nothing to
 // lose).
+//
+// Given a modification time, the file has it before it takes the destination's name, so that the
+// destination never shows another.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -18,6 +23,7 @@ namespace quorvanel {
 // Throws EFCreateError naming `destination` as passed when the file cannot be created or replaced
 // (missing or unwritable folder, a folder in its place, a read-only file, a name too long), and
 // EWriteError when the bytes cannot all be written (a full disk).
-void replaceFileContents(std::string_view destination, std::span<const std::uint8_t> bytes);
+void replaceFileContents(std::string_view destination, std::span<const std::uint8_t> bytes,
+                         const std::optional<timespec>& modificationTime = std::nullopt);
 
 }  // namespace quorvanel

@@ -27,6 +27,9 @@ public:
     [[nodiscard]] int get() const { return fd_; }
     [[nodiscard]] bool valid() const { return fd_ >= 0; }
 
+    // Gives the descriptor up to a new owner, which closes it.
+    [[nodiscard]] int release() { return std::exchange(fd_, -1); }
+
     // Closes now and says whether the close succeeded (a failed close can mean lost written data).
     [[nodiscard]] bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
 

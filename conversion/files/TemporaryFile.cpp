@@ -42,6 +42,12 @@ bool TemporaryFile::setMode(mode_t mode)
     return ::fchmod(file_.get(), mode) == 0;
 }
 
+bool TemporaryFile::setModificationTime(const timespec& time)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, time};
+    return ::futimens(file_.get(), times) == 0;
+}
+
 bool TemporaryFile::syncData()
 {
     return ::fdatasync(file_.get()) == 0;

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +34,8 @@ public:
 
     [[nodiscard]] bool writeAll(std::span<const std::uint8_t> bytes);
     [[nodiscard]] bool setMode(mode_t mode);
+    // Sets the modification time (the access time stays); after the last write, which would change it.
+    [[nodiscard]] bool setModificationTime(const timespec& time);
     [[nodiscard]] bool syncData();
 
     enum class Publication : std::uint8_t {

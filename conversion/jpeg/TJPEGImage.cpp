@@ -84,10 +84,10 @@ void TJPEGImage::SaveToStream(TStream& stream)
     stream.WriteBuffer(encoded_.span());
 }
 
-void TJPEGImage::SaveToFile(std::string_view path)
+void TJPEGImage::SaveToFile(std::string_view path, const std::optional<timespec>& modificationTime)
 {
     Compress();
-    replaceFileContents(path, encoded_.span());
+    replaceFileContents(path, encoded_.span(), modificationTime);
 }
 
 void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> fileBytes)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -48,8 +49,9 @@ public:
     // Writes the encoded bytes (encoding first if needed) to a stream.
     void SaveToStream(TStream& stream);
     // Encodes completely, then replaces the file at `path` with the bytes so that a failure leaves any
-    // earlier file there untouched. Throws EFCreateError, EWriteError and the encoding errors.
-    void SaveToFile(std::string_view path);
+    // earlier file there untouched; the file has `modificationTime` from the start when one is given.
+    // Throws EFCreateError, EWriteError and the encoding errors.
+    void SaveToFile(std::string_view path, const std::optional<timespec>& modificationTime = std::nullopt);
 
     // Loads a JPEG file's bytes: decodes them into the private bitmap and keeps them as encoded data.
     // Throws EJPEG for data the library refuses and EReadError for a file or scan that ends early.

@@ -15,6 +15,7 @@
 #include "cli/ConvertCommand.h"
 #include "cli/SourceConversion.h"
 #include "conversion/Exceptions.h"
+#include "tests/cli/CommandHarness.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
@@ -23,67 +24,23 @@
 namespace quorvanel {
 namespace {
 
+using test::asText;
+using test::CommandRun;
 using test::readFileBytes;
+using test::runCommand;
+using test::steppingClock;
 using test::TempDir;
+using test::Terminal;
+using test::WorkingFolder;
+using test::writeBmp;
 using test::writeFileBytes;
 using Bytes = std::vector<std::uint8_t>;
-
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-struct Terminal {
-    bool out = false;
-    bool err = false;
-    CommandStreams::Clock clock = {};
-};
-
-CommandRun run(std::vector<std::string> arguments, const std::string& input = "", const Terminal& terminal = {})
-{
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    CommandStreams streams{in, out, err, terminal.out, terminal.err};
-    if (terminal.clock)
-        streams.now = terminal.clock;
-    const int status = runConvertCommand(arguments, streams);
-    return {status, out.str(), err.str()};
-}
-
-std::string writeBmp(const TempDir& folder, const std::string& name, std::uint8_t grey = 0x80)
-{
-    const std::vector<std::uint8_t> rgb(12 * 10 * 3, grey);
-    test::writePlainBmp24(folder.file(name), 12, 10, rgb);
-    return folder.file(name);
-}
-
-std::string asText(const Bytes& bytes)
-{
-    return {bytes.begin(), bytes.end()};
-}
-
-// Makes a folder the working folder for one test, so that sources can be named as users type them.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const TempDir& folder) : previous_(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder.path());
-    }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-    ~WorkingFolder() { std::filesystem::current_path(previous_); }
-
-private:
-    std::filesystem::path previous_;
-};
 
 TEST(ConvertCommand, ConvertsSilentlyToTheDerivedDestinationAtQuality60)
 {
     TempDir folder;
     const std::string source = writeBmp(folder, "casa.bmp");
-    const CommandRun result = run({source});
+    const CommandRun result = runCommand({source});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
@@ -108,7 +65,7 @@ TEST(ConvertCommand, OptionSpellings)
     for (const auto& arguments : spellings) {
         SCOPED_TRACE(::testing::PrintToString(arguments));
         std::filesystem::remove(destination);
-        const CommandRun result = run(arguments);
+        const CommandRun result = runCommand(arguments);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(readFileBytes(destination), test::cjpegBytes(source, 30));
     }
@@ -132,12 +89,12 @@ TEST(ConvertCommand, GrayscaleAndProgressiveGiveTheirForms)
 
         std::vector<std::string> toFile = options;
         toFile.insert(toFile.end(), {"-o", destination, source});
-        EXPECT_EQ(run(toFile).status, 0);
+        EXPECT_EQ(runCommand(toFile).status, 0);
         EXPECT_EQ(readFileBytes(destination), expected);
 
         std::vector<std::string> toOutput = options;
         toOutput.insert(toOutput.end(), {"-o", "-", source});
-        EXPECT_EQ(run(toOutput).out, asText(expected));
+        EXPECT_EQ(runCommand(toOutput).out, asText(expected));
     }
 }
 
@@ -146,7 +103,7 @@ TEST(ConvertCommand, DoubleDashLetsASourceStartWithADash)
     TempDir folder;
     const std::string source = writeBmp(folder, "-q.bmp");
     const WorkingFolder here(folder);
-    const CommandRun result = run({"--", "-q.bmp"});
+    const CommandRun result = runCommand({"--", "-q.bmp"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readFileBytes(folder.file("-q.jpg")), test::cjpegBytes(source, 60));
 }
@@ -163,7 +120,7 @@ TEST(ConvertCommand, EachFailurePrintsItsSourceAndTheErrorBoxTextInSourceOrderAn
         SCOPED_TRACE(std::string("-j ") + jobs);
         std::vector<std::string> arguments{"-j", jobs};
         arguments.insert(arguments.end(), sources.begin(), sources.end());
-        const CommandRun result = run(arguments);
+        const CommandRun result = runCommand(arguments);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, expected);
@@ -183,7 +140,7 @@ TEST(ConvertCommand, FailuresKeepSourceOrderWhenALaterSourceFailsFirst)
     writeFileBytes(folder.file("lento.bmp"), BmpBuilder().size(8192, 8192).bits(8).compression(BmpBuilder::BI_RLE8)
                                                  .palette({0x336699}).pixels({0, 1}).build());
     std::filesystem::create_directory(folder.file("lento.jpg"));
-    const CommandRun result = run({"-j", "2", folder.file("lento.bmp"), folder.file("falta.bmp")});
+    const CommandRun result = runCommand({"-j", "2", folder.file("lento.bmp"), folder.file("falta.bmp")});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "quorvanel-convert: " + folder.file("lento.bmp") + ": Cannot create file " +
                               folder.file("lento.jpg") + ".\n" + "quorvanel-convert: " + folder.file("falta.bmp") +
@@ -218,9 +175,18 @@ TEST(ConvertCommand, UsageErrorsExitWith2AndShowTheUsage)
         {"--jobs=1025", source},
         {"-", source},
         {source, "-"},
+        {"-d", "", source},
+        {"--output-dir=", source},
+        {"-d"},
+        {"-d", folder.path().string(), "--output-dir", folder.path().string(), source},
+        {"-o", folder.file("x.jpg"), "-d", folder.path().string(), source},
+        {"-r", "-o", folder.file("x.jpg"), source},
+        {"-d", folder.path().string(), "-"},
+        {"--update=yes", source},
+        {"-rx", source},
     };
     for (const auto& arguments : unusable) {
-        const CommandRun result = run(arguments);
+        const CommandRun result = runCommand(arguments);
         EXPECT_EQ(result.status, 2) << ::testing::PrintToString(arguments);
         EXPECT_EQ(result.err.rfind("quorvanel-convert: ", 0), 0u) << result.err;
         EXPECT_NE(result.err.find("Usage: quorvanel-convert"), std::string::npos);
@@ -230,11 +196,11 @@ TEST(ConvertCommand, UsageErrorsExitWith2AndShowTheUsage)
 
 TEST(ConvertCommand, HelpAndVersion)
 {
-    const CommandRun help = run({"--help"});
+    const CommandRun help = runCommand({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: quorvanel-convert", 0), 0u);
-    EXPECT_EQ(run({"-h"}).out, help.out);
-    EXPECT_EQ(run({"--version"}).out, "quorvanel-convert 1.0.0.0\n");
+    EXPECT_EQ(runCommand({"-h"}).out, help.out);
+    EXPECT_EQ(runCommand({"--version"}).out, "quorvanel-convert 1.0.0.0\n");
 }
 
 // An output that refuses the text (a full disk, a closed pipe) makes the exit status say so.
@@ -275,7 +241,7 @@ TEST_P(Collision, FirstSourceKeepsTheDestinationWhateverTheJobs)
         std::vector<std::string> arguments{"-j", jobs};
         arguments.insert(arguments.end(), sources.begin(), sources.end());
         const WorkingFolder here(folder);
-        const CommandRun result = run(arguments);
+        const CommandRun result = runCommand(arguments);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, expected);
 
@@ -338,6 +304,25 @@ INSTANTIATE_TEST_SUITE_P(
                                                        "quorvanel-convert: x.bmp: Destination x.jpg would overwrite the "
                                                        "earlier source x.jpg.\n")};
                       }},
+        CollisionCase{"SameNameFromTwoFoldersInTheOutputFolder",
+                      [](const TempDir& f) {
+                          writeBmp(f, "a/x.bmp", 0x10);
+                          writeBmp(f, "b/x.bmp", 0x90);
+                          std::filesystem::create_directory(f.file("out"));
+                          return std::pair{std::vector<std::string>{"-d", "out", "a/x.bmp", "b/x.bmp"},
+                                           std::string("quorvanel-convert: b/x.bmp: Destination out/x.jpg is also "
+                                                       "the destination of a/x.bmp.\n")};
+                      }},
+        CollisionCase{"TwoTreesMirroredIntoOneOutputFolder",
+                      [](const TempDir& f) {
+                          writeBmp(f, "a/sub/x.bmp", 0x10);
+                          writeBmp(f, "b/sub/x.BMP", 0x90);
+                          writeBmp(f, "b/sub/y.bmp", 0x90);
+                          std::filesystem::create_directory(f.file("out"));
+                          return std::pair{std::vector<std::string>{"-r", "-d", "out", "a", "b"},
+                                           std::string("quorvanel-convert: b/sub/x.BMP: Destination out/sub/x.jpg is "
+                                                       "also the destination of a/sub/x.bmp.\n")};
+                      }},
         CollisionCase{"SourceIsAnEarlierDestination",
                       [](const TempDir& f) {
                           writeBmp(f, "x.bmp", 0x10);
@@ -357,26 +342,26 @@ TEST(ConvertCommand, StandardInputAndOutputGiveTheBytesOfTheFileRoute)
     const std::string bmp = asText(readFileBytes(source));
     const std::string jpeg = asText(test::cjpegBytes(source, 70));
     writeFileBytes(folder.file("foto.jpg"), test::cjpegBytes(source, 95));
-    ASSERT_EQ(run({"-q", "70", "-o", folder.file("desde-jpeg.jpg"), folder.file("foto.jpg")}).status, 0);
+    ASSERT_EQ(runCommand({"-q", "70", "-o", folder.file("desde-jpeg.jpg"), folder.file("foto.jpg")}).status, 0);
     const std::string fromJpeg = asText(readFileBytes(folder.file("desde-jpeg.jpg")));
 
-    const CommandRun toOut = run({"-q", "70", "-o", "-", source});
+    const CommandRun toOut = runCommand({"-q", "70", "-o", "-", source});
     EXPECT_EQ(toOut.status, 0);
     EXPECT_EQ(toOut.out, jpeg);
 
-    const CommandRun inToFile = run({"-q", "70", "-o", folder.file("desde-entrada.jpg"), "-"}, bmp);
+    const CommandRun inToFile = runCommand({"-q", "70", "-o", folder.file("desde-entrada.jpg"), "-"}, bmp);
     EXPECT_EQ(inToFile.status, 0);
     EXPECT_EQ(asText(readFileBytes(folder.file("desde-entrada.jpg"))), jpeg);
 
-    EXPECT_EQ(run({"-q", "70", "-"}, bmp).out, jpeg);  // standard input alone writes standard output
-    EXPECT_EQ(run({"-q", "70", "-o", "-", "-"}, bmp).out, jpeg);
-    EXPECT_EQ(run({"-q", "70", "-"}, asText(readFileBytes(folder.file("foto.jpg")))).out, fromJpeg);
+    EXPECT_EQ(runCommand({"-q", "70", "-"}, bmp).out, jpeg);  // standard input alone writes standard output
+    EXPECT_EQ(runCommand({"-q", "70", "-o", "-", "-"}, bmp).out, jpeg);
+    EXPECT_EQ(runCommand({"-q", "70", "-"}, asText(readFileBytes(folder.file("foto.jpg")))).out, fromJpeg);
 }
 
 TEST(ConvertCommand, StandardInputOfNoKnownKindIsNotAValidBitmap)
 {
     for (const std::string input : {"", "GIF89a", "B", "\xFF"}) {
-        const CommandRun result = run({"-o", "-", "-"}, input);
+        const CommandRun result = runCommand({"-o", "-", "-"}, input);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "quorvanel-convert: -: Bitmap image is not valid.\n");
@@ -389,22 +374,15 @@ TEST(ConvertCommand, RefusesToWriteAJpegToATerminal)
     const std::string source = writeBmp(folder, "casa.bmp");
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"-o", "-", source},
                                                       std::vector<std::string>{"-"}}) {
-        const CommandRun result = run(arguments, asText(readFileBytes(source)), {.out = true});
+        const CommandRun result = runCommand(arguments, asText(readFileBytes(source)), {.out = true});
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.rfind("quorvanel-convert: ", 0), 0u);
     }
-    EXPECT_EQ(run({source}, "", {.out = true}).status, 0);  // files are fine
+    EXPECT_EQ(runCommand({source}, "", {.out = true}).status, 0);  // files are fine
 }
 
 // --- Progress line -------------------------------------------------------------------------------
-
-// A clock for the progress line that moves `step` on every reading.
-CommandStreams::Clock steppingClock(std::chrono::milliseconds step)
-{
-    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
-    return [now, step] { return *now += step; };
-}
 
 TEST(ConvertCommand, ProgressLineOnATerminalWithFailuresAboveIt)
 {
@@ -414,7 +392,7 @@ TEST(ConvertCommand, ProgressLineOnATerminalWithFailuresAboveIt)
     std::vector<std::string> arguments{"-j", "1"};
     arguments.insert(arguments.end(), sources.begin(), sources.end());
 
-    const CommandRun result = run(arguments, "", {.err = true, .clock = steppingClock(std::chrono::seconds(1))});
+    const CommandRun result = runCommand(arguments, "", {.err = true, .clock = steppingClock(std::chrono::seconds(1))});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "\r0/4 converted\x1b[K"
                           "\r1/4 converted, 1.0 pictures/s, 0:03 left\x1b[K"
@@ -432,7 +410,7 @@ TEST(ConvertCommand, ProgressLineIsRedrawnAtMostTenTimesASecond)
         arguments.push_back(writeBmp(folder, name));
     // 40 ms a reading: of the updates after the first drawing (at 40, 80, 120 and 160 ms; none after
     // the last source), only the one 120 ms after it is drawn.
-    const CommandRun result = run(arguments, "", {.err = true, .clock = steppingClock(std::chrono::milliseconds(40))});
+    const CommandRun result = runCommand(arguments, "", {.err = true, .clock = steppingClock(std::chrono::milliseconds(40))});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "\r0/5 converted\x1b[K"
                           "\r3/5 converted, 25.0 pictures/s, 0:00 left\x1b[K"
@@ -445,9 +423,9 @@ TEST(ConvertCommand, NoProgressLineWhenQuietForOneSourceOrOffATerminal)
     const std::string a = writeBmp(folder, "a.bmp");
     const std::string b = writeBmp(folder, "b.bmp");
     const Terminal terminal{.err = true, .clock = steppingClock(std::chrono::seconds(1))};
-    EXPECT_EQ(run({"--quiet", a, b}, "", terminal).err, "");
-    EXPECT_EQ(run({a}, "", terminal).err, "");
-    EXPECT_EQ(run({a, b}).err, "");
+    EXPECT_EQ(runCommand({"--quiet", a, b}, "", terminal).err, "");
+    EXPECT_EQ(runCommand({a}, "", terminal).err, "");
+    EXPECT_EQ(runCommand({a, b}).err, "");
 }
 
 // --- Failures inside a worker --------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The bash completion of quorvanel-convert, loaded as bash-completion loads it: options, the values of
-# -q and -o, picture files, and files only after "--".
+# -q, -o and -d, picture files, and files only after "--".
 #     bash_completion_test.sh path/to/quorvanel-convert.bash-completion
 set -euo pipefail
 source /usr/share/bash-completion/bash_completion
@@ -29,9 +29,12 @@ expect() {  # EXPECTED WORD...: completes the last word
 }
 
 expect "--quality= --quiet" quorvanel-convert --q
-expect "--output=" quorvanel-convert --o
+expect "--output-dir= --output=" quorvanel-convert --o
 expect "--grayscale" quorvanel-convert --g
-expect "--progressive" quorvanel-convert --p
+expect "--preserve-time --progressive" quorvanel-convert --p
+expect "--recursive" quorvanel-convert --r
+expect "carpeta" quorvanel-convert -d ""
+expect "carpeta" quorvanel-convert --output-dir ""
 expect "100" quorvanel-convert -q 10
 expect "-q.bmp carpeta casa.bmp foto.JPG" quorvanel-convert ""
 expect "-q" quorvanel-convert -q

@@ -81,6 +81,7 @@ namespace quorvanel {
 namespace {
 
 using test::ChildOutcome;
+using test::PermissionsRestorer;
 using test::conversionMessage;
 using test::earlierContent;
 using test::readFileBytes;
@@ -103,32 +104,6 @@ Bytes gradientBmp()
     return BmpBuilder().size(40, 30).rows(rows).build();
 }
 
-// Puts a folder's permissions back when a test ends, so that TempDir can remove what is inside.
-class PermissionsRestorer {
-public:
-    explicit PermissionsRestorer(std::filesystem::path path) : path_(std::move(path)) {}
-    PermissionsRestorer(const PermissionsRestorer&) = delete;
-    PermissionsRestorer& operator=(const PermissionsRestorer&) = delete;
-    ~PermissionsRestorer()
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     ignored);
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
-// The folder tree's entries, for "nothing added, nothing removed".
-std::vector<std::string> treeOf(const TempDir& folder)
-{
-    std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
-        entries.push_back(std::filesystem::relative(entry.path(), folder.path()).string());
-    std::ranges::sort(entries);
-    return entries;
-}
 
 // --- Permissions, as nobody -------------------------------------------------------------------------
 
@@ -154,14 +129,14 @@ TEST_P(UnprivilegedFailure, SaysWhyAndLosesNothing)
     const PermissionsRestorer restoreSalida(folder.file("salida"));
     const PermissionsRestorer restoreCasa(folder.file("casa.bmp"));
     const auto [source, destination, expected] = GetParam().prepare(folder);
-    const auto treeBefore = treeOf(folder);
+    const auto treeBefore = folder.tree();
 
     const ChildOutcome outcome = runInChild([&] { return conversionMessage(source, destination); }, true);
     if (!outcome.text)
         GTEST_SKIP() << "needs an unprivileged user: " << outcome.whyNot;
     EXPECT_EQ(*outcome.text, expected);
     EXPECT_EQ(readFileBytes(folder.file("salida/casa.jpg")), earlierContent);
-    EXPECT_EQ(treeOf(folder), treeBefore);
+    EXPECT_EQ(folder.tree(), treeBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -217,7 +192,7 @@ TEST_P(DestinationFolderChangedAfterEncoding, IsACreateErrorAndTheEncodedBytesSt
     const Bytes encoded(jpeg.EncodedData().begin(), jpeg.EncodedData().end());
 
     GetParam().change(salida);
-    const auto treeBefore = treeOf(folder);
+    const auto treeBefore = folder.tree();
     const std::string destination = salida + "/casa.jpg";
     try {
         jpeg.SaveToFile(destination);
@@ -225,7 +200,7 @@ TEST_P(DestinationFolderChangedAfterEncoding, IsACreateErrorAndTheEncodedBytesSt
     } catch (const Exception& error) {
         EXPECT_STREQ(error.what(), ("Cannot create file " + destination).c_str());
     }
-    EXPECT_EQ(treeOf(folder), treeBefore);
+    EXPECT_EQ(folder.tree(), treeBefore);
 
     // Nothing was lost: the same bytes can still be saved elsewhere.
     jpeg.SaveToFile(folder.file("otra.jpg"));
@@ -255,13 +230,13 @@ TEST_P(CharacterDeviceSource, CannotBeOpenedAndNothingHangs)
     const std::string source = folder.file("x.bmp");
     std::filesystem::create_symlink(GetParam(), source);
     writeFileBytes(folder.file("x.jpg"), earlierContent);
-    const auto treeBefore = treeOf(folder);
+    const auto treeBefore = folder.tree();
 
     const ChildOutcome outcome = runInChild([&] { return conversionMessage(source, folder.file("x.jpg")); }, false);
     ASSERT_TRUE(outcome.text) << outcome.whyNot;
     EXPECT_EQ(*outcome.text, "Cannot open file " + source);
     EXPECT_EQ(readFileBytes(folder.file("x.jpg")), earlierContent);
-    EXPECT_EQ(treeOf(folder), treeBefore);
+    EXPECT_EQ(folder.tree(), treeBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CharacterDeviceSource, testing::Values("/dev/zero", "/dev/null", "/dev/urandom"),
@@ -306,11 +281,11 @@ TEST_P(SourceResizedWhileRead, ConvertsWhatWasReadOrSaysWhy)
         writeFileBytes(folder.file("igual.bmp"), *GetParam().equivalent);
         ASSERT_EQ(conversionMessage(folder.file("igual.bmp"), folder.file("igual.jpg")), "");
         EXPECT_EQ(readFileBytes(destination), readFileBytes(folder.file("igual.jpg")));
-        EXPECT_EQ(treeOf(folder), (std::vector<std::string>{"casa.bmp", "casa.jpg", "igual.bmp", "igual.jpg"}));
+        EXPECT_EQ(folder.tree(), (std::vector<std::string>{"casa.bmp", "casa.jpg", "igual.bmp", "igual.jpg"}));
     } else {
         EXPECT_EQ(message, GetParam().message);
         EXPECT_EQ(readFileBytes(destination), earlierContent);
-        EXPECT_EQ(treeOf(folder), (std::vector<std::string>{"casa.bmp", "casa.jpg"}));
+        EXPECT_EQ(folder.tree(), (std::vector<std::string>{"casa.bmp", "casa.jpg"}));
     }
 }
 

@@ -33,6 +33,29 @@ std::vector<std::string> TempDir::entries() const
     return names;
 }
 
+namespace {
+
+// Every entry below `folder`, entering no symbolic link (not even one that loops or dangles).
+void collectTree(const std::filesystem::path& root, const std::filesystem::path& folder,
+                 std::vector<std::string>& entries)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        entries.push_back(entry.path().lexically_relative(root).string());
+        if (entry.symlink_status().type() == std::filesystem::file_type::directory)
+            collectTree(root, entry.path(), entries);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> TempDir::tree() const
+{
+    std::vector<std::string> entries;
+    collectTree(path_, path_, entries);
+    std::ranges::sort(entries);
+    return entries;
+}
+
 std::vector<std::uint8_t> readFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

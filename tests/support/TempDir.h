@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvanel::test {
@@ -21,6 +22,27 @@ public:
     [[nodiscard]] std::string file(const std::string& name) const { return (path_ / name).string(); }
     // The names of the entries in the folder, sorted.
     [[nodiscard]] std::vector<std::string> entries() const;
+    // Every entry below the folder, at any depth, as a path relative to it, sorted; links are not
+    // followed. For "nothing added, nothing removed".
+    [[nodiscard]] std::vector<std::string> tree() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Gives the owner back every permission on a file or folder when a test ends, so that TempDir can
+// remove what is inside.
+class PermissionsRestorer {
+public:
+    explicit PermissionsRestorer(std::filesystem::path path) : path_(std::move(path)) {}
+    PermissionsRestorer(const PermissionsRestorer&) = delete;
+    PermissionsRestorer& operator=(const PermissionsRestorer&) = delete;
+    ~PermissionsRestorer()
+    {
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
+    }
 
 private:
     std::filesystem::path path_;

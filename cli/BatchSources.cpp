@@ -1,0 +1,63 @@
+#include "cli/BatchSources.h"
+
+#include <sys/stat.h>
+
+#include "cli/CommandOptions.h"
+#include "conversion/Exceptions.h"
+#include "conversion/PathRules.h"
+#include "conversion/PictureKinds.h"
+#include "conversion/files/FolderTree.h"
+
+namespace quorvanel {
+namespace {
+
+bool namesABitmap(std::string_view name)
+{
+    const auto kind = findPictureKind(pictureExtension(name));
+    return kind && kind->graphicClass == GraphicClass::Bitmap;
+}
+
+// A folder, or a symbolic link to one: named on the command line, a link is followed.
+bool isFolder(const std::string& path)
+{
+    struct stat status {};
+    return path != standardStreamName && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The last component of a path, trailing slashes aside.
+std::string fileNameOf(std::string_view path)
+{
+    while (path.size() > 1 && path.ends_with('/'))
+        path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+std::vector<BatchSource> gatherSources(const std::vector<std::string>& named, bool recursive)
+{
+    std::vector<BatchSource> sources;
+    sources.reserve(named.size());
+    for (const std::string& path : named) {
+        if (!isFolder(path)) {
+            sources.push_back({path, fileNameOf(path), std::nullopt});
+            continue;
+        }
+        if (!recursive) {
+            // A folder is not a picture file, whatever its name says.
+            sources.push_back({path, fileNameOf(path), EFOpenError(path).what()});
+            continue;
+        }
+        for (FoundFile& found : filesBelow(path, namesABitmap)) {
+            std::string foundPath = found.below.empty() ? path : pathBelow(path, found.below);
+            std::optional<std::string> failure;
+            if (found.unreadableFolder)
+                failure = EFOpenError(foundPath).what();
+            sources.push_back({std::move(foundPath), std::move(found.below), std::move(failure)});
+        }
+    }
+    return sources;
+}
+
+}  // namespace quorvanel

@@ -1,0 +1,52 @@
+// Runs quorvanel-convert's command in this process, with chosen input, terminals and clock, and the
+// small files and folders that its tests share.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/ConvertCommand.h"
+#include "tests/support/TempDir.h"
+
+namespace quorvanel::test {
+
+struct CommandRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Which standard streams are terminals, and the clock of the progress line (the real one when empty).
+struct Terminal {
+    bool out = false;
+    bool err = false;
+    CommandStreams::Clock clock = {};
+};
+
+CommandRun runCommand(const std::vector<std::string>& arguments, const std::string& input = "",
+                      const Terminal& terminal = {});
+
+// A clock for the progress line that moves `step` on every reading.
+CommandStreams::Clock steppingClock(std::chrono::milliseconds step);
+
+// A 12 × 10 24-bit bitmap of one grey at `name` in the folder, its folders made; returns its path.
+std::string writeBmp(const TempDir& folder, const std::string& name, std::uint8_t grey = 0x80);
+
+std::string asText(const std::vector<std::uint8_t>& bytes);
+
+// Makes a folder the working folder for one test, so that sources can be named as users type them.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const TempDir& folder);
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    ~WorkingFolder();
+
+private:
+    std::filesystem::path previous_;
+};
+
+}  // namespace quorvanel::test
