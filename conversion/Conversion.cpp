@@ -8,9 +8,10 @@
 
 namespace quorvanel {
 
-TJPEGImage encoderForPicture(TPicture& holder, int quality, unsigned threads)
+TJPEGImage encoderForPicture(TPicture& holder, int quality, unsigned threads, Colour background)
 {
-    const TBitmap& bitmap = holder.Bitmap();
+    TBitmap bitmap = holder.Bitmap();  // shares the pixels
+    bitmap.SetBackground(background);
     // An empty picture encodes to no bytes at all, which is no JPEG: writing it would replace an
     // earlier destination with an empty file and call that a success.
     if (bitmap.Empty())
@@ -23,14 +24,14 @@ TJPEGImage encoderForPicture(TPicture& holder, int quality, unsigned threads)
 }
 
 void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
-                      unsigned threads)
+                      unsigned threads, Colour background)
 {
     // Writing onto the source would destroy the picture being converted.
     if (sameExistingFile(source, destination))
         throw EInvalidOperation::sameFile(destination);
 
     holder.LoadFromFile(source);
-    encoderForPicture(holder, quality, threads).SaveToFile(destination);
+    encoderForPicture(holder, quality, threads, background).SaveToFile(destination);
 }
 
 }  // namespace quorvanel

@@ -14,7 +14,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "conversion/bmp/BitmapReader.h"
+#include "conversion/BitmapFile.h"
 #include "conversion/ByteBuffer.h"
 #include "conversion/Exceptions.h"
 #include "conversion/jpeg/BitmapScanlines.h"
@@ -103,7 +103,7 @@ void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality)
 void readAndExpand(const std::uint8_t* data, std::size_t size)
 {
     guarded([&] {
-        const TBitmap bitmap = readBitmap(copyInput(data, size));
+        const TBitmap bitmap = readBitmapFile(copyInput(data, size));
         if (bitmap.Empty())
             return;
         if (bitmap.Width() > expandBudget)
@@ -122,7 +122,7 @@ void readAndExpand(const std::uint8_t* data, std::size_t size)
 
 void convertInMemory(const std::uint8_t* data, std::size_t size)
 {
-    guarded([&] { encodeAndCheck(readBitmap(copyInput(data, size)), static_cast<std::uint8_t>(1 + size % 100)); });
+    guarded([&] { encodeAndCheck(readBitmapFile(copyInput(data, size)), static_cast<std::uint8_t>(1 + size % 100)); });
 }
 
 void convertJpegSource(const std::uint8_t* data, std::size_t size)

@@ -9,10 +9,11 @@
 
 namespace quorvanel::fuzz {
 
-// readBitmap, then every row widened with expandRowToBgr.
+// readBitmapFile (the BMP reader, the JPEG and PNG streams inside, colour profiles), then every row
+// widened with expandRowToBgr.
 void readAndExpand(const std::uint8_t* data, std::size_t size);
 
-// readBitmap, then TJPEGImage Assign and SaveToStream into a TMemoryStream; the JPEG must decode to
+// readBitmapFile, then TJPEGImage Assign and SaveToStream into a TMemoryStream; the JPEG must decode to
 // the bitmap's width and height, or be empty exactly when the bitmap is.
 void convertInMemory(const std::uint8_t* data, std::size_t size);
 
