@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/TBitmap.h"
+
 namespace quorvanel {
 
 inline constexpr int defaultQuality = 60;
@@ -18,12 +20,17 @@ inline constexpr std::string_view standardStreamName = "-";
 struct CommandOptions {
     int quality = defaultQuality;
     unsigned jobs = 1;  // the number of processors unless given
+    Colour background = white;  // what transparent pixels are flattened onto
     std::optional<std::string> output;
     std::vector<std::string> sources;
     bool quiet = false;
     bool help = false;
     bool version = false;
 };
+
+// A background colour as the command line writes it: "#RRGGBB" (hexadecimal digits in either case),
+// "white" or "black"; nothing for anything else.
+[[nodiscard]] std::optional<Colour> parseBackground(std::string_view text);
 
 // The options, or nothing with `problem` saying what makes the command line unusable.
 [[nodiscard]] std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> arguments,

@@ -54,7 +54,8 @@ bool convertAll(const std::vector<PlannedSource>& plan, const std::vector<std::s
     const unsigned threadsPerSource = std::max(1u, usableProcessors() / atOnce);
     runOnWorkers(atOnce, [&] {
         for (std::size_t i; !stopRequested() && (i = next++) < plan.size();)
-            report.finished(i, convertSource(plan[i], options.quality, threadsPerSource, streams.in, streams.out));
+            report.finished(i, convertSource(plan[i], options.quality, threadsPerSource, options.background, streams.in,
+                                             streams.out));
     });
     return report.end();
 }

@@ -27,8 +27,8 @@ std::optional<std::string> failureText(const std::function<void()>& attempt)
     }
 }
 
-std::optional<std::string> convertSource(const PlannedSource& planned, int quality, unsigned threads, std::istream& in,
-                                         std::ostream& out)
+std::optional<std::string> convertSource(const PlannedSource& planned, int quality, unsigned threads,
+                                         Colour background, std::istream& in, std::ostream& out)
 {
     if (planned.refusal)
         return planned.refusal;
@@ -37,14 +37,14 @@ std::optional<std::string> convertSource(const PlannedSource& planned, int quali
         const bool toOutput = planned.destination == standardStreamName;
         TPicture holder;
         if (!fromInput && !toOutput) {
-            convertirBMPJPEG(holder, planned.source, planned.destination, quality, threads);
+            convertirBMPJPEG(holder, planned.source, planned.destination, quality, threads, background);
             return;
         }
         if (fromInput)
             holder.LoadFromData(readWholeStream(in));
         else
             holder.LoadFromFile(planned.source);
-        TJPEGImage jpeg = encoderForPicture(holder, quality, threads);
+        TJPEGImage jpeg = encoderForPicture(holder, quality, threads, background);
         if (toOutput) {
             OutputStream stream(out);
             jpeg.SaveToStream(stream);
