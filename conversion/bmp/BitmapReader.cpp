@@ -57,8 +57,9 @@ constexpr std::size_t paletteCapacity = 256;
 // that size converts in well under a second and 100 MiB. Beyond it the data may describe at most 128
 // pixels a byte: a two-byte run pair paints at most 255 pixels, so only a picture made mostly of
 // skipped (end-of-line, delta) background can be larger. This also bounds the raster the decoder
-// allocates to 128 times the data (three times that for RLE24), plus the floor. Huffman 1D data is held
-// to the same rule. Uncompressed pictures need no guard: their file holds every pixel.
+// allocates to 128 times the data, plus the floor: for RLE24, whose raster has three bytes a pixel, the
+// rule counts raster bytes rather than pixels. Huffman 1D data is held to the pixel rule (its raster
+// is a bit a pixel). Uncompressed pictures need no guard: their file holds every pixel.
 constexpr std::uint64_t believedPixels = std::uint64_t{1} << 26;
 constexpr std::uint64_t codedPixelsPerByte = 128;
 
@@ -346,7 +347,8 @@ TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteB
     case PixelCoding::Rle8:
     case PixelCoding::Rle4:
     case PixelCoding::Rle24: {
-        refuseBomb(pixels, data.size());
+        // The guard counts the raster's bytes: three a pixel for RLE24.
+        refuseBomb(format.coding == PixelCoding::Rle24 ? 3 * pixels : pixels, data.size());
         const RleFormat rle = format.coding == PixelCoding::Rle8   ? RleFormat::Rle8
                               : format.coding == PixelCoding::Rle4 ? RleFormat::Rle4
                                                                    : RleFormat::Rle24;

@@ -605,9 +605,9 @@ TEST(BitmapReader, RleLayoutIsIndexed8WithTheFilePalette)
     EXPECT_EQ(bitmap.storedRow(1)[0], 5);
 }
 
-// The guard against run-length pictures far larger than their data: each rule at its boundary, one
-// pixel (or one row) either side. Any claim up to 2^26 pixels is believed; beyond it, the data may
-// describe 128 pixels a byte. (Uncompressed pictures need no guard: their pixels must all be there.)
+// The guard against run-length (and Huffman) pictures far larger than their data: each rule at its
+// boundary, one pixel (or one row) either side. Any claim up to 2^26 pixels is believed; beyond it, the
+// data may describe 128 pixels a byte. RLE24 counts raster bytes, three a pixel. (Uncompressed pictures need no guard: their pixels must all be there.)
 struct SizeClaim {
     std::string name;
     std::function<Bytes()> file;  // built when the test runs: some are megabytes
@@ -631,6 +631,9 @@ std::vector<SizeClaim> sizeClaims()
         {"Rle128PixelsAByte", [=] { return rleWithMiBOfData(1 << 27).build(); }, true},
         {"Rle128PixelsAByteAndOneMore", [=] { return rleWithMiBOfData((1 << 27) + 1).build(); }, false},
         {"Rle4CountsTheSame", [=] { return rleWith4Bytes(8192, 8193).bits(4).compression(BI_RLE4).build(); }, false},
+        {"Huffman1DCountsTheSame", [=] { return rleWith4Bytes(8192, 8193).bits(1).compression(BCA_HUFFMAN1D).build(); }, false},
+        {"Rle24BelievedRasterBytes", [=] { return rleWith4Bytes(8192, 2730).headerSize(64).bits(24).compression(BCA_RLE24).build(); }, true},
+        {"Rle24CountsRasterBytes", [=] { return rleWith4Bytes(8192, 2731).headerSize(64).bits(24).compression(BCA_RLE24).build(); }, false},
         {"RleLargestClaim",
          [=] {
              constexpr auto max = std::numeric_limits<std::int32_t>::max();
