@@ -35,6 +35,9 @@ enum class PixelFormat : std::uint8_t {
                    // with 13 fraction bits, colours in linear light
 };
 
+// 1.0 in the s2.13 fixed point of Bgra64Linear channels.
+inline constexpr std::int32_t linearOne = 8192;
+
 struct PaletteEntry {
     std::uint8_t blue = 0;
     std::uint8_t green = 0;

@@ -10,8 +10,6 @@
 namespace quorvanel {
 namespace {
 
-constexpr std::uint32_t linearOne = 8192;  // 1.0 in s2.13
-
 struct Alpha {
     std::uint64_t value;
     std::uint64_t maximum;

@@ -83,9 +83,7 @@ void expandMasked(const BitmapLayout& layout, std::span<const std::uint8_t> row,
     }
 }
 
-// The 8-bit sRGB value of each linear s2.13 channel value from 0 to 1 (0 to 8192).
-constexpr std::int32_t linearOne = 8192;
-
+// The 8-bit sRGB value of each linear s2.13 channel value from 0 to 1 (0 to linearOne).
 const std::array<std::uint8_t, linearOne + 1>& srgbOfLinear()
 {
     static const auto table = [] {
