@@ -30,6 +30,7 @@
 //   | alpha mask present but every alpha 0                    | opaque                                |
 //   | 32-bit BI_RGB with a 40-byte header                     | no alpha, whatever the fourth byte    |
 //   | embedded profile out of the file's bounds; linked one   | ignored: the pixels are kept          |
+//   | JPEG or PNG stream of another size than the header's    | refused: not valid (BitmapFile.cpp)   |
 #include "conversion/bmp/BitmapReader.h"
 
 #include <algorithm>
