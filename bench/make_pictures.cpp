@@ -1,8 +1,9 @@
 // Writes the benchmark's pictures: one 8000 × 6000 scene stored in each BMP form the benchmark times
-// (24-bit bottom-up and top-down, 8-bit palette, RLE8, 16-bit 5-6-5 bit fields, 32-bit) and as a binary
-// PPM (the plainest input cjpeg reads, so that its time is almost all encoding), sixteen 4000 × 3000
-// scenes for the batch, and a tree of 10 000 small pictures for walking folders. The scene is smooth
-// colour waves with fine grain, so that it compresses like a photograph rather than like a flat test card.
+// (24-bit bottom-up and top-down, 8-bit palette, RLE8, 16-bit 5-6-5 bit fields, 32-bit, 32-bit with an
+// alpha channel, 24-bit with an embedded colour profile) and as a binary PPM (the plainest input cjpeg
+// reads, so that its time is almost all encoding), sixteen 4000 × 3000 scenes for the batch, and a tree
+// of 10 000 small pictures for walking folders. The scene is smooth colour waves with fine grain, so
+// that it compresses like a photograph rather than like a flat test card.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/IccProfile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -50,7 +52,7 @@ void put16(std::vector<std::uint8_t>& out, std::uint32_t value)
     out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-enum class Form { Bgr24, Bgr24TopDown, Palette8, Rle8, Bitfields565, Bgrx32 };
+enum class Form { Bgr24, Bgr24TopDown, Palette8, Rle8, Bitfields565, Bgrx32, Bgra32Alpha, Bgr24Profile };
 
 std::uint8_t paletteIndex(const std::uint8_t* rgb)
 {
@@ -100,8 +102,8 @@ void writeBmp(const std::string& path, const Picture& picture, Form form)
 {
     const std::uint32_t bits = form == Form::Palette8 || form == Form::Rle8 ? 8
                                : form == Form::Bitfields565                  ? 16
-                               : form == Form::Bgrx32                        ? 32
-                                                                             : 24;
+                               : form == Form::Bgrx32 || form == Form::Bgra32Alpha ? 32
+                                                                                   : 24;
     const std::size_t stride = (std::size_t{bits} * picture.width + 31) / 32 * 4;
     std::vector<std::uint8_t> pixels;
     std::vector<std::uint8_t> indices(picture.width);
@@ -113,10 +115,15 @@ void writeBmp(const std::string& path, const Picture& picture, Form form)
             switch (form) {
             case Form::Bgr24:
             case Form::Bgr24TopDown:
+            case Form::Bgr24Profile:
                 pixels.insert(pixels.end(), {rgb[2], rgb[1], rgb[0]});
                 break;
             case Form::Bgrx32:
                 pixels.insert(pixels.end(), {rgb[2], rgb[1], rgb[0], 0});
+                break;
+            case Form::Bgra32Alpha:
+                // Opaque but for a band of changing transparency, as round an icon's edges.
+                pixels.insert(pixels.end(), {rgb[2], rgb[1], rgb[0], static_cast<std::uint8_t>(x % 512 < 256 ? 255 : x % 256)});
                 break;
             case Form::Bitfields565:
                 put16(pixels, (rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | rgb[2] >> 3);
@@ -158,6 +165,10 @@ void writeBmp(const std::string& path, const Picture& picture, Form form)
         bmp.compression(BmpBuilder::BI_RLE8);
     if (form == Form::Bitfields565)
         bmp.compression(BmpBuilder::BI_BITFIELDS).masks(0xF800, 0x07E0, 0x001F);
+    if (form == Form::Bgra32Alpha)
+        bmp.headerSize(124).compression(BmpBuilder::BI_BITFIELDS).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    if (form == Form::Bgr24Profile)
+        bmp.headerSize(124).colourSpace(BmpBuilder::PROFILE_EMBEDDED).profile(quorvanel::test::swappedRedGreenProfile());
     quorvanel::test::writeFileBytes(path, bmp.build());
 }
 
@@ -200,6 +211,8 @@ int main(int argc, char** argv)
     writeBmp(folder / "big8-rle.bmp", big, Form::Rle8);
     writeBmp(folder / "big16-565.bmp", big, Form::Bitfields565);
     writeBmp(folder / "big32.bmp", big, Form::Bgrx32);
+    writeBmp(folder / "big32-alpha.bmp", big, Form::Bgra32Alpha);
+    writeBmp(folder / "big24-profile.bmp", big, Form::Bgr24Profile);
     writePpm(folder / "big24.ppm", big);
     for (unsigned i = 1; i <= 16; ++i) {
         char name[16];

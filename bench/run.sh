@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Times quorvanel-convert against cjpeg on the same pictures and prints the ratios: 8000 × 6000 in each
-# stored form, a batch of sixteen 4000 × 3000 pictures, what replacing existing destinations costs over
-# making new ones (the data and folder syncs that make a replacement survive a power cut), one
-# picture on one and on two processors against cjpeg reading the same pixels as a PPM, and a tree of
-# 10 000 small pictures walked with -r -d against cjpeg run by find | xargs on every processor.
-# Medians of repeated runs (hyperfine), peak memory from /usr/bin/time. Run from anywhere:
-# bash bench/run.sh
+# stored form (a 32-bit one with alpha and a 24-bit one with a colour profile among them), a batch of
+# sixteen 4000 × 3000 pictures, what replacing existing destinations costs over making new ones (the
+# data and folder syncs that make a replacement survive a power cut), one picture on one and on two
+# processors against cjpeg reading the same pixels as a PPM, and a tree of 10 000 small pictures
+# walked with -r -d against cjpeg run by find | xargs on every processor. Medians of repeated runs
+# (hyperfine), peak memory from /usr/bin/time. Run from anywhere: bash bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +15,8 @@ cmake --build --preset release -j "$(nproc)" >/dev/null
 
 pictures=build/bench/pictures
 out=build/bench/out
-if [ ! -f "$pictures/batch/16.bmp" ] || [ ! -f "$pictures/big24.ppm" ] || [ ! -f "$pictures/tree/9/9/99.bmp" ]; then
+if [ ! -f "$pictures/batch/16.bmp" ] || [ ! -f "$pictures/big24.ppm" ] || [ ! -f "$pictures/big24-profile.bmp" ] ||
+   [ ! -f "$pictures/tree/9/9/99.bmp" ]; then
   echo "Making the pictures in $pictures ..."
   build/bench/make_bench_pictures "$pictures"
 fi
@@ -62,6 +63,12 @@ row "2. 8-bit peak memory vs its limit (KiB)" "$qmem8" "$limit8" "$(ratio "$qmem
 for form in big8-rle big16-565 big32 big24-topdown; do
   t=$(median "$ours -q 60 -o $out/$form.jpg $pictures/$form.bmp")
   row "3. $form time vs cjpeg on 24-bit (s)" "$t" "$cjpeg24" "$(ratio "$t" "$cjpeg24")" "<= 1.00"
+done
+
+# The forms whose rows get work of their own: alpha flattened, colours through a profile.
+for form in big32-alpha big24-profile; do
+  t=$(median "$ours -q 60 -o $out/$form.jpg $pictures/$form.bmp")
+  row "3. $form time vs cjpeg on 24-bit (s)" "$t" "$cjpeg24" "$(ratio "$t" "$cjpeg24")" "-"
 done
 
 batch=$(median "$ours -q 60 $pictures/batch/*.bmp")

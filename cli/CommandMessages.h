@@ -20,6 +20,8 @@ inline constexpr std::string_view usage =
     "      --progressive      write a progressive JPEG instead of a baseline one\n"
     "  -o, --output=DEST      destination file, with a single SOURCE only; - is standard output\n"
     "  -j, --jobs=JOBS        how many sources to convert at once (default: the number of processors)\n"
+    "      --background=COLOR what transparent pixels are flattened onto: #RRGGBB, white (default)\n"
+    "                         or black\n"
     "  -d, --output-dir=DIR   put each JPEG in the existing folder DIR instead of beside its source\n"
     "  -r, --recursive        convert the bitmaps in each SOURCE folder and the folders below it\n"
     "                         (with -d, the tree of folders is made again below DIR)\n"
@@ -39,6 +41,7 @@ inline constexpr std::string_view missingValue = "option %s needs a value";
 inline constexpr std::string_view unknownOption = "unknown option %s";
 inline constexpr std::string_view valueNotAllowed = "option %s takes no value";
 inline constexpr std::string_view badQuality = "quality must be a whole number from 1 to 100, not '%s'";
+inline constexpr std::string_view badBackground = "background must be #RRGGBB, white or black, not '%s'";
 inline constexpr std::string_view badJobs = "jobs must be a whole number from 1 to %s, not '%s'";
 inline constexpr std::string_view outputTwice = "-o can be given only once";
 inline constexpr std::string_view outputEmpty = "-o needs a file name";

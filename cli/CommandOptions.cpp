@@ -3,7 +3,9 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 #include <thread>
 
@@ -15,7 +17,7 @@ namespace {
 
 namespace text = commandMessages;
 
-enum LongOnly : int { quietOption = 256, versionOption, grayscaleOption, progressiveOption };
+enum LongOnly : int { quietOption = 256, versionOption, grayscaleOption, progressiveOption, backgroundOption };
 
 constexpr option longOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
@@ -24,6 +26,7 @@ constexpr option longOptions[] = {
     {"grayscale", no_argument, nullptr, grayscaleOption},
     {"progressive", no_argument, nullptr, progressiveOption},
     {"quiet", no_argument, nullptr, quietOption},
+    {"background", required_argument, nullptr, backgroundOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, versionOption},
     {"output-dir", required_argument, nullptr, 'd'},
@@ -102,7 +105,32 @@ std::optional<std::string> problemWithTheWhole(const CommandOptions& options)
     return std::nullopt;
 }
 
+std::optional<std::uint8_t> hexByte(std::string_view digits)
+{
+    std::uint8_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
 }  // namespace
+
+std::optional<Colour> parseBackground(std::string_view text)
+{
+    if (text == "white")
+        return white;
+    if (text == "black")
+        return Colour{0, 0, 0};
+    if (text.size() != 7 || text[0] != '#' || !std::ranges::all_of(text.substr(1), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return std::nullopt;
+    const auto red = hexByte(text.substr(1, 2));
+    const auto green = hexByte(text.substr(3, 2));
+    const auto blue = hexByte(text.substr(5, 2));
+    if (!red || !green || !blue)
+        return std::nullopt;
+    return Colour{*blue, *green, *red};
+}
 
 std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> arguments, std::string& problem)
 {
@@ -163,6 +191,13 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
         case quietOption:
             options.quiet = true;
             break;
+        case backgroundOption:
+            if (const auto background = parseBackground(value)) {
+                options.background = *background;
+                break;
+            }
+            problem = formatMessage(text::badBackground, {value});
+            return std::nullopt;
         case 'h':
             options.help = true;
             break;

@@ -21,6 +21,7 @@ struct CommandOptions {
     int quality = defaultQuality;
     JpegForm form;  // --grayscale, --progressive
     unsigned jobs = 1;  // the number of processors unless given
+    Colour background = white;  // what transparent pixels are flattened onto
     std::optional<std::string> output;
     std::vector<std::string> sources;
     // Batches of files: where the JPEGs go, folders walked, times kept, work skipped.
@@ -32,6 +33,10 @@ struct CommandOptions {
     bool help = false;
     bool version = false;
 };
+
+// A background colour as the command line writes it: "#RRGGBB" (hexadecimal digits in either case),
+// "white" or "black"; nothing for anything else.
+[[nodiscard]] std::optional<Colour> parseBackground(std::string_view text);
 
 // The options, or nothing with `problem` saying what makes the command line unusable.
 [[nodiscard]] std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> arguments,

@@ -57,6 +57,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         ConversionSettings settings;
         settings.threads = threads;
         settings.form = options.form;
+        settings.background = options.background;
         if (!fromInput && !toOutput) {
             if (options.update && upToDate(planned)) {
                 outcome.skipped = true;

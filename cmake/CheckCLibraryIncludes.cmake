@@ -4,7 +4,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 # The C libraries whose headers are policed: the imported target that links each, and its headers.
-set(libraries JPEG PNG ZLIB TIFF)
+set(libraries JPEG PNG ZLIB TIFF LCMS2)
 set(JPEG_target JPEG::JPEG)
 set(JPEG_headers jpeglib.h jerror.h jconfig.h jmorecfg.h turbojpeg.h)
 set(PNG_target PNG::PNG)
@@ -13,6 +13,8 @@ set(ZLIB_target ZLIB::ZLIB)
 set(ZLIB_headers zlib.h zconf.h)
 set(TIFF_target TIFF::TIFF)
 set(TIFF_headers tiff.h tiffio.h tiffconf.h tiffvers.h)
+set(LCMS2_target PkgConfig::LCMS2)
+set(LCMS2_headers lcms2.h lcms2_plugin.h)
 
 include("${ARGUMENTS}")
 

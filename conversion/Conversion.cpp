@@ -10,7 +10,8 @@ namespace quorvanel {
 
 TJPEGImage encoderForPicture(TPicture& holder, int quality, const ConversionSettings& settings)
 {
-    const TBitmap& bitmap = holder.Bitmap();
+    TBitmap bitmap = holder.Bitmap();  // shares the pixels
+    bitmap.SetBackground(settings.background);
     // An empty picture encodes to no bytes at all, which is no JPEG: writing it would replace an
     // earlier destination with an empty file and call that a success.
     if (bitmap.Empty())

@@ -20,6 +20,7 @@ struct JpegForm {
 struct ConversionSettings {
     unsigned threads = 1;                      // encode on up to this many threads
     JpegForm form;
+    Colour background = white;                 // what transparent pixels are flattened onto
     std::optional<timespec> modificationTime;  // given to the destination when set
 };
 

@@ -11,6 +11,7 @@ constexpr std::array kinds{
     PictureKind{"emf", GraphicClass::Metafile, "Enhanced Metafiles"},
     PictureKind{"ico", GraphicClass::Icon, "Icons"},
     PictureKind{"bmp", GraphicClass::Bitmap, "Bitmaps"},
+    PictureKind{"dib", GraphicClass::Bitmap, "Bitmaps"},
     PictureKind{"jpeg", GraphicClass::JpegImage, "JPEG Image File"},
     PictureKind{"jpg", GraphicClass::JpegImage, "JPEG Image File"},
 };

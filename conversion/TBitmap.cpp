@@ -26,4 +26,17 @@ std::span<const std::uint8_t> TBitmap::storedRow(std::uint32_t rowFromTop) const
     return {pixels_->data() + offset_ + start, length};
 }
 
+bool TBitmap::HasAlpha() const
+{
+    switch (layout_.format) {
+    case PixelFormat::Masked16:
+    case PixelFormat::Masked32:
+        return layout_.alpha.bits != 0;
+    case PixelFormat::Bgra64Linear:
+        return layout_.linearAlpha;
+    default:
+        return false;
+    }
+}
+
 }  // namespace quorvanel

@@ -1,7 +1,9 @@
-// An in-memory raster in the form its file stored it: palette indices of 1, 4 or 8 bits, 16 or 32-bit
-// pixels with colour masks, or 24-bit blue-green-red, in rows padded to whole 32-bit words, top-down or
-// bottom-up. Nothing is widened to 24 bits up front; RowExpander does that a row at a time when the
-// pixels are needed.
+// An in-memory raster in the form its file stored it: palette indices of 1, 2, 4 or 8 bits, 16 or
+// 32-bit pixels with colour masks (an alpha mask among them), 24-bit blue-green-red, or 64-bit linear
+// blue-green-red-alpha, in rows padded to whole 32-bit words, top-down or bottom-up. Nothing is widened
+// to 24 bits up front; RowExpander does that a row at a time when the pixels are needed, converting
+// colours through the bitmap's colour transform (when its file carried a profile) and flattening an
+// alpha channel onto the bitmap's background.
 //
 // The pixel bytes are immutable and shared: copying a TBitmap is cheap and every copy is, as far as
 // anyone can tell, its own picture. Rows that the file did not hold in full read as zeros beyond the
@@ -13,26 +15,40 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "conversion/ByteBuffer.h"
+#include "conversion/ColourTransform.h"
 #include "conversion/TGraphic.h"
 
 namespace quorvanel {
 
 enum class PixelFormat : std::uint8_t {
-    Indexed1,  // 8 pixels a byte, most significant bit first
-    Indexed4,  // 2 pixels a byte, high nibble first
+    Indexed1,      // 8 pixels a byte, most significant bit first
+    Indexed2,      // 4 pixels a byte, most significant bits first
+    Indexed4,      // 2 pixels a byte, high nibble first
     Indexed8,
-    Masked16,  // little-endian 16-bit pixels, channels picked by masks
-    Masked32,  // little-endian 32-bit pixels, channels picked by masks
-    Bgr24,     // blue, green, red
+    Masked16,      // little-endian 16-bit pixels, channels picked by masks
+    Masked32,      // little-endian 32-bit pixels, channels picked by masks
+    Bgr24,         // blue, green, red
+    Bgra64Linear,  // four little-endian signed 16-bit channels, blue, green, red, alpha: fixed point
+                   // with 13 fraction bits, colours in linear light
 };
+
+// 1.0 in the s2.13 fixed point of Bgra64Linear channels.
+inline constexpr std::int32_t linearOne = 8192;
 
 struct PaletteEntry {
     std::uint8_t blue = 0;
     std::uint8_t green = 0;
     std::uint8_t red = 0;
+
+    bool operator==(const PaletteEntry&) const = default;
 };
+
+// A colour of 8-bit channels, such as the background that transparent pixels are flattened onto.
+using Colour = PaletteEntry;
+inline constexpr Colour white{255, 255, 255};
 
 // One colour channel of a 16 or 32-bit pixel: the bits of `mask`, a contiguous run `bits` wide
 // starting at bit `shift`. A zero-width channel always reads 0.
@@ -52,10 +68,13 @@ struct BitmapLayout {
     std::size_t stride = 0;  // bytes per stored row, padding included
     // Indexed formats: all 256 entries; those the file's table did not define are black.
     std::array<PaletteEntry, 256> palette{};
-    // Masked formats: red, green, blue.
+    // Masked formats: red, green, blue, and alpha (zero width when the pixels carry none).
     ChannelMask red;
     ChannelMask green;
     ChannelMask blue;
+    ChannelMask alpha;
+    // Bgra64Linear: whether the fourth channel is used as alpha (false when the file left it all 0).
+    bool linearAlpha = false;
 };
 
 class TBitmap final : public TGraphic {
@@ -76,11 +95,24 @@ public:
     // ended inside the row, none when it ended before it.
     [[nodiscard]] std::span<const std::uint8_t> storedRow(std::uint32_t rowFromTop) const;
 
+    // Whether widening a row flattens an alpha channel.
+    [[nodiscard]] bool HasAlpha() const;
+
+    // The colour transparent pixels are flattened onto: white unless set.
+    [[nodiscard]] Colour Background() const { return background_; }
+    void SetBackground(Colour background) { background_ = background; }
+
+    // The conversion of the pixels' colours to sRGB, or null when they are sRGB already.
+    [[nodiscard]] const std::shared_ptr<const ColourTransform>& colourTransform() const { return colourTransform_; }
+    void setColourTransform(std::shared_ptr<const ColourTransform> transform) { colourTransform_ = std::move(transform); }
+
 private:
     BitmapLayout layout_;
     std::shared_ptr<const ByteBuffer> pixels_;
     std::size_t offset_ = 0;
     std::size_t available_ = 0;
+    Colour background_ = white;
+    std::shared_ptr<const ColourTransform> colourTransform_;
 };
 
 }  // namespace quorvanel

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "conversion/bmp/BitmapReader.h"
+#include "conversion/BitmapFile.h"
 #include "conversion/Exceptions.h"
 #include "conversion/PathRules.h"
 #include "conversion/PictureKinds.h"
@@ -24,13 +24,16 @@ void TPicture::LoadFromFile(std::string_view path)
     // empty JPEG and calling it a success.
     if (kind->graphicClass == GraphicClass::Icon || kind->graphicClass == GraphicClass::Metafile)
         throw EInvalidGraphic::unsupportedKind(kind->description);
-    load(kind->graphicClass, std::move(file));
+    // A .dib may be a packed DIB, as the clipboard writes it: no file header.
+    const FileFraming framing = kind->extension == "dib" ? FileFraming::FileHeaderOrPacked : FileFraming::FileHeader;
+    load(kind->graphicClass, std::move(file), framing);
 }
 
 void TPicture::LoadFromData(std::shared_ptr<const ByteBuffer> bytes)
 {
     const std::span<const std::uint8_t> start = bytes->span().first(std::min<std::size_t>(bytes->size(), 2));
-    if (std::ranges::equal(start, std::array<std::uint8_t, 2>{'B', 'M'}))
+    if (std::ranges::equal(start, std::array<std::uint8_t, 2>{'B', 'M'}) ||
+        std::ranges::equal(start, std::array<std::uint8_t, 2>{'B', 'A'}))
         load(GraphicClass::Bitmap, std::move(bytes));
     else if (std::ranges::equal(start, std::array<std::uint8_t, 2>{0xFF, 0xD8}))
         load(GraphicClass::JpegImage, std::move(bytes));
@@ -38,10 +41,10 @@ void TPicture::LoadFromData(std::shared_ptr<const ByteBuffer> bytes)
         throw EInvalidGraphic::invalidBitmap();
 }
 
-void TPicture::load(GraphicClass graphicClass, std::shared_ptr<const ByteBuffer> bytes)
+void TPicture::load(GraphicClass graphicClass, std::shared_ptr<const ByteBuffer> bytes, FileFraming framing)
 {
     if (graphicClass == GraphicClass::Bitmap) {
-        graphic_ = std::make_unique<TBitmap>(readBitmap(std::move(bytes)));
+        graphic_ = std::make_unique<TBitmap>(readBitmapFile(std::move(bytes), framing));
         return;
     }
     auto image = std::make_unique<TJPEGImage>();

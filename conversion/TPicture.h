@@ -9,6 +9,7 @@
 #include "conversion/TBitmap.h"
 #include "conversion/PictureKinds.h"
 #include "conversion/TGraphic.h"
+#include "conversion/bmp/BitmapHeaders.h"
 
 namespace quorvanel {
 
@@ -21,7 +22,8 @@ public:
     void LoadFromFile(std::string_view path);
 
     // Reads a picture from bytes that came with no name (standard input), its kind told by its first
-    // bytes: "BM" a bitmap, FF D8 a JPEG. Anything else is EInvalidGraphic "Bitmap image is not valid".
+    // bytes: "BM" (or "BA", an OS/2 bitmap array) a bitmap, FF D8 a JPEG. Anything else is
+    // EInvalidGraphic "Bitmap image is not valid".
     void LoadFromData(std::shared_ptr<const ByteBuffer> bytes);
 
     // The held picture as a bitmap. A bitmap is returned as it is; a JPEG image is replaced by its
@@ -30,7 +32,8 @@ public:
 
 private:
     // Replaces the picture with one of a raster kind read from `bytes`, or throws leaving it as it was.
-    void load(GraphicClass graphicClass, std::shared_ptr<const ByteBuffer> bytes);
+    void load(GraphicClass graphicClass, std::shared_ptr<const ByteBuffer> bytes,
+              FileFraming framing = FileFraming::FileHeader);
 
     std::unique_ptr<TGraphic> graphic_;
 };

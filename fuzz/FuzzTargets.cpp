@@ -14,7 +14,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "conversion/bmp/BitmapReader.h"
+#include "conversion/BitmapFile.h"
 #include "conversion/ByteBuffer.h"
 #include "conversion/Exceptions.h"
 #include "conversion/jpeg/BitmapScanlines.h"
@@ -22,6 +22,8 @@
 #include "conversion/bmp/RowExpander.h"
 #include "conversion/jpeg/StripeEncoder.h"
 #include "conversion/jpeg/TJPEGImage.h"
+#include "conversion/colour/ProfileTransform.h"
+#include "conversion/png/PngBitmap.h"
 
 namespace quorvanel::fuzz {
 namespace {
@@ -106,32 +108,36 @@ bool grayFor(std::size_t inputSize)
     return inputSize / 100 % 2 == 1;
 }
 
+// Widens every row of a bitmap, or a few when it is beyond the budget.
+void expandRows(const TBitmap& bitmap)
+{
+    if (bitmap.Empty())
+        return;
+    if (bitmap.Width() > expandBudget)
+        return;  // a single row beyond the budget
+    std::vector<std::uint8_t> row(std::size_t{bitmap.Width()} * 3);
+    const std::uint32_t last = bitmap.Height() - 1;
+    if (pixelCount(bitmap) <= expandBudget) {
+        for (std::uint32_t y = 0; y <= last; ++y)
+            expandRowToBgr(bitmap, y, row);
+    } else {
+        for (const std::uint32_t y : {0u, last / 2, last})
+            expandRowToBgr(bitmap, y, row);
+    }
+}
+
 }  // namespace
 
 void readAndExpand(const std::uint8_t* data, std::size_t size)
 {
-    guarded([&] {
-        const TBitmap bitmap = readBitmap(copyInput(data, size));
-        if (bitmap.Empty())
-            return;
-        if (bitmap.Width() > expandBudget)
-            return;  // a single row beyond the budget
-        std::vector<std::uint8_t> row(std::size_t{bitmap.Width()} * 3);
-        const std::uint32_t last = bitmap.Height() - 1;
-        if (pixelCount(bitmap) <= expandBudget) {
-            for (std::uint32_t y = 0; y <= last; ++y)
-                expandRowToBgr(bitmap, y, row);
-        } else {
-            for (const std::uint32_t y : {0u, last / 2, last})
-                expandRowToBgr(bitmap, y, row);
-        }
-    });
+    guarded([&] { expandRows(readBitmapFile(copyInput(data, size), FileFraming::FileHeaderOrPacked)); });
 }
 
 void convertInMemory(const std::uint8_t* data, std::size_t size)
 {
     guarded([&] {
-        encodeAndCheck(readBitmap(copyInput(data, size)), static_cast<std::uint8_t>(1 + size % 100), grayFor(size));
+        encodeAndCheck(readBitmapFile(copyInput(data, size), FileFraming::FileHeaderOrPacked),
+                       static_cast<std::uint8_t>(1 + size % 100), grayFor(size));
     });
 }
 
@@ -150,6 +156,35 @@ void convertJpegSource(const std::uint8_t* data, std::size_t size)
             if (bitmap->storedRow(y).size() != rowBytes)
                 finding("a loaded JPEG's row is short");
         encodeAndCheck(*bitmap, static_cast<std::uint8_t>(1 + size % 100), grayFor(size));
+    });
+}
+
+void convertColourProfile(const std::uint8_t* data, std::size_t size)
+{
+    guarded([&] {
+        const auto transform = transformToSrgb({data, size});
+        if (!transform)
+            return;
+        // Every colour of a 32-step grid, between two guard bytes that must stay as they are.
+        std::vector<std::uint8_t> row{0xA5};
+        for (unsigned b = 0; b < 256; b += 32)
+            for (unsigned g = 0; g < 256; g += 32)
+                for (unsigned r = 0; r < 256; r += 32)
+                    row.insert(row.end(), {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r)});
+        row.push_back(0x5A);
+        transform->toSrgb(std::span(row).subspan(1, row.size() - 2));
+        if (row.front() != 0xA5 || row.back() != 0x5A)
+            finding("a colour transform wrote outside its row");
+    });
+}
+
+void decodePngStream(const std::uint8_t* data, std::size_t size)
+{
+    guarded([&] {
+        const TBitmap bitmap = decodePngBitmap({data, size});
+        if (bitmap.Empty())
+            finding("a PNG decoded to an empty bitmap");
+        expandRows(bitmap);
     });
 }
 

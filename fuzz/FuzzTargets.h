@@ -1,5 +1,5 @@
 // The bodies of the fuzz targets, shared by the libFuzzer executables (clang) and the replay driver
-// (any compiler). Each takes one input as a source file (BMP, or JPEG for the last) and returns normally
+// (any compiler). Each takes one input (a BMP or JPEG source file, an ICC profile, a PNG stream) and returns normally
 // when Quorvanel handled it: read, or refused with one of its own exceptions. Anything else (another exception, a broken
 // invariant, a sanitizer report) ends the process, which is how both drivers see a finding.
 #pragma once
@@ -9,15 +9,23 @@
 
 namespace quorvanel::fuzz {
 
-// readBitmap, then every row widened with expandRowToBgr.
+// readBitmapFile (the BMP reader, the JPEG and PNG streams inside, colour profiles), then every row
+// widened with expandRowToBgr.
 void readAndExpand(const std::uint8_t* data, std::size_t size);
 
-// readBitmap, then TJPEGImage Assign and SaveToStream into a TMemoryStream; the JPEG must decode to
+// readBitmapFile, then TJPEGImage Assign and SaveToStream into a TMemoryStream; the JPEG must decode to
 // the bitmap's width and height, or be empty exactly when the bitmap is.
 void convertInMemory(const std::uint8_t* data, std::size_t size);
 
 // A JPEG source: TJPEGImage::LoadFromBytes, its bitmap checked against its size, then encoded again
 // and checked like convertInMemory.
 void convertJpegSource(const std::uint8_t* data, std::size_t size);
+
+// An ICC profile: transformToSrgb, then (when it gives a transform) rows of every colour of a grid
+// converted with it; a transform must leave the row's length and the bytes around it alone.
+void convertColourProfile(const std::uint8_t* data, std::size_t size);
+
+// A PNG stream as a BMP file carries it: decodePngBitmap, its size checked, every row widened.
+void decodePngStream(const std::uint8_t* data, std::size_t size);
 
 }  // namespace quorvanel::fuzz

@@ -1,9 +1,10 @@
 // Writes the committed seed corpora: small BMP files made with the tests' BmpBuilder, one for each
 // header form, pixel format, RLE escape and kind of damage the reader handles, so that the fuzzers
-// start from every branch of the format and not only from the shared suite's pictures; and a few
-// JPEG files of our own encoder, whole, cut short and claiming a size they do not hold.
+// start from every branch of the format and not only from the shared suite's pictures; a few JPEG
+// files of our own encoder, whole, cut short and claiming a size they do not hold, and CMYK ones; ICC
+// profiles; and PNG streams.
 //
-//     fuzz_make_corpus fuzz/corpus fuzz/corpus-jpeg
+//     fuzz_make_corpus fuzz/corpus fuzz/corpus-jpeg fuzz/corpus-icc fuzz/corpus-png
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +16,10 @@
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/CmykJpeg.h"
+#include "tests/support/IccProfile.h"
 #include "tests/support/JpegFrame.h"
+#include "tests/support/PngImage.h"
 
 namespace {
 
@@ -42,10 +46,57 @@ BmpBuilder rle4(Bytes encoded)
     return BmpBuilder().size(7, 3).bits(4).compression(BmpBuilder::BI_RLE4).palette(greys(16)).pixels(std::move(encoded));
 }
 
+Bytes rgba(std::uint32_t pixels)
+{
+    Bytes values;
+    for (std::uint32_t i = 0; i < pixels; ++i)
+        values.insert(values.end(), {static_cast<std::uint8_t>(i * 40), 200, static_cast<std::uint8_t>(255 - i * 30),
+                                     static_cast<std::uint8_t>(i * 51)});
+    return values;
+}
+
+Bytes rgb(std::uint32_t pixels)
+{
+    Bytes values;
+    for (std::uint32_t i = 0; i < pixels; ++i)
+        values.insert(values.end(), {static_cast<std::uint8_t>(i * 40), 200, static_cast<std::uint8_t>(255 - i * 30)});
+    return values;
+}
+
+Bytes encoded(const Bytes& bmp, std::uint8_t quality);
+
 std::vector<std::pair<std::string, Bytes>> seeds()
 {
     const Bytes bgr{10, 20, 30, 40, 50, 60, 70, 80, 90};
+    const Bytes v5Rows = rgb(6);
     return {
+        {"os2-core-short-table", BmpBuilder().headerSize(12).size(3, 2).bits(4).palette({0x102030, 0xE0D0C0, 0xFF00})
+                                     .rows({{0x01, 0x20}, {0x22, 0x10}}).build()},
+        {"os2-header16", BmpBuilder().headerSize(16).size(3, 1).rows({bgr}).build()},
+        {"os2-header64-8bit", BmpBuilder().headerSize(64).size(3, 1).bits(8).palette(greys(4)).rows({{1, 2, 3}}).build()},
+        {"os2-rle24", BmpBuilder().headerSize(64).size(4, 3).bits(24).compression(BmpBuilder::BCA_RLE24)
+                          .pixels({3, 50, 100, 150, 0, 0, 0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 2, 1, 1, 2, 9, 9, 9, 0, 1}).build()},
+        {"os2-huffman1d", BmpBuilder().size(7, 3).bits(1).compression(BmpBuilder::BCA_HUFFMAN1D).palette({0xFFFFFF, 0})
+                              .pixels({0x00, 0x18, 0xDC, 0x00, 0x4D, 0x4D, 0xC0, 0x01, 0xB0, 0x10, 0x00, 0x11}).build()},
+        {"os2-bitmap-array", BmpBuilder().bitmapArray().size(2, 1).bits(8).palette({0x123456, 0x654321}).rows({{1, 0}}).build()},
+        {"packed-dib", BmpBuilder().packed().size(3, 1).rows({bgr}).build()},
+        {"wince-2bit", BmpBuilder().size(5, 2).bits(2).palette({0, 0x555555, 0xAAAAAA, 0xFF8000}).rows({{0xE4, 0x40}, {0x1B, 0x80}}).build()},
+        {"wince-alphabitfields", BmpBuilder().size(3, 2).bits(32).compression(BmpBuilder::BI_ALPHABITFIELDS)
+                                     .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000).pixels(le32({0x80FF0000, 0, 0xFF123456, 0x40404040, 1, 2})).build()},
+        {"v5-alpha-16bit", BmpBuilder().headerSize(124).size(2, 1).bits(16).compression(BmpBuilder::BI_BITFIELDS)
+                               .masks(0x7C00, 0x03E0, 0x001F, 0x8000).rows({le16({0xFC00, 0x03E0})}).build()},
+        {"rgba64", BmpBuilder().size(2, 1).bits(64).pixels(le16({0, 8192, 1024, 8192, 8192, 0, 100, 4096})).build()},
+        {"embedded-jpeg", BmpBuilder().size(17, 9).bits(0).compression(BmpBuilder::BI_JPEG)
+                              .pixels(encoded(BmpBuilder().size(17, 9).pixels(Bytes(17 * 9 * 3 + 9 * 1, 90)).build(), 50)).build()},
+        {"embedded-png", BmpBuilder().headerSize(124).size(3, 2).bits(0).compression(BmpBuilder::BI_PNG)
+                             .pixels(quorvanel::encodePng(3, 2, false, rgb(6))).build()},
+        {"embedded-png-alpha", BmpBuilder().size(3, 2).bits(0).compression(BmpBuilder::BI_PNG)
+                                   .pixels(quorvanel::encodePng(3, 2, true, rgba(6))).build()},
+        {"v5-profile", BmpBuilder().headerSize(124).size(3, 2).colourSpace(BmpBuilder::PROFILE_EMBEDDED)
+                           .rows({Bytes(v5Rows.begin(), v5Rows.begin() + 9), Bytes(v5Rows.begin() + 9, v5Rows.end())})
+                           .profile(quorvanel::test::swappedRedGreenProfile()).build()},
+        {"v5-linked-profile", BmpBuilder().headerSize(124).size(3, 1).colourSpace(BmpBuilder::PROFILE_LINKED).rows({bgr})
+                                  .profile({'/', 't', 'm', 'p', 0}).build()},
         {"core-1bit", BmpBuilder().headerSize(12).size(9, 2).bits(1).palette({0x102030, 0xF0E0D0})
                           .rows({{0xA5, 0x80}, {0x5A, 0x00}}).build()},
         {"core-4bit", BmpBuilder().headerSize(12).size(3, 2).bits(4).palette(greys(16)).rows({{0x12, 0x30}, {0xEF, 0xD0}}).build()},
@@ -109,7 +160,19 @@ std::vector<std::pair<std::string, Bytes>> jpegSeeds()
         {"gradient-quality-1", encoded(BmpBuilder().size(17, 9).rows(rows).build(), 1)},
         {"gradient-cut-in-scan", Bytes(gradient.begin(), gradient.end() - 40)},
         {"gradient-claiming-4096x4097", quorvanel::test::claimingSize(gradient, 4096, 4097)},
+        {"cmyk", quorvanel::test::cmykJpeg(5, 3, rgba(15), quorvanel::test::InkSpace::Cmyk)},
+        {"ycck", quorvanel::test::cmykJpeg(5, 3, rgba(15), quorvanel::test::InkSpace::Ycck)},
     };
+}
+
+std::vector<std::pair<std::string, Bytes>> profileSeeds()
+{
+    return {{"srgb", quorvanel::test::srgbProfile()}, {"swapped-red-green", quorvanel::test::swappedRedGreenProfile()}};
+}
+
+std::vector<std::pair<std::string, Bytes>> pngSeeds()
+{
+    return {{"rgb", quorvanel::encodePng(4, 3, false, rgb(12))}, {"rgba", quorvanel::encodePng(4, 3, true, rgba(12))}};
 }
 
 bool writeAll(const std::filesystem::path& folder, const std::vector<std::pair<std::string, Bytes>>& files,
@@ -131,9 +194,12 @@ bool writeAll(const std::filesystem::path& folder, const std::vector<std::pair<s
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fuzz_make_corpus BMP-FOLDER JPEG-FOLDER\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: fuzz_make_corpus BMP-FOLDER JPEG-FOLDER ICC-FOLDER PNG-FOLDER\n");
         return 2;
     }
-    return writeAll(argv[1], seeds(), ".bmp") && writeAll(argv[2], jpegSeeds(), ".jpg") ? 0 : 1;
+    return writeAll(argv[1], seeds(), ".bmp") && writeAll(argv[2], jpegSeeds(), ".jpg") &&
+                   writeAll(argv[3], profileSeeds(), ".icc") && writeAll(argv[4], pngSeeds(), ".png")
+               ? 0
+               : 1;
 }

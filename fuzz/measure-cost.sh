@@ -31,8 +31,11 @@ bmp() {
   "$fixture" bmp "$work/in/$name.bmp" "$@"
 }
 
-# Just under 1 MiB of RLE data (1,040,000 bytes) justifies 133,120,000 pixels: 16,250 × 8,192.
+# Just under 1 MiB of RLE data (1,040,000 bytes) justifies 133,120,000 pixels: 16,250 × 8,192; as
+# Huffman 1D data the same; as RLE24 data as many raster bytes: 5,416 × 8,192 pixels.
 bmp limit-rle8 16250 8192 8 1 256 1040000
+bmp limit-huffman 16250 8192 1 3 2 1040000
+bmp limit-rle24 5416 8192 24 4 0 1040000
 # Uncompressed pictures must hold their pixels: these are refused as soon as their size is read.
 # 1,040,000 bytes of 1-bit rows of 8,192 pixels hold 1,015 rows, one short of the picture.
 bmp short-1bit 8192 1016 1 0 2 1040000

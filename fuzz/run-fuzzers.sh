@@ -6,7 +6,8 @@
 # the suite's good pictures); its findings (crash-*, leak-*, timeout-*, oom-*); and its log,
 # TARGET.log. Exits 1 when any target found something.
 #
-#     bash fuzz/run-fuzzers.sh [SECONDS [TARGET...]]     targets: reader conversion jpeg_source
+#     bash fuzz/run-fuzzers.sh [SECONDS [TARGET...]]
+#     targets: reader conversion jpeg_source colour_profile png_stream
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-1800}"
@@ -23,9 +24,13 @@ pids=()
 for target in "${targets[@]}"; do
   work="build-fuzz/work/$target"
   mkdir -p "$work/corpus" "$work/findings"
-  cp -n fuzz/corpus/* fuzz/corpus-jpeg/* fuzz/regressions/* "$suite"/g/*.bmp "$suite"/b/*.bmp "$work/corpus/" \
-    2>/dev/null || true
   dictionary=(-dict=fuzz/bmp.dict)
+  case "$target" in
+    colour_profile) cp -n fuzz/corpus-icc/* "$work/corpus/" 2>/dev/null || true; dictionary=() ;;
+    png_stream) cp -n fuzz/corpus-png/* "$work/corpus/" 2>/dev/null || true; dictionary=() ;;
+    *) cp -n fuzz/corpus/* fuzz/corpus-jpeg/* fuzz/regressions/* "$suite"/g/*.bmp "$suite"/b/*.bmp "$work/corpus/" \
+         2>/dev/null || true ;;
+  esac
   if [ "$target" = jpeg_source ]; then
     for picture in "$suite"/g/*.bmp; do
       name="$(basename "$picture" .bmp)"

@@ -7,8 +7,9 @@ set -euo pipefail
 packages=(
   cmake g++ make pkgconf                                  # the build
   libjpeg62-turbo-dev libjpeg-turbo-progs                 # libjpeg; cjpeg and djpeg as references
+  libpng-dev liblcms2-dev                                 # PNG inside BMP files; colour profiles
   qt6-base-dev                                            # the window
-  libgtest-dev libpng-dev                                 # the tests
+  libgtest-dev                                            # the tests
   xvfb xauth xdotool desktop-file-utils appstream         # the window tests, desktop file checks
   dbus-daemon at-spi2-core python3-pyatspi                # the window's accessibility tree under Xvfb
   dpkg-dev file lintian                                   # cpack's .deb and its check

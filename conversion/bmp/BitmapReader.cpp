@@ -1,10 +1,36 @@
-// Reads a BMP file held whole in memory: the file header, the 12-byte core header or any info header of
-// 40 bytes or more, colour masks, the colour table, then the pixels. Uncompressed pixels are not copied:
-// the bitmap points into the file's buffer, which must hold every stored row; only the padding of the
-// last stored row may be missing (it reads as zeros). RLE8 and RLE4 data is decoded into a raster of
-// indices; data that ends early leaves the rest at index 0. Colour spaces, gamma, profiles and alpha
-// masks are ignored; JPEG, PNG and every other compression are rejected as not valid, and so are
-// run-length pictures far larger than their data can describe.
+// Reads a BMP file in two steps: readBitmapFormat takes the headers (BitmapHeaders), the masks and the
+// colour table to a layout, and finds the pixel data and any embedded colour profile; readBitmapPixels
+// then points the bitmap at the stored rows, or decodes run-length (RLE8, RLE4, RLE24) and Huffman 1D
+// data into a raster. Nothing is widened to 24 bits here (RowExpander does that a row at a time), and no
+// other file format is decoded: the embedded JPEG and PNG streams and the colour profile are handed on.
+//
+// What the reader refuses, and what it tolerates (each row is a test in BitmapReaderTest.cpp):
+//
+//   | input                                                   | outcome                               |
+//   |---------------------------------------------------------|---------------------------------------|
+//   | 0-byte file; width or height 0                          | the empty bitmap                      |
+//   | file ending inside a header, its masks or colour table  | refused: "Stream read error"          |
+//   | signature not "BM" (nor "BA" whose first entry is "BM") | refused: "Bitmap image is not valid"  |
+//   | .dib without a file header (packed DIB)                 | read                                  |
+//   | info header size 0-11, 13-15                            | refused: not valid                    |
+//   | info header size 16-64 (OS/2 2.x), any size above       | read; fields past the size are 0      |
+//   | planes not 1; width < 0; height -2^31                   | refused: not valid                    |
+//   | bit count not 1, 2, 4, 8, 16, 24, 32 or 64              | refused: not valid (any with JPEG/PNG)|
+//   | compression that does not fit the bit count or header   | refused: not valid                    |
+//   | compressed picture stored top-down (negative height)    | refused: not valid                    |
+//   | mask (colour or alpha) whose bits are not contiguous    | refused: not valid                    |
+//   | colour table of more than 256 entries                   | the first 256 used                    |
+//   | core header, table shorter than 2^bits (by bfOffBits)   | the table as bfOffBits bounds it      |
+//   | index beyond the table                                  | black                                 |
+//   | bfOffBits inside the table, 0, or past the file's end   | ignored: pixels follow the table      |
+//   | uncompressed pixels short of the last row's pixels      | refused: "Stream read error"          |
+//   | only the last stored row's padding missing              | read                                  |
+//   | RLE or Huffman data that is damaged or ends early       | decoding stops; the rest is index 0   |
+//   | RLE or Huffman picture larger than its data justifies   | refused: not valid                    |
+//   | alpha mask present but every alpha 0                    | opaque                                |
+//   | 32-bit BI_RGB with a 40-byte header                     | no alpha, whatever the fourth byte    |
+//   | embedded profile out of the file's bounds; linked one   | ignored: the pixels are kept          |
+//   | JPEG or PNG stream of another size than the header's    | refused: not valid (BitmapFile.cpp)   |
 #include "conversion/bmp/BitmapReader.h"
 
 #include <algorithm>
@@ -13,141 +39,103 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <span>
 #include <utility>
 
 #include "conversion/Exceptions.h"
+#include "conversion/bmp/AlphaChannel.h"
+#include "conversion/bmp/HuffmanDecoder.h"
 #include "conversion/bmp/LittleEndianReader.h"
 #include "conversion/bmp/RleDecoder.h"
 
 namespace quorvanel {
 namespace {
 
-constexpr std::uint32_t BI_RGB = 0;
-constexpr std::uint32_t BI_RLE8 = 1;
-constexpr std::uint32_t BI_RLE4 = 2;
-constexpr std::uint32_t BI_BITFIELDS = 3;
-
-constexpr std::uint16_t bitmapSignature = 'B' | 'M' << 8;
-constexpr std::size_t fileHeaderSize = 14;
-constexpr std::uint32_t coreHeaderSize = 12;
-constexpr std::uint32_t infoHeaderSize = 40;
-// Headers from 52 bytes on hold the red, green and blue masks at bytes 40..51, except the 64-byte
-// header, which has other fields there and keeps its masks after the header like the 40-byte one.
-constexpr std::uint32_t masksInHeaderMinimum = 52;
-constexpr std::uint32_t headerWithoutMasks = 64;
 constexpr std::size_t paletteCapacity = 256;
 
-// Guard against run-length pictures far larger than their data (decompression bombs). RLE skips whole
+// Guard against coded pictures far larger than their data (decompression bombs). RLE skips whole
 // rows with two bytes, so a file of a few bytes can claim billions of pixels, which would take minutes
 // and gigabytes to encode. Up to this many pixels (8192 × 8192) any claim is believed: even a bomb of
 // that size converts in well under a second and 100 MiB. Beyond it the data may describe at most 128
 // pixels a byte: a two-byte run pair paints at most 255 pixels, so only a picture made mostly of
 // skipped (end-of-line, delta) background can be larger. This also bounds the raster the decoder
-// allocates to 128 times the data, plus the floor. Uncompressed pictures need no guard: their file
-// holds every pixel.
+// allocates to 128 times the data, plus the floor: for RLE24, whose raster has three bytes a pixel, the
+// rule counts raster bytes rather than pixels. Huffman 1D data is held to the pixel rule (its raster
+// is a bit a pixel). Uncompressed pictures need no guard: their file holds every pixel.
 constexpr std::uint64_t believedPixels = std::uint64_t{1} << 26;
-constexpr std::uint64_t rlePixelsPerByte = 128;
-
-// The fields of either header form that the reader uses, under the info header's names.
-struct InfoHeader {
-    std::uint32_t biSize = 0;
-    std::int32_t biWidth = 0;
-    std::int32_t biHeight = 0;
-    std::uint16_t biPlanes = 0;
-    std::uint16_t biBitCount = 0;
-    std::uint32_t biCompression = BI_RGB;
-    std::uint32_t biSizeImage = 0;
-    std::uint32_t biClrUsed = 0;
-    bool masksInHeader = false;
-    std::array<std::uint32_t, 3> headerMasks{};  // red, green, blue, when masksInHeader
-
-    [[nodiscard]] bool core() const { return biSize == coreHeaderSize; }
-};
-
-// Returns bfOffBits, the only field used beyond the signature.
-std::uint32_t readFileHeader(LittleEndianReader& file)
-{
-    LittleEndianReader header = file.slice(fileHeaderSize);
-    const std::uint16_t bfType = header.u16();
-    header.skip(8);  // bfSize, bfReserved1, bfReserved2: the buffer's size is what counts
-    const std::uint32_t bfOffBits = header.u32();
-    if (bfType != bitmapSignature)
-        throw EInvalidGraphic::invalidBitmap();
-    return bfOffBits;
-}
-
-InfoHeader readInfoHeader(LittleEndianReader& file)
-{
-    InfoHeader info;
-    info.biSize = file.u32();
-    if (info.core()) {
-        // The core header's width and height are unsigned 16-bit, so its pictures are always bottom-up.
-        LittleEndianReader header = file.slice(coreHeaderSize - 4);
-        info.biWidth = header.u16();
-        info.biHeight = header.u16();
-        info.biPlanes = header.u16();
-        info.biBitCount = header.u16();
-        return info;
-    }
-    if (info.biSize < infoHeaderSize)
-        throw EInvalidGraphic::invalidBitmap();
-
-    LittleEndianReader header = file.slice(std::uint64_t{info.biSize} - 4);
-    info.biWidth = header.i32();
-    info.biHeight = header.i32();
-    info.biPlanes = header.u16();
-    info.biBitCount = header.u16();
-    info.biCompression = header.u32();
-    info.biSizeImage = header.u32();
-    header.skip(8);  // biXPelsPerMeter, biYPelsPerMeter: the pixels are kept as stored
-    info.biClrUsed = header.u32();
-    header.skip(4);  // biClrImportant
-    if (info.biSize >= masksInHeaderMinimum && info.biSize != headerWithoutMasks) {
-        info.masksInHeader = true;
-        for (auto& mask : info.headerMasks)
-            mask = header.u32();
-    }
-    return info;
-}
+constexpr std::uint64_t codedPixelsPerByte = 128;
 
 bool knownBitCount(std::uint16_t biBitCount)
 {
     switch (biBitCount) {
     case 1:
+    case 2:
     case 4:
     case 8:
     case 16:
     case 24:
     case 32:
+    case 64:
         return true;
     default:
         return false;
     }
 }
 
-bool compressionFitsBitCount(std::uint32_t biCompression, std::uint16_t biBitCount)
+bool masked(std::uint16_t biBitCount)
 {
-    switch (biCompression) {
+    return biBitCount == 16 || biBitCount == 32;
+}
+
+// What the compression field means for this header and bit count; throws when it means nothing.
+PixelCoding pixelCoding(const BitmapHeaders& headers)
+{
+    const std::uint16_t bits = headers.biBitCount;
+    const bool os2 = headers.family == HeaderFamily::Os2 || headers.family == HeaderFamily::Os2OrWindows;
+    const bool windows = headers.family == HeaderFamily::Windows || headers.family == HeaderFamily::Os2OrWindows;
+    switch (headers.biCompression) {
     case BI_RGB:
-        return true;
+        if (knownBitCount(bits))
+            return PixelCoding::Stored;
+        break;
     case BI_RLE8:
-        return biBitCount == 8;
+        if (bits == 8)
+            return PixelCoding::Rle8;
+        break;
     case BI_RLE4:
-        return biBitCount == 4;
+        if (bits == 4)
+            return PixelCoding::Rle4;
+        break;
     case BI_BITFIELDS:
-        return biBitCount == 16 || biBitCount == 32;
+        if (os2 && bits == 1)
+            return PixelCoding::Huffman1D;
+        // Masks are taken after any header too small to hold them, the 64-byte OS/2 one included.
+        if (masked(bits))
+            return PixelCoding::Stored;
+        break;
+    case BI_JPEG:
+        if (os2 && bits == 24)
+            return PixelCoding::Rle24;
+        if (windows)
+            return PixelCoding::Jpeg;
+        break;
+    case BI_PNG:
+        if (windows)
+            return PixelCoding::Png;
+        break;
+    case BI_ALPHABITFIELDS:
+        if (windows && masked(bits))
+            return PixelCoding::Stored;
+        break;
     default:
-        return false;
+        break;
     }
+    throw EInvalidGraphic::invalidBitmap();
 }
 
-void checkHeader(const InfoHeader& info)
+void checkHeader(const BitmapHeaders& headers, PixelCoding coding)
 {
-    const bool rle = info.biCompression == BI_RLE8 || info.biCompression == BI_RLE4;
-    if (info.biPlanes != 1 || !knownBitCount(info.biBitCount) || info.biWidth < 0 ||
-        info.biHeight == std::numeric_limits<std::int32_t>::min() ||
-        !compressionFitsBitCount(info.biCompression, info.biBitCount) || (rle && info.biHeight < 0))
+    if (headers.biPlanes != 1 || headers.biWidth < 0 || headers.biHeight == std::numeric_limits<std::int32_t>::min() ||
+        (coding != PixelCoding::Stored && headers.biHeight < 0))
         throw EInvalidGraphic::invalidBitmap();
 }
 
@@ -163,34 +151,45 @@ ChannelMask channelMask(std::uint32_t mask)
     return {mask, static_cast<std::uint8_t>(shift), static_cast<std::uint8_t>(std::popcount(mask))};
 }
 
-// Masks of 16 and 32-bit pictures: the file's for BI_BITFIELDS, the fixed 5-5-5 or 8-8-8 ones otherwise.
-void readMasks(LittleEndianReader& file, const InfoHeader& info, BitmapLayout& layout)
+// Masks of 16 and 32-bit pictures: the file's for BI_BITFIELDS and BI_ALPHABITFIELDS (those the header
+// has no room for follow it), the fixed 5-5-5 or 8-8-8 ones otherwise. The alpha mask is the header's
+// whatever the compression, as the V4 and V5 headers define it.
+void readMasks(LittleEndianReader& file, const BitmapHeaders& headers, BitmapLayout& layout)
 {
-    std::array<std::uint32_t, 3> masks{};
-    if (info.biCompression == BI_BITFIELDS) {
-        if (info.masksInHeader) {
-            masks = info.headerMasks;
-        } else {
-            for (auto& mask : masks)
-                mask = file.u32();
-        }
-    } else if (info.biBitCount == 16) {
-        masks = {0x7C00, 0x03E0, 0x001F};
-    } else {
-        masks = {0xFF0000, 0xFF00, 0xFF};
+    std::array<std::uint32_t, 4> masks = headers.headerMasks;
+    const unsigned fileMasks = headers.biCompression == BI_ALPHABITFIELDS ? 4
+                               : headers.biCompression == BI_BITFIELDS     ? 3
+                                                                           : 0;
+    for (unsigned i = headers.masksInHeader; i < fileMasks; ++i)
+        masks[i] = file.u32();
+    if (fileMasks == 0) {
+        const std::uint32_t alpha = masks[3];
+        masks = headers.biBitCount == 16 ? std::array<std::uint32_t, 4>{0x7C00, 0x03E0, 0x001F, alpha}
+                                         : std::array<std::uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, alpha};
     }
     layout.red = channelMask(masks[0]);
     layout.green = channelMask(masks[1]);
     layout.blue = channelMask(masks[2]);
+    layout.alpha = channelMask(masks[3]);
+}
+
+// The number of colour-table entries. An OS/2 1.x (core) file may hold fewer than 2^bits entries, which
+// only its pixel offset tells: the table then ends where the pixels start.
+std::uint64_t colourTableEntries(const BitmapHeaders& headers, bool indexed, std::size_t tableStart)
+{
+    std::uint64_t entries = headers.biClrUsed;
+    if (entries == 0 && indexed)
+        entries = std::uint64_t{1} << headers.biBitCount;
+    if (headers.core() && headers.bfOffBits && *headers.bfOffBits >= tableStart)
+        entries = std::min<std::uint64_t>(entries, (*headers.bfOffBits - tableStart) / 3);
+    return entries;
 }
 
 // Steps past the colour table and, for indexed pictures, copies its first 256 entries into the palette.
-void readColourTable(LittleEndianReader& file, const InfoHeader& info, bool indexed, BitmapLayout& layout)
+void readColourTable(LittleEndianReader& file, const BitmapHeaders& headers, bool indexed, BitmapLayout& layout)
 {
-    std::uint64_t entries = info.biClrUsed;
-    if (entries == 0 && indexed)
-        entries = std::uint64_t{1} << info.biBitCount;
-    const std::uint64_t entrySize = info.core() ? 3 : 4;
+    const std::uint64_t entries = colourTableEntries(headers, indexed, file.position());
+    const std::uint64_t entrySize = headers.core() ? 3 : 4;
     LittleEndianReader table = file.slice(entries * entrySize);  // at most 2^32 × 4: no overflow
     if (!indexed)
         return;
@@ -200,7 +199,7 @@ void readColourTable(LittleEndianReader& file, const InfoHeader& info, bool inde
         entry.blue = table.u8();
         entry.green = table.u8();
         entry.red = table.u8();
-        if (!info.core())
+        if (!headers.core())
             table.skip(1);
     }
 }
@@ -210,6 +209,8 @@ PixelFormat pixelFormat(std::uint16_t biBitCount)
     switch (biBitCount) {
     case 1:
         return PixelFormat::Indexed1;
+    case 2:
+        return PixelFormat::Indexed2;
     case 4:
         return PixelFormat::Indexed4;
     case 8:
@@ -218,79 +219,175 @@ PixelFormat pixelFormat(std::uint16_t biBitCount)
         return PixelFormat::Masked16;
     case 24:
         return PixelFormat::Bgr24;
+    case 64:
+        return PixelFormat::Bgra64Linear;
     default:
         return PixelFormat::Masked32;
     }
 }
 
-void refuseBomb(std::uint64_t pixels, std::uint64_t justified)
+// An embedded profile, when the header declares one and it lies inside the file. A linked profile names
+// a file by a path that came with the input: it is never opened, and the pixels are taken as sRGB.
+std::optional<FileExtent> embeddedProfile(const BitmapHeaders& headers, std::size_t fileSize)
 {
-    if (pixels > std::max(believedPixels, justified))
-        throw EInvalidGraphic::invalidBitmap();
+    if (headers.bV5CSType != PROFILE_EMBEDDED || headers.bV5ProfileSize == 0)
+        return std::nullopt;
+    const std::uint64_t start = std::uint64_t{headers.infoHeaderStart} + headers.bV5ProfileData;
+    if (start > fileSize || headers.bV5ProfileSize > fileSize - start)
+        return std::nullopt;
+    return FileExtent{static_cast<std::size_t>(start), headers.bV5ProfileSize};
+}
+
+// Row length of the stored (uncompressed) form and the whole pixel array. The largest claim (2^31 − 1
+// rows of 64-bit pixels, 2^31 − 1 wide) stays below 2^64, but the product is checked all the same.
+std::uint64_t storedStride(std::uint32_t width, std::uint16_t biBitCount)
+{
+    return (std::uint64_t{biBitCount} * width + 31) / 32 * 4;
+}
+
+std::uint64_t pixelArraySize(const BitmapLayout& layout, std::uint64_t stride)
+{
+    std::uint64_t size = 0;
+    if (__builtin_mul_overflow(stride, std::uint64_t{layout.height}, &size) || size > std::numeric_limits<std::size_t>::max())
+        throw EOutOfMemory();
+    return size;
+}
+
+unsigned bitsPerPixel(PixelFormat format)
+{
+    switch (format) {
+    case PixelFormat::Indexed1:
+        return 1;
+    case PixelFormat::Indexed2:
+        return 2;
+    case PixelFormat::Indexed4:
+        return 4;
+    case PixelFormat::Indexed8:
+        return 8;
+    case PixelFormat::Masked16:
+        return 16;
+    case PixelFormat::Bgr24:
+        return 24;
+    case PixelFormat::Masked32:
+        return 32;
+    case PixelFormat::Bgra64Linear:
+        return 64;
+    }
+    return 0;
+}
+
+TBitmap decodedBitmap(BitmapLayout layout, PixelFormat format, RleRaster raster)
+{
+    layout.format = format;
+    layout.stride = raster.stride;
+    auto pixels = std::make_shared<const ByteBuffer>(std::move(raster.pixels));
+    const std::size_t available = pixels->size();
+    return TBitmap(layout, std::move(pixels), 0, available);
 }
 
 }  // namespace
 
-TBitmap readBitmap(std::shared_ptr<const ByteBuffer> file)
+void refuseBomb(std::uint64_t pixels, std::uint64_t dataBytes)
 {
-    if (!file || file->size() == 0)
-        return TBitmap();
-    const std::span<const std::uint8_t> bytes = file->span();
+    // dataBytes is at most a file's size: no overflow.
+    if (pixels > std::max(believedPixels, codedPixelsPerByte * dataBytes))
+        throw EInvalidGraphic::invalidBitmap();
+}
+
+BitmapFormat readBitmapFormat(std::span<const std::uint8_t> bytes, FileFraming framing)
+{
+    BitmapFormat format;
+    if (bytes.empty())
+        return format;
     LittleEndianReader reader(bytes);
 
-    const std::uint32_t bfOffBits = readFileHeader(reader);
-    const InfoHeader info = readInfoHeader(reader);
-    checkHeader(info);
-    if (info.biWidth == 0 || info.biHeight == 0)
-        return TBitmap();
+    const BitmapHeaders headers = readBitmapHeaders(reader, framing);
+    format.coding = pixelCoding(headers);
+    checkHeader(headers, format.coding);
+    if (headers.biWidth == 0 || headers.biHeight == 0)
+        return format;
 
-    BitmapLayout layout;
-    layout.width = static_cast<std::uint32_t>(info.biWidth);
-    layout.height = static_cast<std::uint32_t>(std::abs(std::int64_t{info.biHeight}));
-    layout.topDown = info.biHeight < 0;
-    layout.format = pixelFormat(info.biBitCount);
+    const bool embedded = format.coding == PixelCoding::Jpeg || format.coding == PixelCoding::Png;
+    BitmapLayout& layout = format.layout;
+    layout.width = static_cast<std::uint32_t>(headers.biWidth);
+    layout.height = static_cast<std::uint32_t>(std::abs(std::int64_t{headers.biHeight}));
+    layout.topDown = headers.biHeight < 0;
+    layout.format = pixelFormat(headers.biBitCount);
+    layout.linearAlpha = layout.format == PixelFormat::Bgra64Linear;
 
-    const bool indexed = info.biBitCount <= 8;
-    if (info.biBitCount == 16 || info.biBitCount == 32)
-        readMasks(reader, info, layout);
-    readColourTable(reader, info, indexed, layout);
+    const bool indexed = !embedded && headers.biBitCount <= 8;
+    if (!embedded && masked(headers.biBitCount))
+        readMasks(reader, headers, layout);
+    readColourTable(reader, headers, indexed, layout);
 
     const std::size_t tableEnd = reader.position();
-    const std::size_t pixelStart = bfOffBits > tableEnd && bfOffBits < bytes.size() ? bfOffBits : tableEnd;
+    const std::size_t pixelStart =
+        headers.bfOffBits && *headers.bfOffBits > tableEnd && *headers.bfOffBits < bytes.size() ? *headers.bfOffBits : tableEnd;
+    std::uint64_t length = bytes.size() - pixelStart;
+    if (headers.biSizeImage != 0)
+        length = std::min<std::uint64_t>(headers.biSizeImage, length);
+    if (format.coding == PixelCoding::Stored) {
+        const std::uint64_t stride = storedStride(layout.width, headers.biBitCount);
+        pixelArraySize(layout, stride);  // throws when the picture's size cannot be represented
+        layout.stride = static_cast<std::size_t>(stride);
+    }
+    format.pixels = {pixelStart, static_cast<std::size_t>(length)};
+    format.profile = embeddedProfile(headers, bytes.size());
+    return format;
+}
 
-    // Row length and pixel array size as the file stores them; the largest claim (2^31 − 1 rows of
-    // 32-bit pixels, 2^31 − 1 wide) stays below 2^64, but the product is checked all the same.
-    const std::uint64_t fileStride = (std::uint64_t{info.biBitCount} * layout.width + 31) / 32 * 4;
-    std::uint64_t pixelArraySize = 0;
-    if (__builtin_mul_overflow(fileStride, std::uint64_t{layout.height}, &pixelArraySize) ||
-        pixelArraySize > std::numeric_limits<std::size_t>::max())
-        throw EOutOfMemory();
+TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteBuffer> file)
+{
+    BitmapLayout layout = format.layout;
+    if (layout.width == 0 || layout.height == 0)
+        return TBitmap();
+    const auto data = file->span().subspan(format.pixels.offset, format.pixels.length);
+    const std::uint64_t pixels = std::uint64_t{layout.width} * layout.height;  // both below 2^31
 
-    std::uint64_t length = info.biSizeImage != 0 ? info.biSizeImage : pixelArraySize;
-    length = std::min<std::uint64_t>(length, bytes.size() - pixelStart);
-
-    // Both factors are below 2^31: no overflow.
-    const std::uint64_t claimedPixels = std::uint64_t{layout.width} * layout.height;
-    if (info.biCompression == BI_RLE8 || info.biCompression == BI_RLE4) {
-        refuseBomb(claimedPixels, rlePixelsPerByte * length);  // length ≤ the file's size: no overflow
-        const RleFormat format = info.biCompression == BI_RLE8 ? RleFormat::Rle8 : RleFormat::Rle4;
-        RleRaster raster = decodeRle(bytes.subspan(pixelStart, static_cast<std::size_t>(length)), format,
-                                     layout.width, layout.height);
-        layout.format = PixelFormat::Indexed8;
-        layout.stride = raster.stride;
-        auto pixels = std::make_shared<const ByteBuffer>(std::move(raster.pixels));
-        const std::size_t available = pixels->size();
-        return TBitmap(layout, std::move(pixels), 0, available);
+    switch (format.coding) {
+    case PixelCoding::Rle8:
+    case PixelCoding::Rle4:
+    case PixelCoding::Rle24: {
+        // The guard counts the raster's bytes: three a pixel for RLE24.
+        refuseBomb(format.coding == PixelCoding::Rle24 ? 3 * pixels : pixels, data.size());
+        const RleFormat rle = format.coding == PixelCoding::Rle8   ? RleFormat::Rle8
+                              : format.coding == PixelCoding::Rle4 ? RleFormat::Rle4
+                                                                   : RleFormat::Rle24;
+        const PixelFormat decoded = rle == RleFormat::Rle24 ? PixelFormat::Bgr24 : PixelFormat::Indexed8;
+        return decodedBitmap(layout, decoded, decodeRle(data, rle, layout.width, layout.height));
+    }
+    case PixelCoding::Huffman1D:
+        refuseBomb(pixels, data.size());
+        return decodedBitmap(layout, PixelFormat::Indexed1, decodeHuffman1D(data, layout.width, layout.height));
+    case PixelCoding::Jpeg:
+    case PixelCoding::Png:
+        throw EInvalidGraphic::invalidBitmap();
+    case PixelCoding::Stored:
+        break;
     }
 
     // A file cut short would convert to a picture with a black band and replace a good JPEG; only the
     // padding after the last stored row's pixels may be missing, since no pixel depends on it.
-    const std::uint64_t lastRowPixelBytes = (std::uint64_t{info.biBitCount} * layout.width + 7) / 8;
-    if (length < pixelArraySize - fileStride + lastRowPixelBytes)
+    const std::uint64_t arraySize = pixelArraySize(layout, layout.stride);
+    const std::uint64_t lastRowPixelBytes = (std::uint64_t{bitsPerPixel(layout.format)} * layout.width + 7) / 8;
+    if (data.size() < arraySize - layout.stride + lastRowPixelBytes)
         throw EReadError();
-    layout.stride = static_cast<std::size_t>(fileStride);
-    length = std::min(length, pixelArraySize);
-    return TBitmap(layout, std::move(file), pixelStart, static_cast<std::size_t>(length));
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(data.size(), arraySize));
+    TBitmap bitmap(layout, file, format.pixels.offset, length);
+    if (!bitmap.HasAlpha() || !everyAlphaIsZero(bitmap))
+        return bitmap;
+    // Alpha declared but never filled: the picture is opaque.
+    layout.alpha = {};
+    layout.linearAlpha = false;
+    return TBitmap(layout, std::move(file), format.pixels.offset, length);
+}
+
+TBitmap readBitmap(std::shared_ptr<const ByteBuffer> file, FileFraming framing)
+{
+    if (!file)
+        return TBitmap();
+    const BitmapFormat format = readBitmapFormat(file->span(), framing);
+    return readBitmapPixels(format, std::move(file));
 }
 
 }  // namespace quorvanel

@@ -1,14 +1,58 @@
-// Reads a Windows BMP file held whole in memory into a TBitmap.
+// Reads a Windows or OS/2 BMP file held whole in memory, in two steps: the headers, masks and colour
+// table give the picture's layout and where its pixel data is and how it is coded; then the pixel data
+// becomes a TBitmap, pointing at the stored rows of an uncompressed picture or holding the decoded raster
+// of a compressed one.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "conversion/ByteBuffer.h"
 #include "conversion/TBitmap.h"
+#include "conversion/bmp/BitmapHeaders.h"
 
 namespace quorvanel {
 
-// Throws EReadError, EInvalidGraphic or EOutOfMemory. Uncompressed pictures keep pointing into `file`.
-[[nodiscard]] TBitmap readBitmap(std::shared_ptr<const ByteBuffer> file);
+enum class PixelCoding : std::uint8_t {
+    Stored,     // rows as the layout describes them
+    Rle8,       // run-length coded 8-bit indices
+    Rle4,       // run-length coded 4-bit indices
+    Rle24,      // OS/2: run-length coded 24-bit pixels
+    Huffman1D,  // OS/2: CCITT modified Huffman coded 1-bit indices
+    Jpeg,       // a whole JPEG stream
+    Png,        // a whole PNG stream
+};
+
+// A range of the file's bytes.
+struct FileExtent {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+// What the headers say (the first step).
+struct BitmapFormat {
+    BitmapLayout layout;                  // 0 × 0 for an empty picture
+    PixelCoding coding = PixelCoding::Stored;
+    FileExtent pixels;                    // the pixel data, cut to what the file holds
+    std::optional<FileExtent> profile;    // an embedded ICC profile
+};
+
+// The first step. Throws EReadError or EInvalidGraphic.
+[[nodiscard]] BitmapFormat readBitmapFormat(std::span<const std::uint8_t> file, FileFraming framing = FileFraming::FileHeader);
+
+// The second step, for every coding but the embedded JPEG and PNG streams (decoded by the operation,
+// which has their libraries: see conversion/BitmapFile.h). Throws EReadError, EInvalidGraphic or
+// EOutOfMemory. Uncompressed pictures keep pointing into `file`.
+[[nodiscard]] TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteBuffer> file);
+
+// Both steps. A JPEG or PNG stream inside is refused with EInvalidGraphic, and a colour profile is not
+// applied: conversion/BitmapFile.h does both.
+[[nodiscard]] TBitmap readBitmap(std::shared_ptr<const ByteBuffer> file, FileFraming framing = FileFraming::FileHeader);
+
+// Refuses (EInvalidGraphic) a picture of `pixels` when `dataBytes` of coded data cannot justify it: the
+// guard against decompression bombs that every decoder of coded pixel data applies before decoding.
+void refuseBomb(std::uint64_t pixels, std::uint64_t dataBytes);
 
 }  // namespace quorvanel

@@ -18,6 +18,9 @@ public:
 
     [[nodiscard]] std::size_t position() const { return position_; }
 
+    // The bytes not read yet.
+    [[nodiscard]] std::span<const std::uint8_t> remaining() const { return bytes_.subspan(position_); }
+
     std::uint8_t u8() { return take(1)[0]; }
 
     std::uint16_t u16()

@@ -1,9 +1,12 @@
-// The RLE8/RLE4 decoder as a small state machine: each state consumes the bytes of one kind of command
+// The RLE8/RLE4/RLE24 decoder as a small state machine: each state consumes the bytes of one kind of command
 // and names the state that follows. The cursor (x, y) counts from the bottom-left pixel; every write is
 // checked against the raster's width and height, so hostile data can only move the cursor, never write
 // out of bounds. It does not validate the data or report damage: decoding simply stops.
 #include "conversion/bmp/RleDecoder.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <limits>
 
 #include "conversion/Exceptions.h"
@@ -20,7 +23,8 @@ class Decoder {
 public:
     Decoder(std::span<const std::uint8_t> encoded, RleFormat format, std::uint32_t width, std::uint32_t height,
             std::span<std::uint8_t> raster, std::size_t stride)
-        : encoded_(encoded), format_(format), width_(width), height_(height), raster_(raster), stride_(stride)
+        : encoded_(encoded), format_(format), width_(width), height_(height), raster_(raster), stride_(stride),
+          pixelBytes_(format == RleFormat::Rle24 ? 3 : 1)
     {
     }
 
@@ -59,8 +63,11 @@ private:
         if (!next(count) || !next(value))
             return State::Done;
         if (count != 0) {
+            Pixel pixel{value};
+            if (format_ == RleFormat::Rle24 && (!next(pixel[1]) || !next(pixel[2])))
+                return State::Done;
             for (unsigned i = 0; i < count; ++i)
-                put(format_ == RleFormat::Rle8 ? value : nibble(value, i));
+                put(format_ == RleFormat::Rle4 ? Pixel{nibble(value, i)} : pixel);
             return State::Pair;
         }
         switch (value) {
@@ -89,18 +96,21 @@ private:
 
     State copyAbsoluteRun()
     {
-        const unsigned bytes = format_ == RleFormat::Rle8 ? absoluteCount_ : (absoluteCount_ + 1u) / 2;
+        const unsigned bytes = format_ == RleFormat::Rle4 ? (absoluteCount_ + 1u) / 2 : absoluteCount_ * pixelBytes_;
         std::uint8_t byte = 0;
         for (unsigned i = 0; i < absoluteCount_; ++i) {
-            if (format_ == RleFormat::Rle8) {
-                if (!next(byte))
-                    return State::Done;
-                put(byte);
-            } else {
+            if (format_ == RleFormat::Rle4) {
                 if (i % 2 == 0 && !next(byte))
                     return State::Done;
-                put(nibble(byte, i));
+                put(Pixel{nibble(byte, i)});
+                continue;
             }
+            Pixel pixel{};
+            for (unsigned b = 0; b < pixelBytes_; ++b) {
+                if (!next(pixel[b]))
+                    return State::Done;
+            }
+            put(pixel);
         }
         // Runs are padded to a 16-bit boundary. A missing pad byte is harmless: the next read ends decoding.
         if (bytes % 2 != 0)
@@ -128,12 +138,15 @@ private:
         return true;
     }
 
+    // One pixel's bytes: an index, or blue, green and red.
+    using Pixel = std::array<std::uint8_t, 3>;
+
     // Writes one pixel at the cursor and advances it; pixels past the row's end are dropped. y_ is below
     // height_ whenever a state that writes runs (moveUp ends decoding otherwise).
-    void put(std::uint8_t index)
+    void put(const Pixel& pixel)
     {
         if (x_ < width_)
-            raster_[y_ * stride_ + x_] = index;
+            std::copy_n(pixel.begin(), pixelBytes_, raster_.begin() + static_cast<std::ptrdiff_t>(y_ * stride_ + x_ * pixelBytes_));
         ++x_;
     }
 
@@ -144,6 +157,7 @@ private:
     std::uint64_t height_;
     std::span<std::uint8_t> raster_;
     std::uint64_t stride_;
+    unsigned pixelBytes_;
     // x_ grows by at most 255 per byte of input, so it cannot overflow.
     std::uint64_t x_ = 0;
     std::uint64_t y_ = 0;
@@ -155,7 +169,8 @@ private:
 RleRaster decodeRle(std::span<const std::uint8_t> encoded, RleFormat format, std::uint32_t width,
                     std::uint32_t height)
 {
-    const std::uint64_t stride = (std::uint64_t{width} + 3) / 4 * 4;
+    const std::uint64_t pixelBytes = format == RleFormat::Rle24 ? 3 : 1;
+    const std::uint64_t stride = (pixelBytes * width + 3) / 4 * 4;
     std::uint64_t size = 0;
     if (__builtin_mul_overflow(stride, std::uint64_t{height}, &size) || size > std::numeric_limits<std::size_t>::max())
         throw EOutOfMemory();

@@ -1,5 +1,6 @@
 // Decodes the run-length encoded pixels of 8 and 4-bit BMP files into a raster of 8-bit palette indices,
-// bottom row first, as the encoded data runs. Whatever the data says, nothing is written outside the
+// and those of 24-bit OS/2 files into a raster of blue-green-red, bottom row first, as the encoded data
+// runs. Whatever the data says, nothing is written outside the
 // raster: pixels past the end of a row are dropped, a move past the top row ends decoding, and data that
 // runs out ends it too. Malformed data is not reported; pixels never reached stay index 0.
 #pragma once
@@ -14,12 +15,13 @@ namespace quorvanel {
 
 enum class RleFormat : std::uint8_t {
     Rle8,  // a pair repeats one index; absolute runs hold one index a byte
-    Rle4,  // a pair alternates the two nibbles of its byte; absolute runs hold two indices a byte
+    Rle4,   // a pair alternates the two nibbles of its byte; absolute runs hold two indices a byte
+    Rle24,  // OS/2: the RLE8 commands, with a pixel of three bytes (blue, green, red) where RLE8 has an index
 };
 
 struct RleRaster {
-    ByteBuffer pixels;       // one index a byte, rows bottom-up
-    std::size_t stride = 0;  // the width rounded up to a multiple of 4
+    ByteBuffer pixels;       // one index (Rle24: three bytes) a pixel, rows bottom-up
+    std::size_t stride = 0;  // a row's bytes rounded up to a multiple of 4
 };
 
 // `width` and `height` must not be 0. Throws EOutOfMemory when the raster cannot be allocated or its size

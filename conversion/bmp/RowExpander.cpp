@@ -1,13 +1,19 @@
 // Widens one stored row of a TBitmap to 8-bit blue-green-red. Indices go through the bitmap's 256-entry
-// palette, masked pixels through a per-channel scale, 24-bit rows are copied. Bytes the file did not hold
-// read as zero, so a missing index is palette entry 0 and a missing masked pixel is the value 0. Nothing
-// is kept between rows: the per-row tables are small next to a row of any picture worth converting.
+// palette, masked pixels through a per-channel scale, 24-bit rows are copied, 64-bit linear pixels go
+// through the sRGB curve. Then, only for the bitmaps that need them, the row's colours are converted to
+// sRGB by the bitmap's colour transform and its alpha is flattened onto the background (AlphaChannel).
+// Bytes the file did not hold read as zero, so a missing index is palette entry 0 and a missing masked
+// pixel is the value 0. Nothing is kept between rows: the per-row tables are small next to a row of any
+// picture worth converting.
 #include "conversion/bmp/RowExpander.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
+
+#include "conversion/bmp/AlphaChannel.h"
 
 namespace quorvanel {
 namespace {
@@ -77,6 +83,37 @@ void expandMasked(const BitmapLayout& layout, std::span<const std::uint8_t> row,
     }
 }
 
+// The 8-bit sRGB value of each linear s2.13 channel value from 0 to 1 (0 to linearOne).
+const std::array<std::uint8_t, linearOne + 1>& srgbOfLinear()
+{
+    static const auto table = [] {
+        std::array<std::uint8_t, linearOne + 1> values{};
+        for (std::size_t v = 0; v < values.size(); ++v) {
+            const double linear = static_cast<double>(v) / linearOne;
+            const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+            values[v] = static_cast<std::uint8_t>(std::lround(255 * encoded));
+        }
+        return values;
+    }();
+    return table;
+}
+
+// Rows of 64-bit pixels: each colour channel is clamped to 0..1 and encoded with the sRGB curve. A pixel
+// cut short by the end of the data reads its missing bytes as zero.
+void expandBgra64Linear(const BitmapLayout& layout, std::span<const std::uint8_t> row, std::span<std::uint8_t> bgr)
+{
+    const auto& curve = srgbOfLinear();
+    for (std::size_t x = 0; x < layout.width; ++x) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            const std::size_t at = 8 * x + 2 * c;
+            const std::uint8_t low = at < row.size() ? row[at] : 0;
+            const std::uint8_t high = at + 1 < row.size() ? row[at + 1] : 0;
+            const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
+            bgr[3 * x + c] = curve[static_cast<std::size_t>(std::clamp<std::int32_t>(value, 0, linearOne))];
+        }
+    }
+}
+
 void expandBgr24(const BitmapLayout& layout, std::span<const std::uint8_t> row, std::span<std::uint8_t> bgr)
 {
     const std::size_t length = std::size_t{layout.width} * 3;
@@ -98,6 +135,9 @@ void expandRowToBgr(const TBitmap& bitmap, std::uint32_t rowFromTop, std::span<s
     case PixelFormat::Indexed1:
         expandIndexed<1>(layout, row, bgr);
         break;
+    case PixelFormat::Indexed2:
+        expandIndexed<2>(layout, row, bgr);
+        break;
     case PixelFormat::Indexed4:
         expandIndexed<4>(layout, row, bgr);
         break;
@@ -113,7 +153,15 @@ void expandRowToBgr(const TBitmap& bitmap, std::uint32_t rowFromTop, std::span<s
     case PixelFormat::Bgr24:
         expandBgr24(layout, row, bgr);
         break;
+    case PixelFormat::Bgra64Linear:
+        expandBgra64Linear(layout, row, bgr);
+        break;
     }
+    // Colours are converted before flattening: the background is an sRGB colour already.
+    if (const auto& transform = bitmap.colourTransform())
+        transform->toSrgb(bgr.first(std::size_t{layout.width} * 3));
+    if (bitmap.HasAlpha())
+        flattenAlpha(layout, row, bitmap.Background(), bgr);
 }
 
 std::uint8_t scaleChannel(std::uint32_t value, unsigned bits)

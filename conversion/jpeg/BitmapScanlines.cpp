@@ -56,7 +56,8 @@ private:
 BitmapScanlines::BitmapScanlines(const TBitmap& bitmap) : bitmap_(bitmap)
 {
     const BitmapLayout& stored = bitmap.layout();
-    if (stored.format == PixelFormat::Bgr24 || isPlainBgrx(stored)) {
+    const bool colourAsStored = !bitmap.HasAlpha() && !bitmap.colourTransform();
+    if (colourAsStored && (stored.format == PixelFormat::Bgr24 || isPlainBgrx(stored))) {
         storedAsFed_ = true;
         layout_ = stored.format == PixelFormat::Bgr24 ? ScanlineLayout::Bgr : ScanlineLayout::Bgrx;
     }

@@ -1,6 +1,7 @@
 // Feeds a TBitmap's rows to the encoder. 24-bit rows, and 32-bit rows whose masks are the plain
-// 8-8-8 ones, go to the library as they are stored; every other form is widened a row at a time into
-// a scratch row that each reader keeps to itself. No copy of the whole picture is made.
+// 8-8-8 ones, go to the library as they are stored unless their colours need converting or their alpha
+// flattening; every other form is widened a row at a time into a scratch row that each reader keeps to
+// itself. No copy of the whole picture is made.
 #pragma once
 
 #include "conversion/jpeg/ScanlineSource.h"

@@ -79,6 +79,18 @@ struct DecoderState {
     bool outOfMemory = false;
 };
 
+// Adobe's CMYK (and YCCK, which the library turns into it) is stored inverted: 255 is no ink. As
+// viewers show it, each colour is its inverted ink times the inverted black: R = C × K / 255, rounded.
+void invertedCmykToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, std::size_t pixels)
+{
+    for (std::size_t x = 0; x < pixels; ++x, cmyk += 4, bgr += 3) {
+        const unsigned black = cmyk[3];
+        bgr[0] = static_cast<std::uint8_t>((cmyk[2] * black + 127) / 255);
+        bgr[1] = static_cast<std::uint8_t>((cmyk[1] * black + 127) / 255);
+        bgr[2] = static_cast<std::uint8_t>((cmyk[0] * black + 127) / 255);
+    }
+}
+
 bool runDecompressor(DecoderState& state, std::span<const std::uint8_t> file, DecodedPicture& out)
 {
     if (setjmp(state.errors.jump) != 0)
@@ -91,7 +103,9 @@ bool runDecompressor(DecoderState& state, std::span<const std::uint8_t> file, De
     jpeg_read_header(&decompressor, TRUE);
     if (claimsMoreThanItHolds(decompressor, file.size()))
         ERREXIT1(&decompressor, JERR_IMAGE_TOO_BIG, JPEG_MAX_DIMENSION);
-    decompressor.out_color_space = JCS_EXT_BGR;
+    // The library converts CMYK to nothing but CMYK: those rows are converted here.
+    const bool cmyk = decompressor.jpeg_color_space == JCS_CMYK || decompressor.jpeg_color_space == JCS_YCCK;
+    decompressor.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(&decompressor);
 
     const std::size_t rowBytes = std::size_t{decompressor.output_width} * 3;
@@ -102,9 +116,18 @@ bool runDecompressor(DecoderState& state, std::span<const std::uint8_t> file, De
         state.outOfMemory = true;
         return false;
     }
+    // Freed with the decompressor; the library jumps out when it cannot have it.
+    JSAMPARRAY cmykRow = cmyk ? (*decompressor.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decompressor),
+                                                                  JPOOL_IMAGE, decompressor.output_width * 4, 1)
+                              : nullptr;
     while (decompressor.output_scanline < decompressor.output_height) {
         JSAMPROW row = out.bgr.data() + rowBytes * decompressor.output_scanline;
-        jpeg_read_scanlines(&decompressor, &row, 1);
+        if (cmyk) {
+            jpeg_read_scanlines(&decompressor, cmykRow, 1);
+            invertedCmykToBgr(cmykRow[0], row, decompressor.output_width);
+        } else {
+            jpeg_read_scanlines(&decompressor, &row, 1);
+        }
     }
     jpeg_finish_decompress(&decompressor);
     return true;

@@ -52,8 +52,9 @@ enum class JpegWarnings : std::uint8_t {
     AreErrors,  // any warning fails the decoding, with its message code: for checking what we wrote
 };
 
-// Decodes a JPEG file to blue-green-red. A file or scan that ends early is DataEndsEarly; with the
-// warnings tolerated, as viewers do, other damage the library works round is decoded.
+// Decodes a JPEG file to blue-green-red; CMYK and YCCK files are taken as Adobe's inverted CMYK. A file
+// or scan that ends early is DataEndsEarly; with the warnings tolerated, as viewers do, other damage the
+// library works round is decoded.
 [[nodiscard]] CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out,
                                      JpegWarnings warnings = JpegWarnings::Tolerated) noexcept;
 

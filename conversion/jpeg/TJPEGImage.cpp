@@ -6,29 +6,11 @@
 #include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/files/DestinationFile.h"
 #include "conversion/Exceptions.h"
+#include "conversion/jpeg/JpegDecoding.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/StripeEncoder.h"
 
 namespace quorvanel {
-namespace {
-
-[[noreturn]] void throwFailure(const CodecStatus& status)
-{
-    switch (status.kind) {
-    case CodecStatus::Kind::OutputCannotGrow:
-        throw EStreamError();
-    case CodecStatus::Kind::OutOfMemory:
-        throw EOutOfMemory();
-    case CodecStatus::Kind::DataEndsEarly:
-        throw EReadError();
-    case CodecStatus::Kind::LibraryError:
-    case CodecStatus::Kind::Ok:
-        break;
-    }
-    throw EJPEG(status.messageCode);
-}
-
-}  // namespace
 
 void TJPEGImage::discardEncoded()
 {
@@ -73,7 +55,7 @@ void TJPEGImage::Compress()
     const JpegSettings settings{.quality = quality_, .grayscale = grayscale_, .progressive = progressive_};
     const CodecStatus status = encodeJpegInStripes(picture, settings, {.threads = threads_}, encoded);
     if (status.kind != CodecStatus::Kind::Ok)
-        throwFailure(status);
+        throwCodecFailure(status);
     encoded_ = std::move(encoded);
     encodedValid_ = true;
 }
@@ -92,26 +74,15 @@ void TJPEGImage::SaveToFile(std::string_view path, const std::optional<timespec>
 
 void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> fileBytes)
 {
-    DecodedPicture decoded;
-    const CodecStatus status = decodeJpeg(fileBytes, decoded);
-    if (status.kind != CodecStatus::Kind::Ok)
-        throwFailure(status);
-
-    BitmapLayout layout;
-    layout.width = decoded.width;
-    layout.height = decoded.height;
-    layout.format = PixelFormat::Bgr24;
-    layout.topDown = true;
-    layout.stride = std::size_t{decoded.width} * 3;
-    const std::size_t size = decoded.bgr.size();
+    TBitmap bitmap = decodeJpegBitmap(fileBytes);
     ByteBuffer encoded = ByteBuffer::uninitialised(fileBytes.size());
     std::copy(fileBytes.begin(), fileBytes.end(), encoded.data());
 
-    bitmap_ = TBitmap(layout, std::make_shared<const ByteBuffer>(std::move(decoded.bgr)), 0, size);
+    width_ = bitmap.Width();
+    height_ = bitmap.Height();
+    bitmap_ = std::move(bitmap);
     encoded_ = std::move(encoded);
     encodedValid_ = true;
-    width_ = layout.width;
-    height_ = layout.height;
 }
 
 }  // namespace quorvanel

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cli/CommandOptions.h"
 #include "cli/ConvertCommand.h"
 #include "cli/SourceConversion.h"
 #include "conversion/Exceptions.h"
@@ -184,6 +185,12 @@ TEST(ConvertCommand, UsageErrorsExitWith2AndShowTheUsage)
         {"-d", folder.path().string(), "-"},
         {"--update=yes", source},
         {"-rx", source},
+        {"--background", "red", source},
+        {"--background=#12345", source},
+        {"--background=#1234567", source},
+        {"--background=#12345G", source},
+        {"--background=White", source},
+        {"--background"},
     };
     for (const auto& arguments : unusable) {
         const CommandRun result = runCommand(arguments);
@@ -192,6 +199,38 @@ TEST(ConvertCommand, UsageErrorsExitWith2AndShowTheUsage)
         EXPECT_NE(result.err.find("Usage: quorvanel-convert"), std::string::npos);
     }
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"casa.bmp"});
+}
+
+TEST(ConvertCommand, BackgroundSpellings)
+{
+    EXPECT_EQ(parseBackground("white"), white);
+    EXPECT_EQ(parseBackground("black"), (Colour{0, 0, 0}));
+    EXPECT_EQ(parseBackground("#FF8000"), (Colour{0x00, 0x80, 0xFF}));
+    EXPECT_EQ(parseBackground("#0a0B0c"), (Colour{0x0C, 0x0B, 0x0A}));
+    for (const char* bad : {"", "#", "#-12345", "#+12345", "# 12345", "0xFF8000", "FF8000", "blanco"})
+        EXPECT_FALSE(parseBackground(bad)) << bad;
+}
+
+TEST(ConvertCommand, BackgroundIsWhatTransparentPixelsBecome)
+{
+    TempDir folder;
+    const std::string source = folder.file("icono.bmp");
+    // One transparent pixel and one half-transparent red one.
+    test::writeFileBytes(source, BmpBuilder().size(2, 1).bits(32).compression(BmpBuilder::BI_ALPHABITFIELDS)
+                                     .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000).pixels(le32({0x00FFFFFF, 0x80FF0000})).build());
+    const auto converted = [&](std::vector<std::string> options) {
+        options.insert(options.end(), {"-q", "90", "-o", folder.file("icono.jpg"), source});
+        EXPECT_EQ(runCommand(options).status, 0);
+        return test::readFileBytes(folder.file("icono.jpg"));
+    };
+    const auto reference = [&](std::vector<std::uint8_t> rgb) {
+        test::writePlainBmp24(folder.file("plain.bmp"), 2, 1, rgb);
+        return test::cjpegBytes(folder.file("plain.bmp"), 90);
+    };
+    EXPECT_EQ(converted({}), reference({255, 255, 255, 255, 127, 127}));
+    EXPECT_EQ(converted({"--background=white"}), reference({255, 255, 255, 255, 127, 127}));
+    EXPECT_EQ(converted({"--background", "black"}), reference({0, 0, 0, 128, 0, 0}));
+    EXPECT_EQ(converted({"--background=#0080FF"}), reference({0, 128, 255, 128, 64, 127}));
 }
 
 TEST(ConvertCommand, HelpAndVersion)

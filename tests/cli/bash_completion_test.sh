@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The bash completion of quorvanel-convert, loaded as bash-completion loads it: options, the values of
-# -q, -o and -d, picture files, and files only after "--".
+# -q, -o, -d and --background, picture files, and files only after "--".
 #     bash_completion_test.sh path/to/quorvanel-convert.bash-completion
 set -euo pipefail
 source /usr/share/bash-completion/bash_completion
 source "$1"
 cd "$(mktemp -d)"
 trap 'rm -rf "$PWD"' EXIT
-touch casa.bmp foto.JPG nota.txt -- -q.bmp
+touch casa.bmp foto.JPG nota.txt recorte.dib -- -q.bmp
 mkdir carpeta
 
 status=0
@@ -36,7 +36,9 @@ expect "--recursive" quorvanel-convert --r
 expect "carpeta" quorvanel-convert -d ""
 expect "carpeta" quorvanel-convert --output-dir ""
 expect "100" quorvanel-convert -q 10
-expect "-q.bmp carpeta casa.bmp foto.JPG" quorvanel-convert ""
+expect "-q.bmp carpeta casa.bmp foto.JPG recorte.dib" quorvanel-convert ""
+expect "--background=" quorvanel-convert --b
+expect "black" quorvanel-convert --background bl
 expect "-q" quorvanel-convert -q
 expect "carpeta foto.JPG" quorvanel-convert -o ""
 expect "-q.bmp" quorvanel-convert -- -q

@@ -3,6 +3,7 @@
 // that still read (a last row without its padding, stray offsets, hostile RLE). The shared picture suite is in BmpSuiteTest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/bmp/BitmapReader.h"
@@ -27,6 +29,9 @@ constexpr auto BI_RGB = BmpBuilder::BI_RGB;
 constexpr auto BI_RLE8 = BmpBuilder::BI_RLE8;
 constexpr auto BI_RLE4 = BmpBuilder::BI_RLE4;
 constexpr auto BI_BITFIELDS = BmpBuilder::BI_BITFIELDS;
+constexpr auto BI_ALPHABITFIELDS = BmpBuilder::BI_ALPHABITFIELDS;
+constexpr auto BCA_HUFFMAN1D = BmpBuilder::BCA_HUFFMAN1D;
+constexpr auto BCA_RLE24 = BmpBuilder::BCA_RLE24;
 
 const std::string readError = "Stream read error";
 const std::string notValid = "Bitmap image is not valid";
@@ -155,7 +160,7 @@ std::vector<Rejection> rejections()
         {"HeaderSize0", onebit().headerSize(0).build(), notValid},
         {"HeaderSize11", onebit().headerSize(11).build(), notValid},
         {"HeaderSize13", onebit().headerSize(13).build(), notValid},
-        {"HeaderSize39", onebit().headerSize(39).build(), notValid},
+        {"HeaderSize15", onebit().headerSize(15).build(), notValid},
         {"FileEndsInsideCoreHeader", onebit().headerSize(12).truncate(14 + 11).build(), readError},
         {"FileEndsInsideInfoHeader", onebit().truncate(14 + 39).build(), readError},
         {"FileEndsInside124ByteHeader", onebit().headerSize(124).truncate(14 + 123).build(), readError},
@@ -171,9 +176,20 @@ std::vector<Rejection> rejections()
         {"Rle4With8Bits", onebit().bits(8).compression(BI_RLE4).build(), notValid},
         {"BitfieldsWith8Bits", onebit().bits(8).compression(BI_BITFIELDS).build(), notValid},
         {"BitfieldsWith24Bits", onebit().bits(24).compression(BI_BITFIELDS).build(), notValid},
-        {"CompressionJpeg", onebit().bits(24).compression(4).build(), notValid},
-        {"CompressionPng", onebit().bits(24).compression(5).build(), notValid},
-        {"Compression6", onebit().bits(32).compression(6).build(), notValid},
+        {"Compression7", onebit().bits(32).compression(7).build(), notValid},
+        {"Rle24With8Bits", onebit().headerSize(64).bits(8).compression(BCA_RLE24).build(), notValid},
+        {"Huffman1DWith4Bits", onebit().headerSize(64).bits(4).compression(BCA_HUFFMAN1D).build(), notValid},
+        {"Huffman1DWithV5Header", onebit().headerSize(124).compression(BCA_HUFFMAN1D).build(), notValid},
+        {"PngWithOs2Header", onebit().headerSize(64).compression(BmpBuilder::BI_PNG).build(), notValid},
+        {"JpegWithOs2Header", onebit().headerSize(60).bits(8).compression(BmpBuilder::BI_JPEG).build(), notValid},
+        {"AlphaBitfieldsWith24Bits", onebit().bits(24).compression(BI_ALPHABITFIELDS).build(), notValid},
+        {"AlphaBitfieldsWithOs2Header", onebit().headerSize(64).bits(32).compression(BI_ALPHABITFIELDS).build(), notValid},
+        {"TwoBitsRunLength", onebit().bits(2).compression(BI_RLE4).build(), notValid},
+        {"SixtyFourBitsBitfields", onebit().bits(64).compression(BI_BITFIELDS).build(), notValid},
+        {"Rle24TopDown", onebit().size(2, -1).headerSize(64).bits(24).compression(BCA_RLE24).build(), notValid},
+        {"Huffman1DTopDown", onebit().size(2, -1).headerSize(64).compression(BCA_HUFFMAN1D).build(), notValid},
+        {"BitmapArrayOfAnIcon", onebit().bitmapArray().signature('I', 'C').build(), notValid},
+        {"PackedDibInABmpFile", onebit().packed().build(), notValid},
         {"Rle8TopDown", onebit().size(2, -1).bits(8).compression(BI_RLE8).build(), notValid},
         {"Rle4TopDown", onebit().size(2, -1).bits(4).compression(BI_RLE4).build(), notValid},
         {"ZeroWidthStillChecksPlanes", onebit().size(0, 1).planes(2).build(), notValid},
@@ -184,6 +200,11 @@ std::vector<Rejection> rejections()
         {"FileEndsInsideMasksAfter64ByteHeader", bitfields565().headerSize(64).truncate(14 + 64 + 11).build(),
          readError},
         {"NonContiguousRedMask", bitfields565().masks(0x7C01, 0x03E0, 0x001F).build(), notValid},
+        {"NonContiguousAlphaMask", BmpBuilder().bits(32).compression(BI_ALPHABITFIELDS).masks(0xFF0000, 0xFF00, 0xFF, 0x0F000F00).build(),
+         notValid},
+        {"FileEndsInsideAlphaMaskAfter40ByteHeader",
+         BmpBuilder().bits(32).compression(BI_ALPHABITFIELDS).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000).truncate(14 + 40 + 14).build(),
+         readError},
         {"NonContiguousGreenMaskInHeader",
          BmpBuilder().bits(32).compression(BI_BITFIELDS).headerSize(108).masks(0xFF0000, 0xFF00FF, 0).build(),
          notValid},
@@ -211,8 +232,9 @@ std::vector<Rejection> rejections()
         {"TopDownLastRowMissingAPixelByte", bgr24Rows().size(3, -2).truncate(54 + 12 + 8).build(), readError},
         {"SizeImageShorterThanThePixels", twoRowsOfIndex1().sizeImage(4).build(), readError},
         {"UncompressedHugeClaimWithNoPixels", BmpBuilder().size(65500, 65500).build(), readError},
+        {"Truncated64BitPixel", BmpBuilder().size(1, 1).bits(64).pixels(le16({1, 2, 3})).build(), readError},
     };
-    for (const std::uint16_t bits : std::initializer_list<std::uint16_t>{0, 2, 3, 5, 12, 15, 31, 33, 64}) {
+    for (const std::uint16_t bits : std::initializer_list<std::uint16_t>{0, 3, 5, 12, 15, 31, 33, 48, 128}) {
         cases.push_back({"BitCount" + std::to_string(bits), onebit().bits(bits).build(), notValid});
     }
     return cases;
@@ -248,6 +270,160 @@ std::vector<Accepted> maskPlacements()
                          {0xFF0000, 0x080808}});
     }
     return cases;
+}
+
+// Bits written most significant first, as fax codes are sent: "1000 11" gives 0x8C. Spaces are ignored;
+// the last byte is filled with zeros.
+Bytes bitString(const std::string& bits)
+{
+    Bytes bytes;
+    unsigned count = 0;
+    for (const char bit : bits) {
+        if (bit == ' ')
+            continue;
+        if (count % 8 == 0)
+            bytes.push_back(0);
+        if (bit == '1')
+            bytes.back() |= static_cast<std::uint8_t>(0x80u >> (count % 8));
+        ++count;
+    }
+    return bytes;
+}
+
+// T.4 codes, spelled out here from the standard's tables rather than taken from the decoder's.
+const std::string eol = "000000000001 ";
+const std::string white0 = "00110101 ", white3 = "1000 ", white4 = "1011 ", white8 = "10011 ", white64 = "11011 ",
+                  white1792 = "00000001000 ";
+const std::string black2 = "11 ", black8 = "000101 ", black32 = "000001101010 ", black64 = "0000001111 ",
+                  black0 = "0000110111 ";
+
+// A 1-bit OS/2 picture with Huffman 1D data, white index 0 (c0) and black index 1 (c1).
+BmpBuilder huffman(std::int32_t width, std::int32_t height, const std::string& bits, std::uint32_t biSize = 64)
+{
+    return BmpBuilder().headerSize(biSize).size(width, height).bits(1).compression(BCA_HUFFMAN1D).palette({c0, c1})
+        .pixels(bitString(bits));
+}
+
+// `count` pixels of `colour`, then the rest of `width` in `rest`.
+Pixels runs(std::vector<std::pair<std::size_t, std::uint32_t>> pieces)
+{
+    Pixels pixels;
+    for (const auto& [count, colour] : pieces)
+        pixels.insert(pixels.end(), count, colour);
+    return pixels;
+}
+
+// A channel value blended onto a white background with straight alpha alpha / maximum, rounded.
+std::uint32_t overWhite(std::uint32_t rgb, double alpha, double maximum)
+{
+    std::uint32_t out = 0;
+    for (const unsigned shift : {16u, 8u, 0u}) {
+        const double c = (rgb >> shift) & 0xFF;
+        out |= static_cast<std::uint32_t>(std::floor(c * alpha / maximum + 255 * (1 - alpha / maximum) + 0.5)) << shift;
+    }
+    return out;
+}
+
+// The 8-bit sRGB value of a linear channel in s2.13 fixed point.
+std::uint32_t srgb(double fixed)
+{
+    const double linear = std::clamp(fixed / 8192, 0.0, 1.0);
+    const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+    return static_cast<std::uint32_t>(std::lround(255 * encoded));
+}
+
+// The OS/2 and Windows CE forms, 64-bit pixels and alpha channels.
+std::vector<Accepted> rarerForms()
+{
+    const Bytes rgb{1, 2, 3, 4, 5, 6};  // blue, green, red of two pixels
+    return {
+        // OS/2 1.x: a colour table shorter than 2^bits, bounded by the pixel offset.
+        {"CoreTableShorterThanItsBitsEndsAtThePixels",
+         BmpBuilder().headerSize(12).size(3, 1).bits(8).palette({c0, c1, c2}).rows({{2, 1, 0}}).build(), 3, 1, {c2, c1, c0}},
+        {"CoreTableBoundedBeforeTheTableIsEmpty",
+         BmpBuilder().headerSize(12).size(2, 1).bits(1).rows({{0x40}}).build(), 2, 1, {0x000000, 0x000000}},
+
+        // OS/2 2.x headers of any size from 16 to 64 bytes: the fields they lack are 0.
+        {"Os2Header16", BmpBuilder().headerSize(16).size(2, 1).rows({rgb}).build(), 2, 1, {0x030201, 0x060504}},
+        {"Os2Header20HasTheDefaultTable", BmpBuilder().headerSize(20).size(2, 1).bits(1).palette({c0, c1}).rows({{0x40}}).build(),
+         2, 1, {c0, c1}},
+        {"Os2Header39", BmpBuilder().headerSize(39).size(2, 1).bits(8).palette({c0, c1}).rows({{1, 0}}).build(), 2, 1, {c1, c0}},
+        {"Os2Header64", BmpBuilder().headerSize(64).size(2, 1).bits(8).palette({c0, c1}).rows({{1, 0}}).build(), 2, 1, {c1, c0}},
+
+        // RLE24: the RLE8 commands with blue-green-red pixels (bottom row first in the data).
+        {"Rle24RunsAndAbsoluteRun",
+         BmpBuilder().headerSize(64).size(3, 2).bits(24).compression(BCA_RLE24)
+             .pixels({2, 0x30, 0x20, 0x10, 0, 0, 0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1}).build(),
+         3, 2, {0x030201, 0x060504, 0x090807, 0x102030, 0x102030, 0x000000}},
+        {"Rle24With40ByteHeaderDeltaAndOverrun",
+         BmpBuilder().size(3, 2).bits(24).compression(BCA_RLE24)
+             .pixels({0, 2, 1, 1, 5, 0xFF, 0, 0, 0, 1}).build(),
+         3, 2, {0x000000, 0x0000FF, 0x0000FF, 0x000000, 0x000000, 0x000000}},
+
+        // Huffman 1D (T.4 modified Huffman) on 8 × 2: with EOLs, without, and with make-up codes.
+        {"Huffman1DWithEols", huffman(8, 2, eol + white3 + black2 + white3 + eol + white0 + black8 + eol + eol).build(), 8, 2,
+         {c1, c1, c1, c1, c1, c1, c1, c1, c0, c0, c0, c1, c1, c0, c0, c0}},
+        {"Huffman1DWithoutEols", huffman(8, 2, white3 + black2 + white3 + white8, 40).build(), 8, 2,
+         {c0, c0, c0, c0, c0, c0, c0, c0, c0, c0, c0, c1, c1, c0, c0, c0}},
+        {"Huffman1DFillBeforeEol", huffman(8, 1, "0000 " + eol + white4 + "011 ").build(), 8, 1,
+         {c0, c0, c0, c0, c1, c1, c1, c1}},
+        {"Huffman1DMakeUpCodes", huffman(100, 1, white64 + white4 + black32 + black0 + "").build(), 100, 1,
+         runs({{68, c0}, {32, c1}})},
+        {"Huffman1DBlackMakeUpCode", huffman(70, 1, white0 + black64 + black2 + white4).build(), 70, 1,
+         runs({{66, c1}, {4, c0}})},
+        {"Huffman1DExtendedMakeUpCode", huffman(1801, 1, white1792 + white8 + "010 ").build(), 1801, 1,
+         runs({{1800, c0}, {1, c1}})},
+        {"Huffman1DRunPastTheRowIsCut", huffman(4, 2, white8 + white3 + black2).build(), 4, 2,
+         {c0, c0, c0, c1, c0, c0, c0, c0}},
+        {"Huffman1DInvalidCodeLeavesTheRestWhite", huffman(4, 2, white0 + black2 + "00000000 1 " + black2).build(),
+         4, 2, {c0, c0, c0, c0, c1, c1, c0, c0}},
+
+        // An OS/2 bitmap array: its first bitmap.
+        {"BitmapArrayFirstBitmap", BmpBuilder().bitmapArray().size(2, 1).bits(8).palette({c0, c1}).rows({{1, 0}}).build(), 2, 1,
+         {c1, c0}},
+
+        // Windows CE: 2-bit indices.
+        {"TwoBitIndices", BmpBuilder().size(5, 1).bits(2).palette({c0, c1, c2, c3}).rows({{0x1B, 0x40}}).build(), 5, 1,
+         {c0, c1, c2, c3, c1}},
+
+        // Alpha, flattened onto white.
+        {"AlphaBitfieldsFourMasksAfterTheHeader",
+         BmpBuilder().size(3, 1).bits(32).compression(BI_ALPHABITFIELDS).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+             .pixels(le32({0x80FF0000, 0x00123456, 0xFF123456})).build(),
+         3, 1, {overWhite(0xFF0000, 128, 255), 0xFFFFFF, 0x123456}},
+        {"V5AlphaMaskWithBiRgb",
+         BmpBuilder().headerSize(124).size(1, 1).bits(32).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+             .pixels(le32({0x40102030})).build(),
+         1, 1, {overWhite(0x102030, 64, 255)}},
+        {"V4BitfieldsOneBitAlpha",
+         BmpBuilder().headerSize(108).size(2, 1).bits(16).compression(BI_BITFIELDS).masks(0x7C00, 0x03E0, 0x001F, 0x8000)
+             .rows({le16({0xFC00, 0x03E0})}).build(),
+         2, 1, {0xFF0000, 0xFFFFFF}},
+        {"AlphaOfTenBits",
+         BmpBuilder().size(1, 1).bits(32).compression(BI_ALPHABITFIELDS).masks(0xFF, 0xFF00, 0x3F0000, 0xFFC00000)
+             .pixels(le32({0x000000FFu | 100u << 22})).build(),
+         1, 1, {overWhite(0xFF0000, 100, 1023)}},
+        {"EveryAlphaZeroIsOpaque",
+         BmpBuilder().headerSize(124).size(2, 1).bits(32).compression(BI_BITFIELDS).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+             .pixels(le32({0x00102030, 0x00405060})).build(),
+         2, 1, {0x102030, 0x405060}},
+        {"FiftyTwoByteHeaderHasNoAlphaMask",
+         BmpBuilder().headerSize(52).size(1, 1).bits(32).compression(BI_BITFIELDS).masks(0xFF0000, 0xFF00, 0xFF)
+             .pixels(le32({0x00102030})).build(),
+         1, 1, {0x102030}},
+
+        // 64-bit: linear s2.13 blue, green, red, alpha; colours clamped and encoded with the sRGB curve.
+        {"SixtyFourBitLinearChannels",
+         BmpBuilder().size(3, 1).bits(64)
+             .pixels(le16({0, 8192, 4096, 8192, static_cast<std::uint16_t>(-100), 9000, 41, 8192, 1000, 2000, 3000, 8192})).build(),
+         3, 1, {srgb(4096) << 16 | 0xFF00, srgb(41) << 16 | 0xFF00, srgb(3000) << 16 | srgb(2000) << 8 | srgb(1000)}},
+        {"SixtyFourBitAlpha",
+         BmpBuilder().size(3, 1).bits(64)
+             .pixels(le16({0, 0, 0, 4096, 0, 0, 8192, static_cast<std::uint16_t>(-5), 8192, 8192, 8192, 20000})).build(),
+         3, 1, {0x808080, 0xFFFFFF, 0xFFFFFF}},
+        {"SixtyFourBitEveryAlphaZeroIsOpaque",
+         BmpBuilder().size(1, 1).bits(64).pixels(le16({0, 0, 8192, 0})).build(), 1, 1, {0xFF0000}},
+    };
 }
 
 std::vector<Accepted> accepted()
@@ -382,6 +558,8 @@ std::vector<Accepted> accepted()
     };
     for (Accepted& placement : maskPlacements())
         cases.push_back(std::move(placement));
+    for (Accepted& form : rarerForms())
+        cases.push_back(std::move(form));
     return cases;
 }
 
@@ -410,6 +588,15 @@ TEST(BitmapReader, UncompressedPixelsStayInTheFile)
     EXPECT_EQ(bitmap.storedRow(0).size(), 9u);  // the last stored row, without its padding
 }
 
+TEST(BitmapReader, PackedDibIsReadWhereTheFramingAllowsIt)
+{
+    const BmpBuilder picture = BmpBuilder().size(2, 1).bits(8).palette({c0, c1}).rows({{1, 0}});
+    for (const BmpBuilder& file : {picture, BmpBuilder(picture).packed(), BmpBuilder(picture).bitmapArray()}) {
+        const TBitmap bitmap = readBitmap(file.buildShared(), FileFraming::FileHeaderOrPacked);
+        EXPECT_EQ(hex(pixelsOf(bitmap), 2), hex({c1, c0}, 2));
+    }
+}
+
 TEST(BitmapReader, RleLayoutIsIndexed8WithTheFilePalette)
 {
     const TBitmap bitmap = readBitmap(sharedBytes(rle4({1, 0x50})));
@@ -418,9 +605,9 @@ TEST(BitmapReader, RleLayoutIsIndexed8WithTheFilePalette)
     EXPECT_EQ(bitmap.storedRow(1)[0], 5);
 }
 
-// The guard against run-length pictures far larger than their data: each rule at its boundary, one
-// pixel (or one row) either side. Any claim up to 2^26 pixels is believed; beyond it, the data may
-// describe 128 pixels a byte. (Uncompressed pictures need no guard: their pixels must all be there.)
+// The guard against run-length (and Huffman) pictures far larger than their data: each rule at its
+// boundary, one pixel (or one row) either side. Any claim up to 2^26 pixels is believed; beyond it, the
+// data may describe 128 pixels a byte. RLE24 counts raster bytes, three a pixel. (Uncompressed pictures need no guard: their pixels must all be there.)
 struct SizeClaim {
     std::string name;
     std::function<Bytes()> file;  // built when the test runs: some are megabytes
@@ -444,6 +631,9 @@ std::vector<SizeClaim> sizeClaims()
         {"Rle128PixelsAByte", [=] { return rleWithMiBOfData(1 << 27).build(); }, true},
         {"Rle128PixelsAByteAndOneMore", [=] { return rleWithMiBOfData((1 << 27) + 1).build(); }, false},
         {"Rle4CountsTheSame", [=] { return rleWith4Bytes(8192, 8193).bits(4).compression(BI_RLE4).build(); }, false},
+        {"Huffman1DCountsTheSame", [=] { return rleWith4Bytes(8192, 8193).bits(1).compression(BCA_HUFFMAN1D).build(); }, false},
+        {"Rle24BelievedRasterBytes", [=] { return rleWith4Bytes(8192, 2730).headerSize(64).bits(24).compression(BCA_RLE24).build(); }, true},
+        {"Rle24CountsRasterBytes", [=] { return rleWith4Bytes(8192, 2731).headerSize(64).bits(24).compression(BCA_RLE24).build(); }, false},
         {"RleLargestClaim",
          [=] {
              constexpr auto max = std::numeric_limits<std::int32_t>::max();

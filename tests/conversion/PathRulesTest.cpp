@@ -49,10 +49,11 @@ TEST(PictureKinds, RegisteredInOrderAndFoundWithoutRegardToCase)
     std::string order;
     for (const auto& kind : registeredPictureKinds())
         order += std::string(kind.extension) + " ";
-    EXPECT_EQ(order, "wmf emf ico bmp jpeg jpg ");
+    EXPECT_EQ(order, "wmf emf ico bmp dib jpeg jpg ");
 
     ASSERT_TRUE(findPictureKind("BmP"));
     EXPECT_EQ(findPictureKind("BmP")->graphicClass, GraphicClass::Bitmap);
+    EXPECT_EQ(findPictureKind("Dib")->graphicClass, GraphicClass::Bitmap);
     EXPECT_EQ(findPictureKind("JPEG")->graphicClass, GraphicClass::JpegImage);
     EXPECT_EQ(findPictureKind("ico")->description, "Icons");
     EXPECT_FALSE(findPictureKind(""));

@@ -1,6 +1,8 @@
-// Builds BMP files in memory for tests: the file header, an info header of any size (12 gives the core
-// header, whose colour-table entries are 3 bytes; 52 bytes and more, except 64, hold the masks), colour
-// masks, a colour table, an optional gap and the pixel bytes. Every field can be set to any value, and
+// Builds BMP files in memory for tests: the file header (or an OS/2 bitmap array's header before it, or
+// none: a packed DIB), an info header of any size (12 gives the core header, whose colour-table entries
+// are 3 bytes; the Windows headers of 52 bytes (three masks), 56 and more than 64 (four masks) hold the
+// masks, every other size has them after it), colour masks, a colour table, an optional gap, the pixel
+// bytes and an embedded colour profile after them. Every field can be set to any value, and
 // bytes can be patched or the file cut short after building, so a hostile file is as easy to make as a
 // valid one. It checks nothing and packs no pixels: tests give the stored bytes themselves. Unless told
 // otherwise it writes a 1 × 1, 24-bit, uncompressed picture with a 40-byte header and no pixel bytes.
@@ -58,6 +60,15 @@ public:
     static constexpr std::uint32_t BI_RLE8 = 1;
     static constexpr std::uint32_t BI_RLE4 = 2;
     static constexpr std::uint32_t BI_BITFIELDS = 3;
+    static constexpr std::uint32_t BCA_HUFFMAN1D = 3;  // OS/2
+    static constexpr std::uint32_t BI_JPEG = 4;
+    static constexpr std::uint32_t BCA_RLE24 = 4;  // OS/2
+    static constexpr std::uint32_t BI_PNG = 5;
+    static constexpr std::uint32_t BI_ALPHABITFIELDS = 6;
+    static constexpr std::uint32_t LCS_sRGB = 0x73524742;
+    static constexpr std::uint32_t LCS_WINDOWS_COLOR_SPACE = 0x57696E20;
+    static constexpr std::uint32_t PROFILE_LINKED = 0x4C494E4B;
+    static constexpr std::uint32_t PROFILE_EMBEDDED = 0x4D424544;
 
     // Header bytes written at most, whatever biSize claims; a larger claim leaves the file ending inside
     // its header.
@@ -104,6 +115,25 @@ public:
         masks_ = {red, green, blue};
         return *this;
     }
+    // Red, green, blue and alpha masks, the alpha one too inside headers of 56 bytes and more.
+    BmpBuilder& masks(std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t alpha)
+    {
+        masks_ = {red, green, blue};
+        alphaMask_ = alpha;
+        return *this;
+    }
+
+    // bV5CSType (written in headers of 60 bytes and more).
+    BmpBuilder& colourSpace(std::uint32_t bV5CSType) { return set(colourSpace_, bV5CSType); }
+    // Profile bytes written after the pixels, bV5ProfileData and bV5ProfileSize pointing at them (a
+    // 124-byte header is needed to hold those); with PROFILE_LINKED they are a path.
+    BmpBuilder& profile(std::vector<std::uint8_t> bytes) { return set(profile_, std::move(bytes)); }
+
+    // An OS/2 bitmap array ("BA") header of one entry before the file header; offsets then count from
+    // the array's start, as the format has them.
+    BmpBuilder& bitmapArray() { return set(bitmapArray_, true); }
+    // No file header: a packed DIB, as the clipboard holds it.
+    BmpBuilder& packed() { return set(packed_, true); }
 
     // Colour-table entries as 0xRRGGBB, written as blue, green, red (and a zero byte unless the header is
     // the core one).
@@ -139,9 +169,11 @@ public:
 
     [[nodiscard]] std::vector<std::uint8_t> build() const
     {
-        std::vector<std::uint8_t> file(fileHeaderSize, 0);
+        const std::size_t prefix = packed_ ? 0 : bitmapArray_ ? 2 * fileHeaderSize : fileHeaderSize;
+        std::vector<std::uint8_t> file(prefix, 0);
         const bool core = biSize_ == 12;
-        const bool masksInHeader = biSize_ >= 52 && biSize_ != 64;
+        const bool masksInHeader = biSize_ == 52 || biSize_ == 56 || biSize_ > 64;
+        const bool alphaInHeader = masksInHeader && biSize_ != 52;
 
         std::vector<std::uint8_t> header;
         put32(header, biSize_);
@@ -161,11 +193,14 @@ public:
             put32(header, static_cast<std::uint32_t>(biYPelsPerMeter_));
             put32(header, biClrUsed_.value_or(static_cast<std::uint32_t>(palette_.size())));
             put32(header, 0);  // biClrImportant
-            header.resize(std::max<std::size_t>(header.size(), 52), 0);
+            header.resize(std::max<std::size_t>(header.size(), 124), 0);
             if (masks_ && masksInHeader) {
                 for (std::size_t i = 0; i < 3; ++i)
                     write32(header, 40 + 4 * i, (*masks_)[i]);
+                if (alphaMask_ && alphaInHeader)
+                    write32(header, 52, *alphaMask_);
             }
+            write32(header, 56, colourSpace_);
         }
         header.resize(std::min<std::size_t>(std::max<std::uint32_t>(biSize_, 4), maxHeaderBytes), 0);
         file.insert(file.end(), header.begin(), header.end());
@@ -174,6 +209,8 @@ public:
             for (const std::uint32_t mask : *masks_)
                 put32(file, mask);
         }
+        if (alphaMask_ && !alphaInHeader)
+            put32(file, *alphaMask_);
         for (const std::uint32_t rgb : palette_) {
             file.push_back(static_cast<std::uint8_t>(rgb));
             file.push_back(static_cast<std::uint8_t>(rgb >> 8));
@@ -184,11 +221,25 @@ public:
         file.insert(file.end(), gap_.begin(), gap_.end());
         const std::size_t pixelStart = file.size();
         file.insert(file.end(), pixels_.begin(), pixels_.end());
+        if (!profile_.empty() && biSize_ >= 124) {
+            write32(file, prefix + 112, static_cast<std::uint32_t>(file.size() - prefix));
+            write32(file, prefix + 116, static_cast<std::uint32_t>(profile_.size()));
+            file.insert(file.end(), profile_.begin(), profile_.end());
+        }
 
-        file[0] = signature_[0];
-        file[1] = signature_[1];
-        write32(file, 2, bfSize_.value_or(static_cast<std::uint32_t>(file.size())));
-        write32(file, 10, bfOffBits_.value_or(static_cast<std::uint32_t>(pixelStart)));
+        if (!packed_) {
+            const std::size_t at = prefix - fileHeaderSize;
+            file[at] = signature_[0];
+            file[at + 1] = signature_[1];
+            write32(file, at + 2, bfSize_.value_or(static_cast<std::uint32_t>(file.size())));
+            write32(file, at + 10, bfOffBits_.value_or(static_cast<std::uint32_t>(pixelStart)));
+        }
+        if (bitmapArray_) {
+            file[0] = 'B';
+            file[1] = 'A';
+            write32(file, 2, static_cast<std::uint32_t>(fileHeaderSize));  // cbSize
+            write32(file, 6, 0);                                          // offNext: the last entry
+        }
 
         for (const auto& [offset, bytes] : patches_) {
             if (file.size() < offset + bytes.size())
@@ -244,6 +295,11 @@ private:
     std::int32_t biYPelsPerMeter_ = 2835;
     std::optional<std::uint32_t> biClrUsed_;
     std::optional<std::array<std::uint32_t, 3>> masks_;
+    std::optional<std::uint32_t> alphaMask_;
+    std::uint32_t colourSpace_ = 0;
+    std::vector<std::uint8_t> profile_;
+    bool bitmapArray_ = false;
+    bool packed_ = false;
     std::vector<std::uint32_t> palette_;
     std::vector<std::uint8_t> gap_;
     std::vector<std::uint8_t> pixels_;

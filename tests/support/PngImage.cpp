@@ -102,4 +102,23 @@ PngImage readPng(const std::string& path)
     return image;
 }
 
+std::vector<std::uint8_t> encodePng(std::uint32_t width, std::uint32_t height, bool alpha,
+                                    const std::vector<std::uint8_t>& pixels)
+{
+    // The simplified writing interface reports failure by return value: no longjmp to guard against.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr) == 0)
+        throw std::runtime_error(std::string("cannot size the PNG: ") + image.message);
+    std::vector<std::uint8_t> png(size);
+    if (png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr) == 0)
+        throw std::runtime_error(std::string("cannot write the PNG: ") + image.message);
+    png.resize(size);
+    return png;
+}
+
 }  // namespace quorvanel

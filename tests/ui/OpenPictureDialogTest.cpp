@@ -21,6 +21,8 @@
 
 #include "TestMain.h"
 #include "conversion/TPicture.h"
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/TempDir.h"
 #include "ui/BitmapImage.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/PicturePreview.h"
@@ -91,6 +93,8 @@ class OpenPictureDialogTest : public QObject {
 private slots:
     void previewShowsWhatConversionReads_data();
     void previewShowsWhatConversionReads();
+    void previewShowsTheRarerForms_data();
+    void previewShowsTheRarerForms();
     void largePictureIsSampledDown();
     void previewSamplesPictureLargerThanScreen();
     void previewButtonOpensWindowThatEscapeCloses();
@@ -143,6 +147,40 @@ void OpenPictureDialogTest::previewShowsWhatConversionReads()
     QImage expected = QImage(bmpSuite + "/" + reference).convertToFormat(QImage::Format_RGB888);
     expected.setColorSpace({});
     QCOMPARE(preview.image().convertToFormat(QImage::Format_RGB888), expected);
+}
+
+void OpenPictureDialogTest::previewShowsTheRarerForms_data()
+{
+    using quorvanel::BmpBuilder;
+    QTest::addColumn<std::vector<std::uint8_t>>("bmp");
+    QTest::addColumn<QList<QRgb>>("pixels");
+    QTest::newRow("alpha onto white")
+        << BmpBuilder().headerSize(124).size(2, 1).bits(32).compression(BmpBuilder::BI_BITFIELDS)
+               .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000).pixels(quorvanel::le32({0x00000000, 0x80FF0000})).build()
+        << QList<QRgb>{qRgb(255, 255, 255), qRgb(255, 127, 127)};
+    QTest::newRow("64-bit linear") << BmpBuilder().size(1, 1).bits(64).pixels(quorvanel::le16({8192, 1024, 0, 8192})).build()
+                                   << QList<QRgb>{qRgb(0, 99, 255)};
+    QTest::newRow("OS/2 RLE24") << BmpBuilder().headerSize(64).size(2, 1).bits(24).compression(BmpBuilder::BCA_RLE24)
+                                       .pixels({2, 30, 20, 10, 0, 1}).build()
+                                << QList<QRgb>{qRgb(10, 20, 30), qRgb(10, 20, 30)};
+    QTest::newRow("OS/2 bitmap array") << BmpBuilder().bitmapArray().size(2, 1).bits(8).palette({0x123456, 0x654321}).rows({{1, 0}}).build()
+                                       << QList<QRgb>{qRgb(0x65, 0x43, 0x21), qRgb(0x12, 0x34, 0x56)};
+}
+
+void OpenPictureDialogTest::previewShowsTheRarerForms()
+{
+    QFETCH(std::vector<std::uint8_t>, bmp);
+    QFETCH(QList<QRgb>, pixels);
+    quorvanel::test::TempDir folder;
+    quorvanel::test::writeFileBytes(folder.file("forma.bmp"), bmp);
+    PicturePreview preview;
+    preview.resize(180, 240);
+    preview.showFile(QString::fromStdString(folder.file("forma.bmp")));
+    QTRY_VERIFY(preview.isSettled());
+    const QImage image = preview.image().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.width(), pixels.size());
+    for (int x = 0; x < image.width(); ++x)
+        QCOMPARE(QColor(image.pixel(x, 0)), QColor(pixels[x]));
 }
 
 void OpenPictureDialogTest::largePictureIsSampledDown()

@@ -1,0 +1,18 @@
+// A BMP file read completely: what the BMP reader decodes itself, the JPEG or PNG stream a BMP file may
+// carry as its pixels, and its embedded colour profile. The reader (conversion/bmp/) knows neither of
+// those other formats nor colour management; this is where they meet, above the libraries that do.
+#pragma once
+
+#include <memory>
+
+#include "conversion/ByteBuffer.h"
+#include "conversion/TBitmap.h"
+#include "conversion/bmp/BitmapHeaders.h"
+
+namespace quorvanel {
+
+// Throws what the reader and the decoders throw: EReadError, EInvalidGraphic (also for an embedded
+// stream whose picture is not the size the headers give), EJPEG, EOutOfMemory.
+[[nodiscard]] TBitmap readBitmapFile(std::shared_ptr<const ByteBuffer> file, FileFraming framing = FileFraming::FileHeader);
+
+}  // namespace quorvanel

@@ -1,0 +1,17 @@
+// Colour profiles: the conversion of a picture's colours from its embedded ICC profile to sRGB.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "conversion/ColourTransform.h"
+
+namespace quorvanel {
+
+// The conversion to sRGB (perceptual intent) of 8-bit RGB pixels described by `iccProfile`; null when
+// they need none: the profile is sRGB (no colour moves by more than one step), is not an RGB profile, or
+// LittleCMS refuses it. The transform is safe to use from several threads at once. Throws EOutOfMemory.
+[[nodiscard]] std::shared_ptr<const ColourTransform> transformToSrgb(std::span<const std::uint8_t> iccProfile);
+
+}  // namespace quorvanel

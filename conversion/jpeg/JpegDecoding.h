@@ -1,0 +1,21 @@
+// JPEG streams as bitmaps, for the callers that need the picture and not the encoder object: a JPEG
+// source, and a JPEG stream inside a BMP file. Also the one place that turns a codec status into the
+// conversion's exceptions.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "conversion/TBitmap.h"
+#include "conversion/jpeg/LibjpegBridge.h"
+
+namespace quorvanel {
+
+// Decodes a JPEG stream into a top-down 24-bit bitmap that owns its pixels. Throws EJPEG for data the
+// library refuses, EReadError for a file or scan that ends early and EOutOfMemory.
+[[nodiscard]] TBitmap decodeJpegBitmap(std::span<const std::uint8_t> stream);
+
+// Throws the exception for a failed codec status: EStreamError, EOutOfMemory, EReadError or EJPEG.
+[[noreturn]] void throwCodecFailure(const CodecStatus& status);
+
+}  // namespace quorvanel

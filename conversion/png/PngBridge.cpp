@@ -1,0 +1,57 @@
+// libpng's simplified API keeps its state in a png_image that it frees itself on any failure, so the
+// only thing to release by hand is a png_image whose reading we abandon (png_image_free). It writes into
+// a buffer we allocate, at the stride we give.
+#include "conversion/png/PngBridge.h"
+
+#include <cstdint>
+#include <cstdio>  // png.h wants FILE declared
+
+#include <png.h>
+
+namespace quorvanel {
+namespace {
+
+// A PNG of a few hundred bytes can claim tens of thousands of pixels a side (deflate compresses runs of
+// zeros about a thousandfold). Up to 2^24 pixels (4096 × 4096) any claim is believed; beyond, the stream
+// must hold a byte for every 32 pixels, so a stream under 1 MiB decodes to at most 128 MiB.
+bool claimsMoreThanItHolds(const png_image& image, std::size_t streamSize)
+{
+    constexpr std::uint64_t believedPixels = std::uint64_t{1} << 24;
+    constexpr std::uint64_t pixelsPerByte = 32;
+    const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
+    return pixels > believedPixels && pixels > pixelsPerByte * std::uint64_t{streamSize};
+}
+
+}  // namespace
+
+PngStatus decodePng(std::span<const std::uint8_t> stream, DecodedPng& out) noexcept
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, stream.data(), stream.size()) == 0)
+        return PngStatus::NotDecodable;
+    if (claimsMoreThanItHolds(image, stream.size())) {
+        png_image_free(&image);
+        return PngStatus::NotDecodable;
+    }
+
+    const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+    // Without this a 16-bit file with no gamma chunk is taken as linear light and re-encoded.
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    const std::uint64_t rowBytes = std::uint64_t{image.width} * (alpha ? 4 : 3);
+    // Both factors are below 2^31 (libpng's own limit on a side is far lower): no overflow.
+    out.pixels = ByteBuffer::tryUninitialised(static_cast<std::size_t>(rowBytes * image.height));
+    if (out.pixels.data() == nullptr) {
+        png_image_free(&image);
+        return PngStatus::OutOfMemory;
+    }
+    if (png_image_finish_read(&image, nullptr, out.pixels.data(), static_cast<png_int_32>(rowBytes), nullptr) == 0)
+        return PngStatus::NotDecodable;
+    out.width = image.width;
+    out.height = image.height;
+    out.alpha = alpha;
+    return PngStatus::Ok;
+}
+
+}  // namespace quorvanel

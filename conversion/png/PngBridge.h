@@ -1,0 +1,29 @@
+// Where our code talks to libpng: PNG streams decoded through its simplified reading interface, which
+// reports failure by return value (no setjmp of ours, no callbacks into our code). Nothing here throws.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "conversion/ByteBuffer.h"
+
+namespace quorvanel {
+
+struct DecodedPng {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool alpha = false;  // rows of blue, green, red and straight alpha; otherwise blue, green, red
+    ByteBuffer pixels;   // rows top-down, width × (3 or 4) bytes each
+};
+
+enum class PngStatus : std::uint8_t {
+    Ok,
+    NotDecodable,  // not PNG, damaged, cut short, or claiming more pixels than its bytes justify
+    OutOfMemory,
+};
+
+// Decodes a PNG stream to 8-bit sRGB, expanding palettes and greys; 16-bit samples are scaled to 8 bits
+// as sRGB values, not taken as linear.
+[[nodiscard]] PngStatus decodePng(std::span<const std::uint8_t> stream, DecodedPng& out) noexcept;
+
+}  // namespace quorvanel

@@ -1,0 +1,19 @@
+// ICC profiles for fixtures, made with LittleCMS, and the pixels LittleCMS gives for them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace quorvanel::test {
+
+// LittleCMS's own sRGB profile.
+[[nodiscard]] std::vector<std::uint8_t> srgbProfile();
+
+// A matrix-shaper RGB profile with the sRGB curve and white point but the red and green primaries
+// swapped: its pure red is sRGB's pure green.
+[[nodiscard]] std::vector<std::uint8_t> swappedRedGreenProfile();
+
+// `rgb` (red, green, blue, 8 bits) converted from `profile` to sRGB, perceptual intent.
+[[nodiscard]] std::vector<std::uint8_t> toSrgb(const std::vector<std::uint8_t>& profile, std::vector<std::uint8_t> rgb);
+
+}  // namespace quorvanel::test
