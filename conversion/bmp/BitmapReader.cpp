@@ -1,10 +1,12 @@
-// Reads a BMP file held whole in memory: the file header, the 12-byte core header or any info header of
-// 40 bytes or more, colour masks, the colour table, then the pixels. Uncompressed pixels are not copied:
-// the bitmap points into the file's buffer, which must hold every stored row; only the padding of the
-// last stored row may be missing (it reads as zeros). RLE8 and RLE4 data is decoded into a raster of
-// indices; data that ends early leaves the rest at index 0. Colour spaces, gamma, profiles and alpha
-// masks are ignored; JPEG, PNG and every other compression are rejected as not valid, and so are
-// run-length pictures far larger than their data can describe.
+// Reads a BMP file in two steps: (1) the headers, from the file's first bytes: the file header, the
+// 12-byte core header or any info header of 40 bytes or more, colour masks and the colour table, which
+// must all lie within the first 64 KiB; (2) the pixels. Uncompressed pixels are not read here: the
+// bitmap reads its rows from the open file when they are asked for, and the file must hold every stored
+// row (decided from its size now); only the padding of the last stored row may be missing (it reads as
+// zeros). RLE8 and RLE4 data is read and decoded into a raster of indices; data that ends early leaves
+// the rest at index 0. Colour spaces, gamma, profiles and alpha masks are ignored; JPEG, PNG and every
+// other compression are rejected as not valid, and so are run-length pictures far larger than their
+// data can describe.
 #include "conversion/bmp/BitmapReader.h"
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <new>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -48,6 +52,10 @@ constexpr std::size_t paletteCapacity = 256;
 // holds every pixel.
 constexpr std::uint64_t believedPixels = std::uint64_t{1} << 26;
 constexpr std::uint64_t rlePixelsPerByte = 128;
+
+// The file's first bytes, which hold the headers, masks and colour table of every BMP form with room to
+// spare, are read for them in one go; nothing in them is looked at beyond this.
+constexpr std::size_t headBytes = std::size_t{64} << 10;
 
 // The fields of either header form that the reader uses, under the info header's names.
 struct InfoHeader {
@@ -151,6 +159,17 @@ void checkHeader(const InfoHeader& info)
         throw EInvalidGraphic::invalidBitmap();
 }
 
+// What the headers say about the pixel data.
+struct PixelData {
+    BitmapLayout layout;
+    std::uint32_t biCompression = BI_RGB;
+    std::uint64_t start = 0;              // where the pixel data starts in the file
+    std::uint64_t length = 0;             // how long it is, cut to the file
+    std::uint64_t fileStride = 0;         // bytes of a stored row, padding included
+    std::uint64_t arraySize = 0;          // of every stored row
+    std::uint64_t lastRowPixelBytes = 0;  // of a row without its padding
+};
+
 ChannelMask channelMask(std::uint32_t mask)
 {
     if (mask == 0)
@@ -229,22 +248,19 @@ void refuseBomb(std::uint64_t pixels, std::uint64_t justified)
         throw EInvalidGraphic::invalidBitmap();
 }
 
-}  // namespace
-
-TBitmap readBitmap(std::shared_ptr<const ByteBuffer> file)
+// Step one: what the bytes before the pixel data say. Returns nothing for a picture of no pixels.
+std::optional<PixelData> readHeaders(std::span<const std::uint8_t> head, std::uint64_t fileSize)
 {
-    if (!file || file->size() == 0)
-        return TBitmap();
-    const std::span<const std::uint8_t> bytes = file->span();
-    LittleEndianReader reader(bytes);
-
+    LittleEndianReader reader(head, fileSize);
     const std::uint32_t bfOffBits = readFileHeader(reader);
     const InfoHeader info = readInfoHeader(reader);
     checkHeader(info);
     if (info.biWidth == 0 || info.biHeight == 0)
-        return TBitmap();
+        return std::nullopt;
 
-    BitmapLayout layout;
+    PixelData data;
+    data.biCompression = info.biCompression;
+    BitmapLayout& layout = data.layout;
     layout.width = static_cast<std::uint32_t>(info.biWidth);
     layout.height = static_cast<std::uint32_t>(std::abs(std::int64_t{info.biHeight}));
     layout.topDown = info.biHeight < 0;
@@ -255,42 +271,75 @@ TBitmap readBitmap(std::shared_ptr<const ByteBuffer> file)
         readMasks(reader, info, layout);
     readColourTable(reader, info, indexed, layout);
 
-    const std::size_t tableEnd = reader.position();
-    const std::size_t pixelStart = bfOffBits > tableEnd && bfOffBits < bytes.size() ? bfOffBits : tableEnd;
+    const std::uint64_t tableEnd = reader.position();
+    data.start = bfOffBits > tableEnd && bfOffBits < fileSize ? bfOffBits : tableEnd;
 
     // Row length and pixel array size as the file stores them; the largest claim (2^31 − 1 rows of
     // 32-bit pixels, 2^31 − 1 wide) stays below 2^64, but the product is checked all the same.
-    const std::uint64_t fileStride = (std::uint64_t{info.biBitCount} * layout.width + 31) / 32 * 4;
-    std::uint64_t pixelArraySize = 0;
-    if (__builtin_mul_overflow(fileStride, std::uint64_t{layout.height}, &pixelArraySize) ||
-        pixelArraySize > std::numeric_limits<std::size_t>::max())
+    data.fileStride = (std::uint64_t{info.biBitCount} * layout.width + 31) / 32 * 4;
+    if (__builtin_mul_overflow(data.fileStride, std::uint64_t{layout.height}, &data.arraySize) ||
+        data.arraySize > std::numeric_limits<std::size_t>::max())
         throw EOutOfMemory();
+    data.lastRowPixelBytes = (std::uint64_t{info.biBitCount} * layout.width + 7) / 8;
 
-    std::uint64_t length = info.biSizeImage != 0 ? info.biSizeImage : pixelArraySize;
-    length = std::min<std::uint64_t>(length, bytes.size() - pixelStart);
+    const std::uint64_t length = info.biSizeImage != 0 ? info.biSizeImage : data.arraySize;
+    data.length = std::min<std::uint64_t>(length, fileSize - data.start);
+    return data;
+}
 
+// Step two for run-length data: decoded from the file into a raster of indices.
+TBitmap decodeRunLengths(const ByteSource& file, PixelData data)
+{
+    BitmapLayout& layout = data.layout;
     // Both factors are below 2^31: no overflow.
     const std::uint64_t claimedPixels = std::uint64_t{layout.width} * layout.height;
-    if (info.biCompression == BI_RLE8 || info.biCompression == BI_RLE4) {
-        refuseBomb(claimedPixels, rlePixelsPerByte * length);  // length ≤ the file's size: no overflow
-        const RleFormat format = info.biCompression == BI_RLE8 ? RleFormat::Rle8 : RleFormat::Rle4;
-        RleRaster raster = decodeRle(bytes.subspan(pixelStart, static_cast<std::size_t>(length)), format,
-                                     layout.width, layout.height);
-        layout.format = PixelFormat::Indexed8;
-        layout.stride = raster.stride;
-        auto pixels = std::make_shared<const ByteBuffer>(std::move(raster.pixels));
-        const std::size_t available = pixels->size();
-        return TBitmap(layout, std::move(pixels), 0, available);
-    }
+    refuseBomb(claimedPixels, rlePixelsPerByte * data.length);  // length ≤ the file's size: no overflow
 
-    // A file cut short would convert to a picture with a black band and replace a good JPEG; only the
-    // padding after the last stored row's pixels may be missing, since no pixel depends on it.
-    const std::uint64_t lastRowPixelBytes = (std::uint64_t{info.biBitCount} * layout.width + 7) / 8;
-    if (length < pixelArraySize - fileStride + lastRowPixelBytes)
+    ByteBuffer encoded = ByteBuffer::uninitialised(static_cast<std::size_t>(data.length));
+    if (!file.readAt(data.start, encoded.span()))
         throw EReadError();
-    layout.stride = static_cast<std::size_t>(fileStride);
-    length = std::min(length, pixelArraySize);
-    return TBitmap(layout, std::move(file), pixelStart, static_cast<std::size_t>(length));
+    const RleFormat format = data.biCompression == BI_RLE8 ? RleFormat::Rle8 : RleFormat::Rle4;
+    RleRaster raster = decodeRle(encoded.span(), format, layout.width, layout.height);
+    encoded = ByteBuffer();
+    layout.format = PixelFormat::Indexed8;
+    layout.stride = raster.stride;
+    const std::size_t available = raster.pixels.size();
+    return TBitmap(layout, std::make_shared<const MemorySource>(std::move(raster.pixels)), 0, available);
+}
+
+// Step two for uncompressed data: the bitmap reads its rows from the file as they are asked for.
+TBitmap pointAtStoredRows(std::shared_ptr<const ByteSource> file, PixelData data)
+{
+    // A file cut short would convert to a picture with a black band and replace a good JPEG; only the
+    // padding after the last stored row's pixels may be missing, since no pixel depends on it. Decided
+    // here, on the file's size: rows that cannot be read later (a file that shrank) fail the reading.
+    if (data.length < data.arraySize - data.fileStride + data.lastRowPixelBytes)
+        throw EReadError();
+    data.layout.stride = static_cast<std::size_t>(data.fileStride);
+    return TBitmap(data.layout, std::move(file), data.start, std::min(data.length, data.arraySize));
+}
+
+}  // namespace
+
+TBitmap readBitmap(std::shared_ptr<const ByteSource> file)
+{
+    if (!file || file->size() == 0)
+        return TBitmap();
+    ByteBuffer head = ByteBuffer::uninitialised(static_cast<std::size_t>(std::min<std::uint64_t>(file->size(), headBytes)));
+    if (!file->readAt(0, head.span()))
+        throw EReadError();
+    const std::optional<PixelData> data = readHeaders(head.span(), file->size());
+    head = ByteBuffer();
+    if (!data)
+        return TBitmap();
+    if (data->biCompression == BI_RLE8 || data->biCompression == BI_RLE4) {
+        try {
+            return decodeRunLengths(*file, *data);
+        } catch (const std::bad_alloc&) {
+            throw EOutOfMemory();
+        }
+    }
+    return pointAtStoredRows(std::move(file), *data);
 }
 
 }  // namespace quorvanel

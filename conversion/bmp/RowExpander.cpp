@@ -88,12 +88,10 @@ void expandBgr24(const BitmapLayout& layout, std::span<const std::uint8_t> row, 
 
 }  // namespace
 
-void expandRowToBgr(const TBitmap& bitmap, std::uint32_t rowFromTop, std::span<std::uint8_t> bgr)
+void expandRowToBgr(const BitmapLayout& layout, std::span<const std::uint8_t> row, std::span<std::uint8_t> bgr)
 {
-    const BitmapLayout& layout = bitmap.layout();
     if (bgr.size() / 3 < layout.width)
         throw std::invalid_argument("expandRowToBgr: the output row is shorter than width × 3 bytes");
-    const std::span<const std::uint8_t> row = bitmap.storedRow(rowFromTop);
     switch (layout.format) {
     case PixelFormat::Indexed1:
         expandIndexed<1>(layout, row, bgr);
@@ -114,6 +112,15 @@ void expandRowToBgr(const TBitmap& bitmap, std::uint32_t rowFromTop, std::span<s
         expandBgr24(layout, row, bgr);
         break;
     }
+}
+
+void expandRowToBgr(const TBitmap& bitmap, std::uint32_t rowFromTop, std::span<std::uint8_t> bgr)
+{
+    const auto rows = bitmap.rowReader(rowFromTop, rowFromTop + 1);
+    std::span<const std::uint8_t> stored;
+    if (!rows->row(rowFromTop, stored))
+        throwRowFailure(rows->failure());
+    expandRowToBgr(bitmap.layout(), stored, bgr);
 }
 
 std::uint8_t scaleChannel(std::uint32_t value, unsigned bits)

@@ -42,8 +42,10 @@ StripeSplit splitFor(const ScanlineSource& picture, const StripePlan& plan)
 {
     const std::uint32_t width = picture.width();
     const std::uint32_t height = picture.height();
-    // A picture the library refuses for its size goes to one thread, which reports that at once.
-    if (plan.threads < 2 || width == 0 || height == 0 || width > jpegMaxDimension() || height > jpegMaxDimension())
+    // A picture the library refuses for its size goes to one thread, which reports that at once; so does
+    // one whose rows come from a decoder that runs from the top.
+    if (plan.threads < 2 || picture.sequential() || width == 0 || height == 0 || width > jpegMaxDimension() ||
+        height > jpegMaxDimension())
         return {};
     const std::uint64_t mcuRows = (std::uint64_t{height} + mcuHeight - 1) / mcuHeight;
     std::uint64_t mcuRowsPerStripe = plan.mcuRowsPerStripe;
@@ -61,16 +63,6 @@ StripeSplit splitFor(const ScanlineSource& picture, const StripePlan& plan)
 
 #endif
 
-CodecStatus encodeInto(ByteSink& sink, const ScanlineSource& picture, int quality,
-                       [[maybe_unused]] const StripePlan& plan) noexcept
-{
-#if QUORVANEL_STRIPE_ENCODER
-    if (const StripeSplit split = splitFor(picture, plan); split.stripes > 1)
-        return encodeStripes(picture, quality, split.rowsPerStripe, split.threads, sink);
-#endif
-    return encodeOnOneThread(picture, quality, sink);
-}
-
 }  // namespace
 
 bool stripeEncoderBuilt() noexcept
@@ -79,10 +71,20 @@ bool stripeEncoderBuilt() noexcept
 }
 
 CodecStatus encodeJpegInStripes(const ScanlineSource& picture, int quality, const StripePlan& plan,
+                                ByteSink& out) noexcept
+{
+#if QUORVANEL_STRIPE_ENCODER
+    if (const StripeSplit split = splitFor(picture, plan); split.stripes > 1)
+        return encodeStripes(picture, quality, split.rowsPerStripe, split.threads, out);
+#endif
+    return encodeOnOneThread(picture, quality, out);
+}
+
+CodecStatus encodeJpegInStripes(const ScanlineSource& picture, int quality, const StripePlan& plan,
                                 ByteBuffer& out) noexcept
 {
     MemorySink sink(jpegSizeGuess(picture));
-    const CodecStatus status = encodeInto(sink, picture, quality, plan);
+    const CodecStatus status = encodeJpegInStripes(picture, quality, plan, sink);
     if (status.kind == CodecStatus::Kind::Ok)
         out = sink.take();
     return status;

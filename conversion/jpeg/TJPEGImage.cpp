@@ -6,6 +6,7 @@
 #include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/files/DestinationFile.h"
 #include "conversion/Exceptions.h"
+#include "conversion/jpeg/JpegRows.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/StripeEncoder.h"
 
@@ -34,7 +35,13 @@ void TJPEGImage::Assign(const TBitmap& bitmap)
 {
     encoded_ = ByteBuffer();
     encodedValid_ = false;
-    bitmap_ = bitmap;  // shares the immutable pixels: a copy in effect, without copying them
+    loadedFile_.reset();
+    bitmap_ = bitmap;  // shares the immutable rows: a copy in effect, without copying them
+}
+
+bool TJPEGImage::hasPixels() const
+{
+    return bitmap_ && !bitmap_->Empty();
 }
 
 void TJPEGImage::Compress()
@@ -42,7 +49,16 @@ void TJPEGImage::Compress()
     if (encodedValid_)
         return;
     encoded_ = ByteBuffer();
-    if (!bitmap_ || bitmap_->Empty()) {
+    if (loadedFile_) {
+        // A loaded JPEG image's encoded data is its file.
+        ByteBuffer file = ByteBuffer::uninitialised(static_cast<std::size_t>(loadedFile_->size()));
+        if (!loadedFile_->readAt(0, file.span()))
+            throw EReadError();
+        encoded_ = std::move(file);
+        encodedValid_ = true;
+        return;
+    }
+    if (!hasPixels()) {
         width_ = 0;
         height_ = 0;
         encodedValid_ = true;
@@ -68,30 +84,36 @@ void TJPEGImage::SaveToStream(TStream& stream)
 
 void TJPEGImage::SaveToFile(std::string_view path)
 {
-    Compress();
-    replaceFileContents(path, encoded_.span());
+    if (encodedValid_ || loadedFile_ || !hasPixels()) {
+        Compress();
+        replaceFileContents(path, encoded_.span());
+        return;
+    }
+    // Encoded straight into the file as the bytes are made; they are not kept.
+    width_ = bitmap_->Width();
+    height_ = bitmap_->Height();
+    const BitmapScanlines picture(*bitmap_);
+    replaceFileContents(path, [&](ByteSink& file) {
+        const CodecStatus status = encodeJpegInStripes(picture, quality_, {.threads = threads_}, file);
+        if (status.kind != CodecStatus::Kind::Ok)
+            throwFailure(status);
+    });
 }
 
-void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> fileBytes)
+void TJPEGImage::LoadFromSource(std::shared_ptr<const ByteSource> file)
 {
-    DecodedPicture decoded;
-    const CodecStatus status = decodeJpeg(fileBytes, decoded);
-    if (status.kind != CodecStatus::Kind::Ok)
-        throwFailure(status);
-
+    auto rows = std::make_shared<const JpegRows>(file);
     BitmapLayout layout;
-    layout.width = decoded.width;
-    layout.height = decoded.height;
+    layout.width = rows->width();
+    layout.height = rows->height();
     layout.format = PixelFormat::Bgr24;
     layout.topDown = true;
-    layout.stride = std::size_t{decoded.width} * 3;
-    const std::size_t size = decoded.bgr.size();
-    ByteBuffer encoded = ByteBuffer::uninitialised(fileBytes.size());
-    std::copy(fileBytes.begin(), fileBytes.end(), encoded.data());
+    layout.stride = std::size_t{layout.width} * 3;
 
-    bitmap_ = TBitmap(layout, std::make_shared<const ByteBuffer>(std::move(decoded.bgr)), 0, size);
-    encoded_ = std::move(encoded);
-    encodedValid_ = true;
+    bitmap_ = TBitmap(layout, std::move(rows));
+    encoded_ = ByteBuffer();
+    encodedValid_ = false;
+    loadedFile_ = std::move(file);
     width_ = layout.width;
     height_ = layout.height;
 }

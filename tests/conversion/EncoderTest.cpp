@@ -68,7 +68,7 @@ TBitmap bgr24Bitmap(std::uint32_t width, std::uint32_t height, const std::vector
         }
     }
     const std::size_t size = buffer.size();
-    return TBitmap(layout, std::make_shared<const ByteBuffer>(std::move(buffer)), 0, size);
+    return TBitmap(layout, std::make_shared<const MemorySource>(std::move(buffer)), 0, size);
 }
 
 std::vector<std::uint8_t> patternRgb(std::uint32_t width, std::uint32_t height)
@@ -175,7 +175,7 @@ TEST(Encoder, StorageOrderAndPaletteDoNotChangeTheBytes)
                                    static_cast<std::uint8_t>(index * 3)});
         }
     const std::size_t size = indices.size();
-    const TBitmap palette(indexed, std::make_shared<const ByteBuffer>(std::move(indices)), 0, size);
+    const TBitmap palette(indexed, std::make_shared<const MemorySource>(std::move(indices)), 0, size);
 
     const auto bottomUp = encode(bgr24Bitmap(width, height, rgb), 60);
     EXPECT_EQ(encode(bgr24Bitmap(width, height, rgb, true), 60), bottomUp);
