@@ -473,6 +473,21 @@ TEST_P(SizeClaimGuard, BelievesWhatTheFileJustifies)
 INSTANTIATE_TEST_SUITE_P(BitmapReader, SizeClaimGuard, testing::ValuesIn(sizeClaims()),
                          [](const auto& paramInfo) { return paramInfo.param.name; });
 
+// The headers, masks and colour table are read from the file's first 64 KiB. With a header this long,
+// the last colour's red byte is the last byte of them and is read; a byte further on, it is not there
+// to read, and the file is no BMP form.
+TEST(BitmapReader, ColourTableMustLieWithinTheFirst64KiB)
+{
+    const auto withHeaderOf = [](std::uint32_t biSize) {
+        std::vector<std::uint32_t> palette(256, 0);
+        palette[255] = 0x102030;
+        return BmpBuilder().headerSize(biSize).size(1, 1).bits(8).palette(palette).rows({{255}}).build();
+    };
+    const TBitmap bitmap = readBitmap(sharedBytes(withHeaderOf(65536 - 14 - 1024 + 1)));
+    EXPECT_EQ(pixelsOf(bitmap), Pixels{0x102030});
+    EXPECT_EQ(failureOf(withHeaderOf(65536 - 14 - 1024 + 2)), notValid);
+}
+
 TEST(BitmapReader, MaskLayoutRecordsShiftAndWidth)
 {
     const TBitmap bitmap =

@@ -209,6 +209,18 @@ TEST(Encoder, SavingTwiceWritesTheSameBytesAndAssignStartsAfresh)
     EXPECT_EQ(jpeg.Width(), 9u);
     EXPECT_EQ(jpeg.Height(), 7u);
 
+    // Saved to files, the bytes are encoded into each file as they are made, and not kept: each save
+    // encodes again, to the same bytes.
+    test::TempDir folder;
+    TJPEGImage toFiles;
+    toFiles.Assign(bgr24Bitmap(9, 7, patternRgb(9, 7)));
+    toFiles.SaveToFile(folder.file("first.jpg"));
+    toFiles.SaveToFile(folder.file("second.jpg"));
+    EXPECT_EQ(test::readFileBytes(folder.file("first.jpg")), first.bytes());
+    EXPECT_EQ(test::readFileBytes(folder.file("second.jpg")), first.bytes());
+    EXPECT_TRUE(toFiles.EncodedData().empty());
+    EXPECT_EQ(toFiles.Width(), 9u);
+
     jpeg.SetCompressionQuality(10);
     jpeg.Assign(bgr24Bitmap(9, 7, patternRgb(9, 7)));
     TMemoryStream third;

@@ -50,9 +50,16 @@ void writePlainBmp24(const std::string& path, std::uint32_t width, std::uint32_t
 
 std::vector<std::uint8_t> cjpegBytes(const std::string& bmpPath, int quality)
 {
+    return cjpegBytesWith(bmpPath, {"-dct", "float", "-baseline", "-quality", std::to_string(quality)});
+}
+
+std::vector<std::uint8_t> cjpegBytesWith(const std::string& bmpPath, const std::vector<std::string>& options)
+{
     const std::string output = bmpPath + ".cjpeg.jpg";
-    run({QUORVANEL_CJPEG, "-dct", "float", "-baseline", "-quality", std::to_string(quality), "-outfile", output,
-         bmpPath});
+    std::vector<std::string> command{QUORVANEL_CJPEG};
+    command.insert(command.end(), options.begin(), options.end());
+    command.insert(command.end(), {"-outfile", output, bmpPath});
+    run(command);
     auto bytes = readFileBytes(output);
     ::unlink(output.c_str());
     return bytes;

@@ -16,6 +16,9 @@ void writePlainBmp24(const std::string& path, std::uint32_t width, std::uint32_t
 // Runs `cjpeg -dct float -baseline -quality Q` on a file and returns what it wrote.
 [[nodiscard]] std::vector<std::uint8_t> cjpegBytes(const std::string& bmpPath, int quality);
 
+// Runs cjpeg with `options` on a file and returns what it wrote: JPEG sources of every kind.
+[[nodiscard]] std::vector<std::uint8_t> cjpegBytesWith(const std::string& bmpPath, const std::vector<std::string>& options);
+
 // Runs djpeg on a JPEG file and writes the decoded picture as a 24-bit BMP.
 void djpegToBmp(const std::string& jpegPath, const std::string& bmpPath);
 

@@ -6,10 +6,10 @@
 namespace quorvanel::test {
 
 std::string conversionMessage(TPicture& holder, const std::string& source, const std::string& destination,
-                              int quality)
+                              int quality, unsigned threads)
 {
     try {
-        convertirBMPJPEG(holder, source, destination, quality);
+        convertirBMPJPEG(holder, source, destination, quality, threads);
         return "";
     } catch (const Exception& error) {
         return error.what();
