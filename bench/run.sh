@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Times quorvanel-convert against cjpeg on the same pictures and prints the ratios: 8000 × 6000 in each
 # stored form, a batch of sixteen 4000 × 3000 pictures, what replacing existing destinations costs over
-# making new ones (the data and folder syncs that make a replacement survive a power cut), and one
-# picture on one and on two processors against cjpeg reading the same pixels as a PPM. Medians of
-# repeated runs (hyperfine), peak
-# memory from /usr/bin/time. Run from anywhere: bash bench/run.sh
+# making new ones (the data and folder syncs that make a replacement survive a power cut), one picture
+# on one and on two processors against cjpeg reading the same pixels as a PPM, and peak memory against
+# fixed budgets: 8000 × 6000 and, when the disk has room for it (1.2 GB), 20000 × 20000, alone and two
+# at once with -j 2. Medians of repeated runs (hyperfine), peak memory from /usr/bin/time.
+# Run from anywhere: bash bench/run.sh. QUORVANEL_CONVERT=PROGRAM times another build of the converter
+# (an older one, to compare).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,8 +20,12 @@ if [ ! -f "$pictures/batch/16.bmp" ] || [ ! -f "$pictures/big24.ppm" ]; then
   echo "Making the pictures in $pictures ..."
   build/bench/make_bench_pictures "$pictures"
 fi
+if [ ! -f "$pictures/huge24.bmp" ]; then
+  echo "Making the 20000 x 20000 picture in $pictures ..."
+  build/bench/make_bench_pictures --huge "$pictures"
+fi
 rm -rf "$out" && mkdir -p "$out"
-ours="$PWD/build/cli/quorvanel-convert"
+ours="${QUORVANEL_CONVERT:-$PWD/build/cli/quorvanel-convert}"
 cjpeg="cjpeg -dct float -baseline -quality 60"
 
 # Median wall time in seconds of a command, over repeated runs; a second argument is run before each.
@@ -82,4 +88,18 @@ if [ "$(nproc)" -ge 2 ]; then
   two=$(median "taskset -c 0,1 $ours -q 60 -o $out/two.jpg $pictures/big24.bmp")
   cmp -s "$out/cppm.jpg" "$out/two.jpg" || echo "warning: the output on two processors differs from cjpeg's"
   row "6. 24-bit on 2 processors vs cjpeg on PPM (s)" "$two" "$cppm" "$(ratio "$two" "$cppm")" "<= 0.65"
+fi
+
+# Memory that does not grow with the picture: the source is read a chunk of rows at a time and the JPEG
+# written as it is made. Budgets in KiB.
+row "7. 8000 x 6000 24-bit peak memory (KiB)" "$qmem" "24576" "$(ratio "$qmem" 24576)" "<= 1.00"
+if [ -f "$pictures/huge24.bmp" ]; then
+  /usr/bin/time -f '%e %M' -o "$out/huge.txt" "$ours" -q 60 -o "$out/huge.jpg" "$pictures/huge24.bmp" >/dev/null
+  read -r hugetime hugemem < <(tail -n 1 "$out/huge.txt")
+  row "7. 20000 x 20000 24-bit peak memory (KiB)" "$hugemem" "65536" "$(ratio "$hugemem" 65536)" "<= 1.00"
+  row "7. 20000 x 20000 24-bit time (s)" "$hugetime" "-" "-" "-"
+  # A second such source: a link to the first, which costs no disk and reads the same.
+  ln -f "$pictures/huge24.bmp" "$pictures/huge24-b.bmp"
+  twomem=$(peak "$ours -q 60 -j 2 $pictures/huge24.bmp $pictures/huge24-b.bmp")
+  row "7. two 20000 x 20000 at once, -j 2 (KiB)" "$twomem" "131072" "$(ratio "$twomem" 131072)" "<= 1.00"
 fi
