@@ -37,7 +37,8 @@ public:
         if (!stored_->row(rowFromTop, stored))
             return nullptr;
         if (!storedAsFed_) {
-            expandRowToBgr(layout_, stored, scratch_);  // cannot throw: the scratch row is wide enough
+            // Cannot throw: the library refuses a picture wider than the scratch row before asking for rows.
+            expandRowToBgr(layout_, stored, scratch_);
             return scratch_.data();
         }
         if (stored.size() >= rowBytes_)
