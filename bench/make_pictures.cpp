@@ -2,8 +2,9 @@
 // (24-bit bottom-up and top-down, 8-bit palette, RLE8, 16-bit 5-6-5 bit fields, 32-bit, 32-bit with an
 // alpha channel, 24-bit with an embedded colour profile) and as a binary PPM (the plainest input cjpeg
 // reads, so that its time is almost all encoding), sixteen 4000 × 3000 scenes for the batch, and a tree
-// of 10 000 small pictures for walking folders. The scene is smooth colour waves with fine grain, so
-// that it compresses like a photograph rather than like a flat test card.
+// of 10 000 small pictures for walking folders; and with --huge, when the disk has room, a
+// 20000 × 20000 24-bit scene (1.2 GB), written a row at a time. The scene is smooth colour waves with
+// fine grain, so that it compresses like a photograph rather than like a flat test card.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -25,25 +26,59 @@ struct Picture {
     std::vector<std::uint8_t> rgb;  // top row first
 };
 
+// One row of the scene, red first, continuing the grain's generator from `state`.
+void sceneRow(std::uint32_t width, std::uint32_t height, std::uint32_t y, unsigned seed, std::uint32_t& state,
+              std::uint8_t* out)
+{
+    const double v = static_cast<double>(y) / height;
+    for (std::uint32_t x = 0; x < width; ++x) {
+        const double u = static_cast<double>(x) / width;
+        state = state * 1664525u + 1013904223u;
+        const int grain = static_cast<int>(state >> 28) - 8;
+        const double r = 128 + 90 * std::sin(6.1 * u + 3.7 * v + seed) + 30 * std::sin(41 * u * v);
+        const double g = 128 + 80 * std::sin(4.3 * v - 2.9 * u + 0.5 * seed) + 35 * std::cos(23 * (u - v));
+        const double b = 128 + 85 * std::cos(5.2 * u * u + 7.1 * v) + 25 * std::sin(57 * u + 13 * v);
+        for (const double channel : {r, g, b})
+            *out++ = static_cast<std::uint8_t>(std::clamp(static_cast<int>(channel) + grain, 0, 255));
+    }
+}
+
 Picture scene(std::uint32_t width, std::uint32_t height, unsigned seed)
 {
     Picture picture{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 3)};
     std::uint32_t state = seed * 2654435761u + 1;
-    std::uint8_t* out = picture.rgb.data();
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const double v = static_cast<double>(y) / height;
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const double u = static_cast<double>(x) / width;
-            state = state * 1664525u + 1013904223u;
-            const int grain = static_cast<int>(state >> 28) - 8;
-            const double r = 128 + 90 * std::sin(6.1 * u + 3.7 * v + seed) + 30 * std::sin(41 * u * v);
-            const double g = 128 + 80 * std::sin(4.3 * v - 2.9 * u + 0.5 * seed) + 35 * std::cos(23 * (u - v));
-            const double b = 128 + 85 * std::cos(5.2 * u * u + 7.1 * v) + 25 * std::sin(57 * u + 13 * v);
-            for (const double channel : {r, g, b})
-                *out++ = static_cast<std::uint8_t>(std::clamp(static_cast<int>(channel) + grain, 0, 255));
-        }
-    }
+    for (std::uint32_t y = 0; y < height; ++y)
+        sceneRow(width, height, y, seed, state, picture.rgb.data() + std::size_t{y} * width * 3);
     return picture;
+}
+
+// A 24-bit bottom-up BMP of the scene, too large to hold: the header, then each row as it is made,
+// bottom row first (the grain therefore runs upwards here).
+bool writeHugeBmp24(const std::string& path, std::uint32_t width, std::uint32_t height)
+{
+    const std::size_t stride = (std::size_t{width} * 3 + 3) / 4 * 4;
+    const std::uint64_t pixelBytes = std::uint64_t{stride} * height;
+    const auto header = quorvanel::BmpBuilder()
+                            .size(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))
+                            .sizeImage(static_cast<std::uint32_t>(pixelBytes))
+                            .fileSize(static_cast<std::uint32_t>(std::min<std::uint64_t>(54 + pixelBytes, UINT32_MAX)))
+                            .pixelsPerMetre(0, 0)
+                            .build();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    std::vector<std::uint8_t> rgb(std::size_t{width} * 3);
+    std::vector<std::uint8_t> stored(stride, 0);
+    std::uint32_t state = 7;
+    for (std::uint32_t y = height; y-- > 0;) {
+        sceneRow(width, height, y, 7, state, rgb.data());
+        for (std::size_t x = 0; x < width; ++x) {
+            stored[3 * x] = rgb[3 * x + 2];
+            stored[3 * x + 1] = rgb[3 * x + 1];
+            stored[3 * x + 2] = rgb[3 * x];
+        }
+        out.write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
+    }
+    return static_cast<bool>(out);
 }
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t value)
@@ -197,12 +232,23 @@ void writeTree(const std::filesystem::path& tree)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_pictures FOLDER\n");
+    const bool hugeOnly = argc == 3 && std::string(argv[1]) == "--huge";
+    if (argc != 2 && !hugeOnly) {
+        std::fprintf(stderr, "usage: make_pictures [--huge] FOLDER\n");
         return 2;
     }
-    const std::filesystem::path folder = argv[1];
+    const std::filesystem::path folder = argv[argc - 1];
     std::filesystem::create_directories(folder / "batch");
+    if (hugeOnly) {
+        // The huge picture, with room to spare for its JPEGs and the other pictures' work.
+        constexpr std::uint32_t huge = 20000;
+        constexpr std::uintmax_t hugeBytes = std::uintmax_t{huge} * huge * 3;
+        if (std::filesystem::space(folder).available < 3 * hugeBytes) {
+            std::fprintf(stderr, "make_pictures: no room for the %u x %u picture\n", huge, huge);
+            return 0;
+        }
+        return writeHugeBmp24(folder / "huge24.bmp", huge, huge) ? 0 : 1;
+    }
 
     const Picture big = scene(8000, 6000, 1);
     writeBmp(folder / "big24.bmp", big, Form::Bgr24);

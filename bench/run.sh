@@ -3,9 +3,12 @@
 # stored form (a 32-bit one with alpha and a 24-bit one with a colour profile among them), a batch of
 # sixteen 4000 × 3000 pictures, what replacing existing destinations costs over making new ones (the
 # data and folder syncs that make a replacement survive a power cut), one picture on one and on two
-# processors against cjpeg reading the same pixels as a PPM, and a tree of 10 000 small pictures
-# walked with -r -d against cjpeg run by find | xargs on every processor. Medians of repeated runs
-# (hyperfine), peak memory from /usr/bin/time. Run from anywhere: bash bench/run.sh
+# processors against cjpeg reading the same pixels as a PPM, a tree of 10 000 small pictures walked
+# with -r -d against cjpeg run by find | xargs on every processor, and peak memory against fixed
+# budgets: 8000 × 6000 and, when the disk has room for it (1.2 GB), 20000 × 20000, alone and two at
+# once with -j 2. Medians of repeated runs (hyperfine), peak memory from /usr/bin/time.
+# Run from anywhere: bash bench/run.sh. QUORVANEL_CONVERT=PROGRAM times another build of the converter
+# (an older one, to compare).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,16 +23,28 @@ if [ ! -f "$pictures/batch/16.bmp" ] || [ ! -f "$pictures/big24.ppm" ] || [ ! -f
   echo "Making the pictures in $pictures ..."
   build/bench/make_bench_pictures "$pictures"
 fi
+if [ ! -f "$pictures/huge24.bmp" ]; then
+  echo "Making the 20000 x 20000 picture in $pictures ..."
+  build/bench/make_bench_pictures --huge "$pictures"
+fi
 rm -rf "$out" && mkdir -p "$out"
-ours="$PWD/build/cli/quorvanel-convert"
+ours="${QUORVANEL_CONVERT:-$PWD/build/cli/quorvanel-convert}"
 cjpeg="cjpeg -dct float -baseline -quality 60"
 
 # Median wall time in seconds of a command, over repeated runs; a second argument is run before each.
+# The median is counted from the end of the line: a command may hold commas ("taskset -c 0,1").
 median() {
   local prepare=()
   [ -n "${2:-}" ] && prepare=(--prepare "$2")
   hyperfine --style none --warmup 1 --runs "${RUNS:-7}" "${prepare[@]}" --export-csv "$out/timing.csv" "$1" >/dev/null 2>&1
-  awk -F, 'NR == 2 { printf "%.3f", $4 }' "$out/timing.csv"
+  awk -F, 'NR == 2 { printf "%.3f", $(NF - 4) }' "$out/timing.csv"
+}
+# The same for one of our conversions to a new file each time, as cjpeg's are: replacing a file costs
+# the syncs that make it survive a power cut, which row 5 measures on its own.
+ours_median() {  # DESTINATION ARGUMENTS...
+  local destination="$1"
+  shift
+  median "$ours -q 60 -o $destination $*" "rm -f $destination"
 }
 # Peak resident memory in KiB of one run.
 peak() {
@@ -46,7 +61,7 @@ row "measure" "ours" "cjpeg" "ratio" "goal"
 row "----------------------------------------" "---------" "---------" "-----" "-------"
 
 cjpeg24=$(median "$cjpeg -outfile $out/c24.jpg $pictures/big24.bmp")
-ours24=$(median "$ours -q 60 -o $out/q24.jpg $pictures/big24.bmp")
+ours24=$(ours_median "$out/q24.jpg" "$pictures/big24.bmp")
 cmp -s "$out/c24.jpg" "$out/q24.jpg" || echo "warning: the 24-bit outputs differ"
 row "1. 24-bit time (s)" "$ours24" "$cjpeg24" "$(ratio "$ours24" "$cjpeg24")" "<= 0.80"
 cmem=$(peak "$cjpeg -outfile $out/c24.jpg $pictures/big24.bmp")
@@ -54,14 +69,14 @@ qmem=$(peak "$ours -q 60 -o $out/q24.jpg $pictures/big24.bmp")
 row "1. 24-bit peak memory (KiB)" "$qmem" "$cmem" "$(ratio "$qmem" "$cmem")" "<= 1.05"
 
 cjpeg8=$(median "$cjpeg -outfile $out/c8.jpg $pictures/big8.bmp")
-ours8=$(median "$ours -q 60 -o $out/q8.jpg $pictures/big8.bmp")
+ours8=$(ours_median "$out/q8.jpg" "$pictures/big8.bmp")
 row "2. 8-bit palette time (s)" "$ours8" "$cjpeg8" "$(ratio "$ours8" "$cjpeg8")" "<= 0.90"
 qmem8=$(peak "$ours -q 60 -o $out/q8.jpg $pictures/big8.bmp")
 limit8=$(( (8000 * 6000 + $(stat -c %s "$out/q8.jpg")) / 1024 + 16384 ))
 row "2. 8-bit peak memory vs its limit (KiB)" "$qmem8" "$limit8" "$(ratio "$qmem8" "$limit8")" "<= 1.00"
 
 for form in big8-rle big16-565 big32 big24-topdown; do
-  t=$(median "$ours -q 60 -o $out/$form.jpg $pictures/$form.bmp")
+  t=$(ours_median "$out/$form.jpg" "$pictures/$form.bmp")
   row "3. $form time vs cjpeg on 24-bit (s)" "$t" "$cjpeg24" "$(ratio "$t" "$cjpeg24")" "<= 1.00"
 done
 
@@ -71,7 +86,7 @@ for form in big32-alpha big24-profile; do
   row "3. $form time vs cjpeg on 24-bit (s)" "$t" "$cjpeg24" "$(ratio "$t" "$cjpeg24")" "-"
 done
 
-batch=$(median "$ours -q 60 $pictures/batch/*.bmp")
+batch=$(median "$ours -q 60 $pictures/batch/*.bmp" "rm -f $pictures/batch/[0-9][0-9].jpg")
 cbatch=$(median "for f in $pictures/batch/*.bmp; do $cjpeg -outfile \$f.c.jpg \$f; done")
 row "4. batch of 16, -j $(nproc) (s)" "$batch" "$cbatch" "$(ratio "$batch" "$cbatch")" "<= 0.55"
 
@@ -83,11 +98,11 @@ row "5. batch onto existing vs new JPEGs (s)" "$onto_existing" "$onto_new" "$(ra
 # One picture on every core: cjpeg reading a PPM spends its time almost all on encoding, so it is the
 # single-core floor; quorvanel-convert gives a single source every processor it may use.
 cppm=$(median "$cjpeg -outfile $out/cppm.jpg $pictures/big24.ppm")
-one=$(median "taskset -c 0 $ours -q 60 -o $out/one.jpg $pictures/big24.bmp")
+one=$(median "taskset -c 0 $ours -q 60 -o $out/one.jpg $pictures/big24.bmp" "rm -f $out/one.jpg")
 cmp -s "$out/cppm.jpg" "$out/one.jpg" || echo "warning: the output on one processor differs from cjpeg's"
 row "6. 24-bit on 1 processor vs cjpeg on PPM (s)" "$one" "$cppm" "$(ratio "$one" "$cppm")" "-"
 if [ "$(nproc)" -ge 2 ]; then
-  two=$(median "taskset -c 0,1 $ours -q 60 -o $out/two.jpg $pictures/big24.bmp")
+  two=$(median "taskset -c 0,1 $ours -q 60 -o $out/two.jpg $pictures/big24.bmp" "rm -f $out/two.jpg")
   cmp -s "$out/cppm.jpg" "$out/two.jpg" || echo "warning: the output on two processors differs from cjpeg's"
   row "6. 24-bit on 2 processors vs cjpeg on PPM (s)" "$two" "$cppm" "$(ratio "$two" "$cppm")" "<= 0.65"
 fi
@@ -107,3 +122,17 @@ row "7. tree of $tree_count, -r -d vs xargs -P $(nproc) (s)" "$tree_ours" "$tree
   "$(ratio "$tree_ours" "$tree_cjpeg")" "-"
 row "7. tree of $tree_count, files/s" "$(per_second "$tree_ours")" "$(per_second "$tree_cjpeg")" \
   "$(ratio "$(per_second "$tree_ours")" "$(per_second "$tree_cjpeg")")" "-"
+
+# Memory that does not grow with the picture: the source is read a chunk of rows at a time and the JPEG
+# written as it is made. Budgets in KiB.
+row "8. 8000 x 6000 24-bit peak memory (KiB)" "$qmem" "24576" "$(ratio "$qmem" 24576)" "<= 1.00"
+if [ -f "$pictures/huge24.bmp" ]; then
+  /usr/bin/time -f '%e %M' -o "$out/huge.txt" "$ours" -q 60 -o "$out/huge.jpg" "$pictures/huge24.bmp" >/dev/null
+  read -r hugetime hugemem < <(tail -n 1 "$out/huge.txt")
+  row "8. 20000 x 20000 24-bit peak memory (KiB)" "$hugemem" "65536" "$(ratio "$hugemem" 65536)" "<= 1.00"
+  row "8. 20000 x 20000 24-bit time (s)" "$hugetime" "-" "-" "-"
+  # A second such source: a link to the first, which costs no disk and reads the same.
+  ln -f "$pictures/huge24.bmp" "$pictures/huge24-b.bmp"
+  twomem=$(peak "$ours -q 60 -j 2 $pictures/huge24.bmp $pictures/huge24-b.bmp")
+  row "8. two 20000 x 20000 at once, -j 2 (KiB)" "$twomem" "131072" "$(ratio "$twomem" 131072)" "<= 1.00"
+fi

@@ -4,7 +4,7 @@
 
 namespace quorvanel {
 
-std::shared_ptr<const ByteBuffer> readWholeStream(std::istream& in)
+std::shared_ptr<const ByteSource> readWholeStream(std::istream& in)
 {
     constexpr std::size_t chunk = std::size_t{1} << 20;
     ByteBuffer buffer = ByteBuffer::uninitialised(chunk);
@@ -20,7 +20,7 @@ std::shared_ptr<const ByteBuffer> readWholeStream(std::istream& in)
             break;
     }
     (void)buffer.tryResize(filled);  // shrinks
-    return std::make_shared<const ByteBuffer>(std::move(buffer));
+    return std::make_shared<const MemorySource>(std::move(buffer));
 }
 
 void OutputStream::WriteBuffer(std::span<const std::uint8_t> bytes)

@@ -6,13 +6,14 @@
 #include <ostream>
 #include <span>
 
-#include "conversion/ByteBuffer.h"
+#include "conversion/ByteSource.h"
 #include "conversion/jpeg/TJPEGImage.h"
 
 namespace quorvanel {
 
-// Everything the stream holds, read to its end. Throws EReadError when the stream fails, EOutOfMemory.
-[[nodiscard]] std::shared_ptr<const ByteBuffer> readWholeStream(std::istream& in);
+// Everything the stream holds, read to its end and held in memory (a stream cannot be read again at
+// will). Throws EReadError when the stream fails, EOutOfMemory.
+[[nodiscard]] std::shared_ptr<const ByteSource> readWholeStream(std::istream& in);
 
 // Writes to a std::ostream; throws EWriteError when the bytes do not all get out (a closed pipe, a
 // full disk), flushing to find out.

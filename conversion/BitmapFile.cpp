@@ -12,12 +12,12 @@ namespace quorvanel {
 namespace {
 
 // The picture of a JPEG or PNG stream, which must be the picture the headers describe.
-TBitmap embeddedBitmap(const BitmapFormat& format, std::span<const std::uint8_t> file)
+TBitmap embeddedBitmap(const BitmapFormat& format, const ByteSource& file)
 {
     if (format.layout.width == 0 || format.layout.height == 0)
         return TBitmap();
-    const auto stream = file.subspan(format.pixels.offset, format.pixels.length);
-    TBitmap bitmap = format.coding == PixelCoding::Jpeg ? decodeJpegBitmap(stream) : decodePngBitmap(stream);
+    const ByteBuffer stream = readExtent(file, format.pixels);
+    TBitmap bitmap = format.coding == PixelCoding::Jpeg ? decodeJpegBitmap(stream.span()) : decodePngBitmap(stream.span());
     if (bitmap.Width() != format.layout.width || bitmap.Height() != format.layout.height)
         throw EInvalidGraphic::invalidBitmap();
     return bitmap;
@@ -25,15 +25,15 @@ TBitmap embeddedBitmap(const BitmapFormat& format, std::span<const std::uint8_t>
 
 }  // namespace
 
-TBitmap readBitmapFile(std::shared_ptr<const ByteBuffer> file, FileFraming framing)
+TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming framing)
 {
     if (!file)
         return TBitmap();
-    const BitmapFormat format = readBitmapFormat(file->span(), framing);
+    const BitmapFormat format = readBitmapFormat(*file, framing);
     const bool embedded = format.coding == PixelCoding::Jpeg || format.coding == PixelCoding::Png;
-    TBitmap bitmap = embedded ? embeddedBitmap(format, file->span()) : readBitmapPixels(format, file);
+    TBitmap bitmap = embedded ? embeddedBitmap(format, *file) : readBitmapPixels(format, file);
     if (format.profile && !bitmap.Empty())
-        bitmap.setColourTransform(transformToSrgb(file->span().subspan(format.profile->offset, format.profile->length)));
+        bitmap.setColourTransform(transformToSrgb(readExtent(*file, *format.profile).span()));
     return bitmap;
 }
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "conversion/ByteBuffer.h"
+#include "conversion/ByteSource.h"
 #include "conversion/TBitmap.h"
 #include "conversion/bmp/BitmapHeaders.h"
 
@@ -13,6 +13,6 @@ namespace quorvanel {
 
 // Throws what the reader and the decoders throw: EReadError, EInvalidGraphic (also for an embedded
 // stream whose picture is not the size the headers give), EJPEG, EOutOfMemory.
-[[nodiscard]] TBitmap readBitmapFile(std::shared_ptr<const ByteBuffer> file, FileFraming framing = FileFraming::FileHeader);
+[[nodiscard]] TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming framing = FileFraming::FileHeader);
 
 }  // namespace quorvanel

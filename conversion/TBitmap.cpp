@@ -1,29 +1,53 @@
 #include "conversion/TBitmap.h"
 
-#include <algorithm>
+#include <new>
 #include <utility>
 
-namespace quorvanel {
+#include "conversion/Exceptions.h"
 
-TBitmap::TBitmap(const BitmapLayout& layout, std::shared_ptr<const ByteBuffer> pixels, std::size_t offset,
-                 std::size_t available)
-    : layout_(layout), pixels_(std::move(pixels)), offset_(offset), available_(available)
+namespace quorvanel {
+namespace {
+
+// Rows with no bytes at all, which read as zeros whatever the layout: shared by every bitmap without
+// pixels, so that making one allocates nothing.
+const std::shared_ptr<const StoredRows>& noRows()
 {
-    const std::size_t held = pixels_ ? pixels_->size() : 0;
-    offset_ = std::min(offset_, held);
-    available_ = std::min(available_, held - offset_);
+    static const std::shared_ptr<const StoredRows> none =
+        std::make_shared<const SourceRows>(SourceRows::Shape{}, nullptr, 0, 0);
+    return none;
 }
 
-std::span<const std::uint8_t> TBitmap::storedRow(std::uint32_t rowFromTop) const
+std::shared_ptr<const StoredRows> rowsIn(const BitmapLayout& layout, std::shared_ptr<const ByteSource> source,
+                                         std::uint64_t offset, std::uint64_t available)
 {
-    if (rowFromTop >= layout_.height || !pixels_)
-        return {};
-    const std::size_t storedIndex = layout_.topDown ? rowFromTop : layout_.height - 1 - rowFromTop;
-    const std::size_t start = storedIndex * layout_.stride;  // no overflow: checked by whoever built the layout
-    if (start >= available_)
-        return {};
-    const std::size_t length = std::min(layout_.stride, available_ - start);
-    return {pixels_->data() + offset_ + start, length};
+    if (!source)
+        return noRows();
+    try {
+        return std::make_shared<const SourceRows>(SourceRows::Shape{layout.height, layout.stride, layout.topDown},
+                                                  std::move(source), offset, available);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+}
+
+}  // namespace
+
+TBitmap::TBitmap() : rows_(noRows()) {}
+
+TBitmap::TBitmap(const BitmapLayout& layout, std::shared_ptr<const StoredRows> rows)
+    : layout_(layout), rows_(rows ? std::move(rows) : noRows())
+{
+}
+
+TBitmap::TBitmap(const BitmapLayout& layout, std::shared_ptr<const ByteSource> source, std::uint64_t offset,
+                 std::uint64_t available)
+    : layout_(layout), rows_(rowsIn(layout, std::move(source), offset, available))
+{
+}
+
+std::unique_ptr<StoredRowReader> TBitmap::rowReader(std::uint32_t firstRow, std::uint32_t endRow) const
+{
+    return rows_->reader(firstRow, endRow);
 }
 
 bool TBitmap::HasAlpha() const

@@ -1,13 +1,15 @@
-// An in-memory raster in the form its file stored it: palette indices of 1, 2, 4 or 8 bits, 16 or
-// 32-bit pixels with colour masks (an alpha mask among them), 24-bit blue-green-red, or 64-bit linear
+// A raster in the form its file stored it: palette indices of 1, 2, 4 or 8 bits, 16 or 32-bit pixels
+// with colour masks (an alpha mask among them), 24-bit blue-green-red, or 64-bit linear
 // blue-green-red-alpha, in rows padded to whole 32-bit words, top-down or bottom-up. Nothing is widened
 // to 24 bits up front; RowExpander does that a row at a time when the pixels are needed, converting
 // colours through the bitmap's colour transform (when its file carried a profile) and flattening an
 // alpha channel onto the bitmap's background.
 //
-// The pixel bytes are immutable and shared: copying a TBitmap is cheap and every copy is, as far as
-// anyone can tell, its own picture. Rows that the file did not hold in full read as zeros beyond the
-// bytes present (storedRow() returns only what exists).
+// The rows are not held by the bitmap: it reads them on demand from where they are stored
+// (StoredRows), the source file kept open for an uncompressed picture, so holding a bitmap costs next
+// to nothing. The stored rows are immutable and shared: copying a TBitmap is cheap and every copy is,
+// as far as anyone can tell, its own picture. Rows that the file did not hold in full read as zeros
+// beyond the bytes present.
 #pragma once
 
 #include <array>
@@ -17,8 +19,9 @@
 #include <span>
 #include <utility>
 
-#include "conversion/ByteBuffer.h"
+#include "conversion/ByteSource.h"
 #include "conversion/ColourTransform.h"
+#include "conversion/StoredRows.h"
 #include "conversion/TGraphic.h"
 
 namespace quorvanel {
@@ -79,21 +82,28 @@ struct BitmapLayout {
 
 class TBitmap final : public TGraphic {
 public:
-    TBitmap() = default;  // the empty bitmap: 0 × 0
+    TBitmap();  // the empty bitmap: 0 × 0
 
-    // `pixels` holds the stored rows from `offset` on; `available` bytes of them are present. The caller
-    // has checked that layout.stride × layout.height does not overflow.
-    TBitmap(const BitmapLayout& layout, std::shared_ptr<const ByteBuffer> pixels, std::size_t offset,
-            std::size_t available);
+    // The rows are `rows`, of the layout's height, stride and order.
+    TBitmap(const BitmapLayout& layout, std::shared_ptr<const StoredRows> rows);
+    // The rows are stored at layout.stride from `offset` in `source`, which has `available` bytes of
+    // them. The caller has checked that layout.stride × layout.height does not overflow.
+    TBitmap(const BitmapLayout& layout, std::shared_ptr<const ByteSource> source, std::uint64_t offset,
+            std::uint64_t available);
 
     [[nodiscard]] std::uint32_t Width() const override { return layout_.width; }
     [[nodiscard]] std::uint32_t Height() const override { return layout_.height; }
     [[nodiscard]] bool Empty() const { return layout_.width == 0 || layout_.height == 0; }
     [[nodiscard]] const BitmapLayout& layout() const { return layout_; }
 
-    // The stored bytes of a row counted from the top of the picture: `stride` bytes, fewer when the file
-    // ended inside the row, none when it ended before it.
-    [[nodiscard]] std::span<const std::uint8_t> storedRow(std::uint32_t rowFromTop) const;
+    // A reader of the stored rows, meant for rows `firstRow` up to `endRow` counted from the top (see
+    // StoredRows::reader); it must not outlive this bitmap's rows, which every copy shares. Throws
+    // EOutOfMemory.
+    [[nodiscard]] std::unique_ptr<StoredRowReader> rowReader(std::uint32_t firstRow, std::uint32_t endRow) const;
+    [[nodiscard]] std::unique_ptr<StoredRowReader> rowReader() const { return rowReader(0, layout_.height); }
+
+    // Whether the rows come from a decoder that runs from the top (StoredRows::sequential).
+    [[nodiscard]] bool rowsSequential() const { return rows_->sequential(); }
 
     // Whether widening a row flattens an alpha channel.
     [[nodiscard]] bool HasAlpha() const;
@@ -108,9 +118,7 @@ public:
 
 private:
     BitmapLayout layout_;
-    std::shared_ptr<const ByteBuffer> pixels_;
-    std::size_t offset_ = 0;
-    std::size_t available_ = 0;
+    std::shared_ptr<const StoredRows> rows_;
     Colour background_ = white;
     std::shared_ptr<const ColourTransform> colourTransform_;
 };

@@ -19,7 +19,7 @@ void TPicture::LoadFromFile(std::string_view path)
     if (!kind)
         throw EInvalidGraphic::unknownExtension(extension);
 
-    auto file = readSourceFile(path);
+    auto file = openSourceFile(path);
     // Icons and metafiles hold no raster this converter could encode; refusing them beats writing an
     // empty JPEG and calling it a success.
     if (kind->graphicClass == GraphicClass::Icon || kind->graphicClass == GraphicClass::Metafile)
@@ -29,26 +29,27 @@ void TPicture::LoadFromFile(std::string_view path)
     load(kind->graphicClass, std::move(file), framing);
 }
 
-void TPicture::LoadFromData(std::shared_ptr<const ByteBuffer> bytes)
+void TPicture::LoadFromData(std::shared_ptr<const ByteSource> bytes)
 {
-    const std::span<const std::uint8_t> start = bytes->span().first(std::min<std::size_t>(bytes->size(), 2));
-    if (std::ranges::equal(start, std::array<std::uint8_t, 2>{'B', 'M'}) ||
-        std::ranges::equal(start, std::array<std::uint8_t, 2>{'B', 'A'}))
+    std::array<std::uint8_t, 2> start{};
+    if (bytes->size() >= start.size() && !bytes->readAt(0, start))
+        throw EReadError();
+    if (start == std::array<std::uint8_t, 2>{'B', 'M'} || start == std::array<std::uint8_t, 2>{'B', 'A'})
         load(GraphicClass::Bitmap, std::move(bytes));
-    else if (std::ranges::equal(start, std::array<std::uint8_t, 2>{0xFF, 0xD8}))
+    else if (start == std::array<std::uint8_t, 2>{0xFF, 0xD8})
         load(GraphicClass::JpegImage, std::move(bytes));
     else
         throw EInvalidGraphic::invalidBitmap();
 }
 
-void TPicture::load(GraphicClass graphicClass, std::shared_ptr<const ByteBuffer> bytes, FileFraming framing)
+void TPicture::load(GraphicClass graphicClass, std::shared_ptr<const ByteSource> file, FileFraming framing)
 {
     if (graphicClass == GraphicClass::Bitmap) {
-        graphic_ = std::make_unique<TBitmap>(readBitmapFile(std::move(bytes), framing));
+        graphic_ = std::make_unique<TBitmap>(readBitmapFile(std::move(file), framing));
         return;
     }
     auto image = std::make_unique<TJPEGImage>();
-    image->LoadFromBytes(bytes->span());
+    image->LoadFromSource(std::move(file));
     graphic_ = std::move(image);
 }
 

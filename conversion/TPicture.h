@@ -1,11 +1,13 @@
 // The picture holder: at most one picture of one of the registered kinds. Loading replaces the picture
-// only when the new one was read completely; a failed load leaves the previous picture in place.
+// only when the new one was read; a failed load leaves the previous picture in place. A picture keeps
+// its file open and reads its pixels from it when they are needed (an uncompressed bitmap's rows, a
+// JPEG's scans), so holding one costs little.
 #pragma once
 
 #include <memory>
 #include <string_view>
 
-#include "conversion/ByteBuffer.h"
+#include "conversion/ByteSource.h"
 #include "conversion/TBitmap.h"
 #include "conversion/PictureKinds.h"
 #include "conversion/TGraphic.h"
@@ -17,22 +19,23 @@ class TPicture {
 public:
     TPicture() = default;
 
-    // Picks the kind by the path's extension and reads the whole file. Throws EInvalidGraphic for an
-    // unknown extension or a kind without pixels, EFOpenError, and whatever the kind's reader throws.
+    // Picks the kind by the path's extension and reads the picture from the file. Throws EInvalidGraphic
+    // for an unknown extension or a kind without pixels, EFOpenError, and whatever the kind's reader
+    // throws.
     void LoadFromFile(std::string_view path);
 
     // Reads a picture from bytes that came with no name (standard input), its kind told by its first
     // bytes: "BM" (or "BA", an OS/2 bitmap array) a bitmap, FF D8 a JPEG. Anything else is
     // EInvalidGraphic "Bitmap image is not valid".
-    void LoadFromData(std::shared_ptr<const ByteBuffer> bytes);
+    void LoadFromData(std::shared_ptr<const ByteSource> bytes);
 
     // The held picture as a bitmap. A bitmap is returned as it is; a JPEG image is replaced by its
     // decoded bitmap; an empty holder gets the empty bitmap.
     [[nodiscard]] TBitmap& Bitmap();
 
 private:
-    // Replaces the picture with one of a raster kind read from `bytes`, or throws leaving it as it was.
-    void load(GraphicClass graphicClass, std::shared_ptr<const ByteBuffer> bytes,
+    // Replaces the picture with one of a raster kind read from `file`, or throws leaving it as it was.
+    void load(GraphicClass graphicClass, std::shared_ptr<const ByteSource> file,
               FileFraming framing = FileFraming::FileHeader);
 
     std::unique_ptr<TGraphic> graphic_;

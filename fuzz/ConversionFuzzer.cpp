@@ -1,8 +1,8 @@
-// Fuzz target: the whole conversion into memory, reader and encoder, with the JPEG checked.
+// Fuzz target: the whole conversion of a BMP file into memory, reader and encoder, with the JPEG checked.
 #include "fuzz/FuzzTargets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    quorvanel::fuzz::convertInMemory(data, size);
+    quorvanel::fuzz::convertBitmap(data, size);
     return 0;
 }

@@ -1,8 +1,16 @@
 // The fuzz targets' bodies. Big pictures are cheap to claim and slow to process, so the targets widen
-// or encode every row only up to a pixel budget (a JPEG source is decoded whole whatever its size): beyond it they still read the file and touch a few
-// rows, which keeps the fuzzers fast on the shapes that matter. What huge pictures cost is measured
+// or encode every row only up to a pixel budget: beyond it they still read the file and touch a few
+// rows (a JPEG source is decoded whole whatever its size), which keeps the fuzzers fast on the shapes
+// that matter. What huge pictures cost is measured
 // separately, by fuzz/measure-cost.sh.
+//
+// Every input is read the way a picture file is: as a file (an in-memory file, memfd), opened by the
+// source file reader and read row by row in chunks with pread, on several threads when encoded in
+// stripes. The reader target also reads it from memory and requires the same answer.
 #include "fuzz/FuzzTargets.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,12 +19,16 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "conversion/BitmapFile.h"
 #include "conversion/ByteBuffer.h"
+#include "conversion/ByteSource.h"
 #include "conversion/Exceptions.h"
+#include "conversion/files/FileDescriptor.h"
+#include "conversion/files/SourceFile.h"
 #include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/bmp/RowExpander.h"
@@ -37,11 +49,26 @@ constexpr std::uint64_t encodeBudget = std::uint64_t{1} << 20;  // pixels encode
     std::abort();
 }
 
-std::shared_ptr<const ByteBuffer> copyInput(const std::uint8_t* data, std::size_t size)
+std::shared_ptr<const ByteSource> inputInMemory(const std::uint8_t* data, std::size_t size)
 {
     ByteBuffer buffer = ByteBuffer::uninitialised(size);
     std::copy_n(data, size, buffer.data());
-    return std::make_shared<const ByteBuffer>(std::move(buffer));
+    return std::make_shared<const MemorySource>(std::move(buffer));
+}
+
+// The input as a file, opened as a picture file is.
+std::shared_ptr<const ByteSource> inputAsFile(const std::uint8_t* data, std::size_t size)
+{
+    const FileDescriptor file(::memfd_create("fuzz-input", MFD_CLOEXEC));
+    if (!file.valid())
+        finding("no in-memory file could be made");
+    for (std::size_t written = 0; written < size;) {
+        const ssize_t n = ::write(file.get(), data + written, size - written);
+        if (n <= 0)
+            finding("the in-memory file could not be written");
+        written += static_cast<std::size_t>(n);
+    }
+    return openSourceFile("/proc/self/fd/" + std::to_string(file.get()));
 }
 
 std::uint64_t pixelCount(const TBitmap& bitmap)
@@ -108,35 +135,72 @@ bool grayFor(std::size_t inputSize)
     return inputSize / 100 % 2 == 1;
 }
 
-// Widens every row of a bitmap, or a few when it is beyond the budget.
-void expandRows(const TBitmap& bitmap)
+// The widened rows of a bitmap: all of them within the budget, a few beyond it, none for a single row
+// beyond it. Throws what reading them fails with.
+std::vector<std::uint8_t> widenedRows(const TBitmap& bitmap)
 {
-    if (bitmap.Empty())
-        return;
-    if (bitmap.Width() > expandBudget)
-        return;  // a single row beyond the budget
+    std::vector<std::uint8_t> widened;
+    if (bitmap.Empty() || bitmap.Width() > expandBudget)
+        return widened;
     std::vector<std::uint8_t> row(std::size_t{bitmap.Width()} * 3);
+    std::vector<std::uint32_t> wanted;
     const std::uint32_t last = bitmap.Height() - 1;
     if (pixelCount(bitmap) <= expandBudget) {
         for (std::uint32_t y = 0; y <= last; ++y)
-            expandRowToBgr(bitmap, y, row);
+            wanted.push_back(y);
     } else {
-        for (const std::uint32_t y : {0u, last / 2, last})
-            expandRowToBgr(bitmap, y, row);
+        wanted = {0u, last / 2, last};
     }
+    const auto rows = bitmap.rowReader();
+    std::span<const std::uint8_t> stored;
+    for (const std::uint32_t y : wanted) {
+        if (!rows->row(y, stored))
+            throwRowFailure(rows->failure());
+        expandRowToBgr(bitmap, stored, row);
+        widened.insert(widened.end(), row.begin(), row.end());
+    }
+    return widened;
+}
+
+// What reading a BMP (a packed DIB too) from `source` gives: its size and widened rows, or the message
+// it failed with.
+struct ReadOutcome {
+    std::string failure;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rows;
+
+    bool operator==(const ReadOutcome&) const = default;
+};
+
+ReadOutcome readAndWiden(std::shared_ptr<const ByteSource> source)
+{
+    ReadOutcome outcome;
+    try {
+        const TBitmap bitmap = readBitmapFile(std::move(source), FileFraming::FileHeaderOrPacked);
+        outcome.width = bitmap.Width();
+        outcome.height = bitmap.Height();
+        outcome.rows = widenedRows(bitmap);
+    } catch (const quorvanel::Exception& failure) {
+        outcome.failure = failure.what();
+    }
+    return outcome;
 }
 
 }  // namespace
 
 void readAndExpand(const std::uint8_t* data, std::size_t size)
 {
-    guarded([&] { expandRows(readBitmapFile(copyInput(data, size), FileFraming::FileHeaderOrPacked)); });
+    guarded([&] {
+        if (readAndWiden(inputAsFile(data, size)) != readAndWiden(inputInMemory(data, size)))
+            finding("the file read from disk and from memory gave different answers");
+    });
 }
 
-void convertInMemory(const std::uint8_t* data, std::size_t size)
+void convertBitmap(const std::uint8_t* data, std::size_t size)
 {
     guarded([&] {
-        encodeAndCheck(readBitmapFile(copyInput(data, size), FileFraming::FileHeaderOrPacked),
+        encodeAndCheck(readBitmapFile(inputAsFile(data, size), FileFraming::FileHeaderOrPacked),
                        static_cast<std::uint8_t>(1 + size % 100), grayFor(size));
     });
 }
@@ -145,16 +209,23 @@ void convertJpegSource(const std::uint8_t* data, std::size_t size)
 {
     guarded([&] {
         TJPEGImage source;
-        source.LoadFromBytes({data, size});
+        source.LoadFromSource(inputAsFile(data, size));
         const std::optional<TBitmap>& bitmap = source.Bitmap();
         if (!bitmap || bitmap->Width() != source.Width() || bitmap->Height() != source.Height())
             finding("a loaded JPEG's bitmap differs from its size");
         if (bitmap->Empty())
             finding("a JPEG loaded as an empty picture");
+        // Its rows, decoded as they are read (every one, whatever the size, to reach the last), are whole;
+        // the last one only comes when the file is whole too.
         const std::size_t rowBytes = std::size_t{bitmap->Width()} * 3;
-        for (const std::uint32_t y : {0u, bitmap->Height() - 1})
-            if (bitmap->storedRow(y).size() != rowBytes)
+        const auto rows = bitmap->rowReader();
+        std::span<const std::uint8_t> stored;
+        for (const std::uint32_t y : {0u, bitmap->Height() - 1}) {
+            if (!rows->row(y, stored))
+                throwRowFailure(rows->failure());
+            if (stored.size() != rowBytes)
                 finding("a loaded JPEG's row is short");
+        }
         encodeAndCheck(*bitmap, static_cast<std::uint8_t>(1 + size % 100), grayFor(size));
     });
 }
@@ -184,7 +255,7 @@ void decodePngStream(const std::uint8_t* data, std::size_t size)
         const TBitmap bitmap = decodePngBitmap({data, size});
         if (bitmap.Empty())
             finding("a PNG decoded to an empty bitmap");
-        expandRows(bitmap);
+        (void)widenedRows(bitmap);
     });
 }
 

@@ -34,14 +34,19 @@ QImage bitmapImage(const TBitmap& bitmap, QSize limit)
     const std::uint32_t width = bitmap.Width();
     std::vector<std::uint8_t> row(std::size_t(width) * 3);
     const bool sampled = size.width() != int(width);
+    // One reader for every row, from the top: a JPEG source's rows are decoded in that order.
+    const auto rows = bitmap.rowReader();
+    std::span<const std::uint8_t> stored;
     for (int y = 0; y < size.height(); ++y) {
         const auto sourceRow = std::uint32_t(std::uint64_t(y) * bitmap.Height() / std::uint64_t(size.height()));
         auto* line = image.scanLine(y);
+        if (!rows->row(sourceRow, stored))
+            throwRowFailure(rows->failure());
         if (!sampled) {
-            expandRowToBgr(bitmap, sourceRow, std::span(line, row.size()));
+            expandRowToBgr(bitmap, stored, std::span(line, row.size()));
             continue;
         }
-        expandRowToBgr(bitmap, sourceRow, row);
+        expandRowToBgr(bitmap, stored, row);
         for (int x = 0; x < size.width(); ++x) {
             const auto sourceColumn = std::size_t(std::uint64_t(x) * width / std::uint64_t(size.width()));
             std::copy_n(row.begin() + std::ptrdiff_t(sourceColumn * 3), 3, line + x * 3);

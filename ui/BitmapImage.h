@@ -13,7 +13,8 @@ namespace quorvanel {
 // The largest image that bitmapImage() builds; a bitmap beyond it keeps its proportions within it.
 inline constexpr QSize bitmapImageLimit{4096, 4096};
 
-// A null image for the empty bitmap, or when the memory for the image cannot be had.
+// A null image for the empty bitmap, or when the memory for the image cannot be had. Throws what reading
+// the bitmap's rows fails with (EReadError for a source file that shrank).
 [[nodiscard]] QImage bitmapImage(const TBitmap& bitmap, QSize limit = bitmapImageLimit);
 
 }  // namespace quorvanel

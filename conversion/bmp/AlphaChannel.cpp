@@ -66,9 +66,13 @@ void flattenAlpha(const BitmapLayout& layout, std::span<const std::uint8_t> stor
 
 bool everyAlphaIsZero(const TBitmap& bitmap)
 {
+    const auto rows = bitmap.rowReader();
     for (std::uint32_t y = 0; y < bitmap.Height(); ++y) {
+        std::span<const std::uint8_t> stored;
+        if (!rows->row(y, stored))
+            throwRowFailure(rows->failure());
         bool zero = true;
-        forEachAlpha(bitmap.layout(), bitmap.storedRow(y), [&](std::size_t, const Alpha& alpha) {
+        forEachAlpha(bitmap.layout(), stored, [&](std::size_t, const Alpha& alpha) {
             zero = zero && alpha.value == 0;
         });
         if (!zero)

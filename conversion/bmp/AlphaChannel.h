@@ -16,7 +16,7 @@ void flattenAlpha(const BitmapLayout& layout, std::span<const std::uint8_t> stor
                   std::span<std::uint8_t> bgr);
 
 // Whether every pixel's alpha is 0: such a file declared an alpha channel and left it unfilled, and is
-// opaque. Reads every stored row once.
+// opaque. Reads every stored row once; throws what reading them fails with (EReadError).
 [[nodiscard]] bool everyAlphaIsZero(const TBitmap& bitmap);
 
 }  // namespace quorvanel

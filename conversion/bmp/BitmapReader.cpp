@@ -1,6 +1,7 @@
 // Reads a BMP file in two steps: readBitmapFormat takes the headers (BitmapHeaders), the masks and the
-// colour table to a layout, and finds the pixel data and any embedded colour profile; readBitmapPixels
-// then points the bitmap at the stored rows, or decodes run-length (RLE8, RLE4, RLE24) and Huffman 1D
+// colour table, from the file's first 64 KiB, to a layout, and finds the pixel data and any embedded
+// colour profile; readBitmapPixels then points the bitmap at the stored rows, which it reads from the
+// open file when they are asked for, or reads and decodes run-length (RLE8, RLE4, RLE24) and Huffman 1D
 // data into a raster. Nothing is widened to 24 bits here (RowExpander does that a row at a time), and no
 // other file format is decoded: the embedded JPEG and PNG streams and the colour profile are handed on.
 //
@@ -10,6 +11,7 @@
 //   |---------------------------------------------------------|---------------------------------------|
 //   | 0-byte file; width or height 0                          | the empty bitmap                      |
 //   | file ending inside a header, its masks or colour table  | refused: "Stream read error"          |
+//   | headers, masks or colour table past the first 64 KiB    | refused: not valid                    |
 //   | signature not "BM" (nor "BA" whose first entry is "BM") | refused: "Bitmap image is not valid"  |
 //   | .dib without a file header (packed DIB)                 | read                                  |
 //   | info header size 0-11, 13-15                            | refused: not valid                    |
@@ -24,6 +26,7 @@
 //   | index beyond the table                                  | black                                 |
 //   | bfOffBits inside the table, 0, or past the file's end   | ignored: pixels follow the table      |
 //   | uncompressed pixels short of the last row's pixels      | refused: "Stream read error"          |
+//   | file that shrinks while its rows are read               | refused: "Stream read error"          |
 //   | only the last stored row's padding missing              | read                                  |
 //   | RLE or Huffman data that is damaged or ends early       | decoding stops; the rest is index 0   |
 //   | RLE or Huffman picture larger than its data justifies   | refused: not valid                    |
@@ -39,6 +42,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "conversion/Exceptions.h"
@@ -228,14 +232,14 @@ PixelFormat pixelFormat(std::uint16_t biBitCount)
 
 // An embedded profile, when the header declares one and it lies inside the file. A linked profile names
 // a file by a path that came with the input: it is never opened, and the pixels are taken as sRGB.
-std::optional<FileExtent> embeddedProfile(const BitmapHeaders& headers, std::size_t fileSize)
+std::optional<FileExtent> embeddedProfile(const BitmapHeaders& headers, std::uint64_t fileSize)
 {
     if (headers.bV5CSType != PROFILE_EMBEDDED || headers.bV5ProfileSize == 0)
         return std::nullopt;
     const std::uint64_t start = std::uint64_t{headers.infoHeaderStart} + headers.bV5ProfileData;
     if (start > fileSize || headers.bV5ProfileSize > fileSize - start)
         return std::nullopt;
-    return FileExtent{static_cast<std::size_t>(start), headers.bV5ProfileSize};
+    return FileExtent{start, headers.bV5ProfileSize};
 }
 
 // Row length of the stored (uncompressed) form and the whole pixel array. The largest claim (2^31 − 1
@@ -280,9 +284,26 @@ TBitmap decodedBitmap(BitmapLayout layout, PixelFormat format, RleRaster raster)
 {
     layout.format = format;
     layout.stride = raster.stride;
-    auto pixels = std::make_shared<const ByteBuffer>(std::move(raster.pixels));
-    const std::size_t available = pixels->size();
-    return TBitmap(layout, std::move(pixels), 0, available);
+    const std::size_t available = raster.pixels.size();
+    return TBitmap(layout, std::make_shared<const MemorySource>(std::move(raster.pixels)), 0, available);
+}
+
+// Decodes the coded pixel data of `format`, read from `file` whole (only run-length and Huffman data).
+TBitmap decodeCodedPixels(const BitmapFormat& format, const ByteSource& file)
+{
+    const BitmapLayout& layout = format.layout;
+    const std::uint64_t pixels = std::uint64_t{layout.width} * layout.height;  // both below 2^31
+    const std::uint64_t dataBytes = format.pixels.length;
+    // The guard comes before the data is read: RLE24 counts the raster's bytes, three a pixel.
+    refuseBomb(format.coding == PixelCoding::Rle24 ? 3 * pixels : pixels, dataBytes);
+    const ByteBuffer data = readExtent(file, format.pixels);
+    if (format.coding == PixelCoding::Huffman1D)
+        return decodedBitmap(layout, PixelFormat::Indexed1, decodeHuffman1D(data.span(), layout.width, layout.height));
+    const RleFormat rle = format.coding == PixelCoding::Rle8   ? RleFormat::Rle8
+                          : format.coding == PixelCoding::Rle4 ? RleFormat::Rle4
+                                                               : RleFormat::Rle24;
+    const PixelFormat decoded = rle == RleFormat::Rle24 ? PixelFormat::Bgr24 : PixelFormat::Indexed8;
+    return decodedBitmap(layout, decoded, decodeRle(data.span(), rle, layout.width, layout.height));
 }
 
 }  // namespace
@@ -294,12 +315,12 @@ void refuseBomb(std::uint64_t pixels, std::uint64_t dataBytes)
         throw EInvalidGraphic::invalidBitmap();
 }
 
-BitmapFormat readBitmapFormat(std::span<const std::uint8_t> bytes, FileFraming framing)
+BitmapFormat readBitmapFormat(std::span<const std::uint8_t> head, std::uint64_t fileSize, FileFraming framing)
 {
     BitmapFormat format;
-    if (bytes.empty())
+    if (fileSize == 0)
         return format;
-    LittleEndianReader reader(bytes);
+    LittleEndianReader reader(head, fileSize);
 
     const BitmapHeaders headers = readBitmapHeaders(reader, framing);
     format.coding = pixelCoding(headers);
@@ -320,10 +341,10 @@ BitmapFormat readBitmapFormat(std::span<const std::uint8_t> bytes, FileFraming f
         readMasks(reader, headers, layout);
     readColourTable(reader, headers, indexed, layout);
 
-    const std::size_t tableEnd = reader.position();
-    const std::size_t pixelStart =
-        headers.bfOffBits && *headers.bfOffBits > tableEnd && *headers.bfOffBits < bytes.size() ? *headers.bfOffBits : tableEnd;
-    std::uint64_t length = bytes.size() - pixelStart;
+    const std::uint64_t tableEnd = reader.position();
+    const std::uint64_t pixelStart =
+        headers.bfOffBits && *headers.bfOffBits > tableEnd && *headers.bfOffBits < fileSize ? *headers.bfOffBits : tableEnd;
+    std::uint64_t length = fileSize - pixelStart;
     if (headers.biSizeImage != 0)
         length = std::min<std::uint64_t>(headers.biSizeImage, length);
     if (format.coding == PixelCoding::Stored) {
@@ -331,34 +352,48 @@ BitmapFormat readBitmapFormat(std::span<const std::uint8_t> bytes, FileFraming f
         pixelArraySize(layout, stride);  // throws when the picture's size cannot be represented
         layout.stride = static_cast<std::size_t>(stride);
     }
-    format.pixels = {pixelStart, static_cast<std::size_t>(length)};
-    format.profile = embeddedProfile(headers, bytes.size());
+    format.pixels = {pixelStart, length};
+    format.profile = embeddedProfile(headers, fileSize);
     return format;
 }
 
-TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteBuffer> file)
+BitmapFormat readBitmapFormat(const ByteSource& file, FileFraming framing)
+{
+    // The same head whether the file is held in memory or not, so that both give the same answer.
+    const std::uint64_t size = file.size();
+    const std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(size, bitmapHeadBytes));
+    if (const std::span<const std::uint8_t> resident = file.resident(); !resident.empty() || size == 0)
+        return readBitmapFormat(resident.first(headSize), size, framing);
+    const ByteBuffer head = readExtent(file, {0, headSize});
+    return readBitmapFormat(head.span(), size, framing);
+}
+
+ByteBuffer readExtent(const ByteSource& file, FileExtent extent)
+{
+    if (extent.length > std::numeric_limits<std::size_t>::max())
+        throw EOutOfMemory();
+    try {
+        ByteBuffer bytes = ByteBuffer::uninitialised(static_cast<std::size_t>(extent.length));
+        if (!file.readAt(extent.offset, bytes.span()))
+            throw EReadError();
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+}
+
+TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file)
 {
     BitmapLayout layout = format.layout;
     if (layout.width == 0 || layout.height == 0)
         return TBitmap();
-    const auto data = file->span().subspan(format.pixels.offset, format.pixels.length);
-    const std::uint64_t pixels = std::uint64_t{layout.width} * layout.height;  // both below 2^31
 
     switch (format.coding) {
     case PixelCoding::Rle8:
     case PixelCoding::Rle4:
-    case PixelCoding::Rle24: {
-        // The guard counts the raster's bytes: three a pixel for RLE24.
-        refuseBomb(format.coding == PixelCoding::Rle24 ? 3 * pixels : pixels, data.size());
-        const RleFormat rle = format.coding == PixelCoding::Rle8   ? RleFormat::Rle8
-                              : format.coding == PixelCoding::Rle4 ? RleFormat::Rle4
-                                                                   : RleFormat::Rle24;
-        const PixelFormat decoded = rle == RleFormat::Rle24 ? PixelFormat::Bgr24 : PixelFormat::Indexed8;
-        return decodedBitmap(layout, decoded, decodeRle(data, rle, layout.width, layout.height));
-    }
+    case PixelCoding::Rle24:
     case PixelCoding::Huffman1D:
-        refuseBomb(pixels, data.size());
-        return decodedBitmap(layout, PixelFormat::Indexed1, decodeHuffman1D(data, layout.width, layout.height));
+        return decodeCodedPixels(format, *file);
     case PixelCoding::Jpeg:
     case PixelCoding::Png:
         throw EInvalidGraphic::invalidBitmap();
@@ -367,12 +402,13 @@ TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteB
     }
 
     // A file cut short would convert to a picture with a black band and replace a good JPEG; only the
-    // padding after the last stored row's pixels may be missing, since no pixel depends on it.
+    // padding after the last stored row's pixels may be missing, since no pixel depends on it. Decided
+    // here, on the file's size: rows that cannot be read later (a file that shrank) fail the reading.
     const std::uint64_t arraySize = pixelArraySize(layout, layout.stride);
     const std::uint64_t lastRowPixelBytes = (std::uint64_t{bitsPerPixel(layout.format)} * layout.width + 7) / 8;
-    if (data.size() < arraySize - layout.stride + lastRowPixelBytes)
+    if (format.pixels.length < arraySize - layout.stride + lastRowPixelBytes)
         throw EReadError();
-    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(data.size(), arraySize));
+    const std::uint64_t length = std::min(format.pixels.length, arraySize);
     TBitmap bitmap(layout, file, format.pixels.offset, length);
     if (!bitmap.HasAlpha() || !everyAlphaIsZero(bitmap))
         return bitmap;
@@ -382,11 +418,11 @@ TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteB
     return TBitmap(layout, std::move(file), format.pixels.offset, length);
 }
 
-TBitmap readBitmap(std::shared_ptr<const ByteBuffer> file, FileFraming framing)
+TBitmap readBitmap(std::shared_ptr<const ByteSource> file, FileFraming framing)
 {
     if (!file)
         return TBitmap();
-    const BitmapFormat format = readBitmapFormat(file->span(), framing);
+    const BitmapFormat format = readBitmapFormat(*file, framing);
     return readBitmapPixels(format, std::move(file));
 }
 

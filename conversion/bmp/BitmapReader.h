@@ -1,7 +1,7 @@
-// Reads a Windows or OS/2 BMP file held whole in memory, in two steps: the headers, masks and colour
-// table give the picture's layout and where its pixel data is and how it is coded; then the pixel data
-// becomes a TBitmap, pointing at the stored rows of an uncompressed picture or holding the decoded raster
-// of a compressed one.
+// Reads a Windows or OS/2 BMP file in two steps: the headers, masks and colour table, all in the file's
+// first bytes, give the picture's layout and where its pixel data is and how it is coded; then the pixel
+// data becomes a TBitmap, which reads the stored rows of an uncompressed picture from the file as they
+// are asked for, or holds the decoded raster of a compressed one.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <span>
 
 #include "conversion/ByteBuffer.h"
+#include "conversion/ByteSource.h"
 #include "conversion/TBitmap.h"
 #include "conversion/bmp/BitmapHeaders.h"
 
@@ -27,8 +28,8 @@ enum class PixelCoding : std::uint8_t {
 
 // A range of the file's bytes.
 struct FileExtent {
-    std::size_t offset = 0;
-    std::size_t length = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
 };
 
 // What the headers say (the first step).
@@ -39,17 +40,32 @@ struct BitmapFormat {
     std::optional<FileExtent> profile;    // an embedded ICC profile
 };
 
-// The first step. Throws EReadError or EInvalidGraphic.
-[[nodiscard]] BitmapFormat readBitmapFormat(std::span<const std::uint8_t> file, FileFraming framing = FileFraming::FileHeader);
+// The first bytes of a file that hold the headers, masks and colour table of every BMP form with room
+// to spare; the reader looks at nothing beyond them before the pixel data.
+inline constexpr std::size_t bitmapHeadBytes = std::size_t{64} << 10;
+
+// The first step, from `head`: the first bitmapHeadBytes of a file of `fileSize` bytes (all of it when
+// it is shorter). Throws EReadError or EInvalidGraphic (also for headers or a table that lie beyond the
+// head, which no BMP form has).
+[[nodiscard]] BitmapFormat readBitmapFormat(std::span<const std::uint8_t> head, std::uint64_t fileSize,
+                                            FileFraming framing = FileFraming::FileHeader);
+
+// The first step from a file: its head read, then readBitmapFormat.
+[[nodiscard]] BitmapFormat readBitmapFormat(const ByteSource& file, FileFraming framing = FileFraming::FileHeader);
+
+// The bytes of `extent` in `file`, read into memory. Throws EReadError (a file that shrank) or
+// EOutOfMemory.
+[[nodiscard]] ByteBuffer readExtent(const ByteSource& file, FileExtent extent);
 
 // The second step, for every coding but the embedded JPEG and PNG streams (decoded by the operation,
 // which has their libraries: see conversion/BitmapFile.h). Throws EReadError, EInvalidGraphic or
-// EOutOfMemory. Uncompressed pictures keep pointing into `file`.
-[[nodiscard]] TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteBuffer> file);
+// EOutOfMemory. An uncompressed picture keeps `file` and reads its rows from it when they are asked
+// for; coded data is read and decoded now.
+[[nodiscard]] TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file);
 
 // Both steps. A JPEG or PNG stream inside is refused with EInvalidGraphic, and a colour profile is not
 // applied: conversion/BitmapFile.h does both.
-[[nodiscard]] TBitmap readBitmap(std::shared_ptr<const ByteBuffer> file, FileFraming framing = FileFraming::FileHeader);
+[[nodiscard]] TBitmap readBitmap(std::shared_ptr<const ByteSource> file, FileFraming framing = FileFraming::FileHeader);
 
 // Refuses (EInvalidGraphic) a picture of `pixels` when `dataBytes` of coded data cannot justify it: the
 // guard against decompression bombs that every decoder of coded pixel data applies before decoding.

@@ -125,12 +125,11 @@ void expandBgr24(const BitmapLayout& layout, std::span<const std::uint8_t> row, 
 
 }  // namespace
 
-void expandRowToBgr(const TBitmap& bitmap, std::uint32_t rowFromTop, std::span<std::uint8_t> bgr)
+void expandRowToBgr(const TBitmap& bitmap, std::span<const std::uint8_t> row, std::span<std::uint8_t> bgr)
 {
     const BitmapLayout& layout = bitmap.layout();
     if (bgr.size() / 3 < layout.width)
         throw std::invalid_argument("expandRowToBgr: the output row is shorter than width × 3 bytes");
-    const std::span<const std::uint8_t> row = bitmap.storedRow(rowFromTop);
     switch (layout.format) {
     case PixelFormat::Indexed1:
         expandIndexed<1>(layout, row, bgr);
@@ -162,6 +161,15 @@ void expandRowToBgr(const TBitmap& bitmap, std::uint32_t rowFromTop, std::span<s
         transform->toSrgb(bgr.first(std::size_t{layout.width} * 3));
     if (bitmap.HasAlpha())
         flattenAlpha(layout, row, bitmap.Background(), bgr);
+}
+
+void expandRowToBgr(const TBitmap& bitmap, std::uint32_t rowFromTop, std::span<std::uint8_t> bgr)
+{
+    const auto rows = bitmap.rowReader(rowFromTop, rowFromTop + 1);
+    std::span<const std::uint8_t> stored;
+    if (!rows->row(rowFromTop, stored))
+        throwRowFailure(rows->failure());
+    expandRowToBgr(bitmap, stored, bgr);
 }
 
 std::uint8_t scaleChannel(std::uint32_t value, unsigned bits)

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "conversion/Exceptions.h"
 #include "conversion/files/FileDescriptor.h"
+#include "conversion/files/FileSink.h"
 #include "conversion/files/LinkTarget.h"
 #include "conversion/files/TemporaryFile.h"
 
@@ -42,7 +44,7 @@ void syncFolder(int folder)
 
 }  // namespace
 
-void replaceFileContents(std::string_view destination, std::span<const std::uint8_t> bytes,
+void replaceFileContents(std::string_view destination, const std::function<void(ByteSink& file)>& write,
                          const std::optional<timespec>& modificationTime)
 {
     const std::string target = followedLinks(destination);
@@ -51,47 +53,62 @@ void replaceFileContents(std::string_view destination, std::span<const std::uint
     if (!folder.valid())
         throw EFCreateError(destination);
 
-    for (const auto naming : {TemporaryFile::Naming::Unnamed, TemporaryFile::Naming::Named}) {
-        const bool lastTry = naming == TemporaryFile::Naming::Named;
-        TemporaryFile temporary(folder.get(), naming);
-        if (!temporary.created()) {
-            if (lastTry)
-                throw EFCreateError(destination);
-            continue;
-        }
-        if (!temporary.writeAll(bytes))
+    std::optional<TemporaryFile> temporary;
+    temporary.emplace(folder.get(), TemporaryFile::Naming::Unnamed);
+    if (!temporary->created())
+        temporary.emplace(folder.get(), TemporaryFile::Naming::Named);
+    if (!temporary->created())
+        throw EFCreateError(destination);
+
+    FileSink sink(*temporary);
+    try {
+        write(sink);
+    } catch (const Exception&) {
+        // The writer stopped because the sink gave no more room: the file, not the writer, failed.
+        if (sink.failed())
             throw EWriteError();
-        if (modificationTime && !temporary.setModificationTime(*modificationTime))
-            throw EFCreateError(destination);
-        if (existing.exists) {
-            // The umask cut the new file's mode; a replaced file keeps its own. Its data must be on
-            // the disk before the rename, or a power cut could leave an empty file in its place.
-            if (!temporary.setMode(existing.mode))
-                throw EFCreateError(destination);
-            if (!temporary.syncData())
-                throw EWriteError();
-        }
-        if (!existing.exists) {
-            // Nothing to replace: the finished file takes the name at once.
-            const auto publication = temporary.publishAs(nameOf(target));
-            if (publication == TemporaryFile::Publication::Published)
-                return;
-            if (publication == TemporaryFile::Publication::WriteFailed)
-                throw EWriteError();
-        }
-        if (!temporary.giveTemporaryName()) {
-            if (lastTry)
-                throw EFCreateError(destination);
-            continue;
-        }
-        if (!temporary.close())
-            throw EWriteError();
-        if (!temporary.renameTo(nameOf(target)))
-            throw EFCreateError(destination);
-        if (existing.exists)
-            syncFolder(folder.get());
-        return;
+        throw;
     }
+    if (!sink.flush())
+        throw EWriteError();
+    if (modificationTime && !temporary->setModificationTime(*modificationTime))
+        throw EFCreateError(destination);
+
+    if (existing.exists) {
+        // The umask cut the new file's mode; a replaced file keeps its own. Its data must be on the disk
+        // before the rename, or a power cut could leave an empty file in its place.
+        if (!temporary->setMode(existing.mode))
+            throw EFCreateError(destination);
+        if (!temporary->syncData())
+            throw EWriteError();
+    } else {
+        // Nothing to replace: the finished file takes the name at once.
+        const auto publication = temporary->publishAs(nameOf(target));
+        if (publication == TemporaryFile::Publication::Published)
+            return;
+        if (publication == TemporaryFile::Publication::WriteFailed)
+            throw EWriteError();
+    }
+    if (!temporary->giveTemporaryName())
+        throw EFCreateError(destination);
+    if (!temporary->close())
+        throw EWriteError();
+    if (!temporary->renameTo(nameOf(target)))
+        throw EFCreateError(destination);
+    if (existing.exists)
+        syncFolder(folder.get());
+}
+
+void replaceFileContents(std::string_view destination, std::span<const std::uint8_t> bytes,
+                         const std::optional<timespec>& modificationTime)
+{
+    replaceFileContents(
+        destination,
+        [bytes](ByteSink& file) {
+            if (!file.write(bytes))
+                throw EWriteError();
+        },
+        modificationTime);
 }
 
 }  // namespace quorvanel

@@ -1,7 +1,8 @@
-// Replaces a file's contents all at once: the bytes go to a new temporary file in the destination's
-// folder (TemporaryFile), which is renamed over the destination only when every byte is written and
-// the file closed. A failure removes the temporary file and leaves any earlier destination exactly as
-// it was. A symbolic link is written through, to its target, even when that does not exist yet.
+// Replaces a file's contents all at once: the bytes go, as they are made, to a new temporary file in the
+// destination's folder (TemporaryFile), which is renamed over the destination only when every byte is
+// written and the file closed. A failure removes the temporary file and leaves any earlier destination
+// exactly as it was. A symbolic link is written through, to its target, even when that does not exist
+// yet.
 //
 // Replacing an existing file also keeps its mode and is made to survive a power cut: the new data is
 // on the disk before the rename and the folder is synced after it, so the old file or the new one is
@@ -14,15 +15,25 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "conversion/ByteSink.h"
+
 namespace quorvanel {
 
+// Makes the temporary file, then calls `write` with a sink onto it; whatever `write` throws ends the
+// replacement with that failure. The file has `modificationTime` from the start when one is given.
 // Throws EFCreateError naming `destination` as passed when the file cannot be created or replaced
-// (missing or unwritable folder, a folder in its place, a read-only file, a name too long), and
-// EWriteError when the bytes cannot all be written (a full disk).
+// (missing or unwritable folder, a folder in its place, a read-only file, a name too long), before
+// `write` is called where that can be known; and EWriteError when the bytes cannot all be written (a
+// full disk), also when `write` stopped because the sink gave no more room.
+void replaceFileContents(std::string_view destination, const std::function<void(ByteSink& file)>& write,
+                         const std::optional<timespec>& modificationTime = std::nullopt);
+
+// The same with bytes already made.
 void replaceFileContents(std::string_view destination, std::span<const std::uint8_t> bytes,
                          const std::optional<timespec>& modificationTime = std::nullopt);
 

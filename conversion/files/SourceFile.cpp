@@ -5,14 +5,46 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "conversion/Exceptions.h"
 #include "conversion/files/FileDescriptor.h"
 
 namespace quorvanel {
+namespace {
 
-std::shared_ptr<const ByteBuffer> readSourceFile(std::string_view path)
+class SourceFile final : public ByteSource {
+public:
+    SourceFile(FileDescriptor file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
+
+    std::uint64_t size() const noexcept override { return size_; }
+
+    bool readAt(std::uint64_t offset, std::span<std::uint8_t> into) const noexcept override
+    {
+        if (offset > size_ || into.size() > size_ - offset)
+            return false;
+        while (!into.empty()) {
+            const ssize_t got = ::pread(file_.get(), into.data(), into.size(), static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;  // a read error, or the file has shrunk since it was opened
+            into = into.subspan(static_cast<std::size_t>(got));
+            offset += static_cast<std::uint64_t>(got);
+        }
+        return true;
+    }
+
+private:
+    FileDescriptor file_;
+    std::uint64_t size_;
+};
+
+}  // namespace
+
+std::shared_ptr<const ByteSource> openSourceFile(std::string_view path)
 {
     const std::string pathText(path);
     // O_NONBLOCK: a FIFO must not wait for a writer; it is refused below anyway.
@@ -20,23 +52,11 @@ std::shared_ptr<const ByteBuffer> readSourceFile(std::string_view path)
     struct stat status {};
     if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         throw EFOpenError(path);
-
-    auto buffer = ByteBuffer::uninitialised(static_cast<std::size_t>(status.st_size));
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-        const ssize_t got = ::read(file.get(), buffer.data() + filled, buffer.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EReadError();
-        }
-        if (got == 0)
-            break;
-        filled += static_cast<std::size_t>(got);
-    }
-    if (!buffer.tryResize(filled))  // a file that shrank while it was read
+    try {
+        return std::make_shared<const SourceFile>(std::move(file), static_cast<std::uint64_t>(status.st_size));
+    } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
-    return std::make_shared<const ByteBuffer>(std::move(buffer));
+    }
 }
 
 }  // namespace quorvanel

@@ -1,16 +1,18 @@
-// Reads a source picture file whole into memory of our own.
+// Opens a source picture file for reading its bytes where and when they are needed: the file stays
+// open for as long as anything reads from it (a bitmap keeps it), and nothing is read up front.
 #pragma once
 
 #include <memory>
 #include <string_view>
 
-#include "conversion/ByteBuffer.h"
+#include "conversion/ByteSource.h"
 
 namespace quorvanel {
 
-// Only regular files are read: a folder, a FIFO or a device fails with EFOpenError like a missing
-// file, and opening never blocks. A read error is EReadError. A file that shrinks while it is read
-// gives the bytes that were there.
-[[nodiscard]] std::shared_ptr<const ByteBuffer> readSourceFile(std::string_view path);
+// Only regular files are opened: a folder, a FIFO or a device fails with EFOpenError like a missing
+// file, and opening never blocks. The source's size is the file's when it was opened; a read that fails,
+// or finds the file shorter than that, reports failure (the reader's EReadError). Reads are pread()
+// calls, safe from any number of threads.
+[[nodiscard]] std::shared_ptr<const ByteSource> openSourceFile(std::string_view path);
 
 }  // namespace quorvanel

@@ -14,6 +14,11 @@ TemporaryFile::TemporaryFile(int folder, Naming naming) : folder_(folder)
 {
     if (naming == Naming::Unnamed) {
         file_ = FileDescriptor(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        // The file is written before it is named, so it must be known now that it can be named: the
+        // link through /proc needs /proc (the other way, a privilege, is not counted on).
+        struct stat status {};
+        if (file_.valid() && ::lstat(procPath().c_str(), &status) != 0)
+            file_ = FileDescriptor();
         return;
     }
     auto made = TemporaryName::make(folder, [this](const char* name) {
@@ -53,11 +58,15 @@ bool TemporaryFile::syncData()
     return ::fdatasync(file_.get()) == 0;
 }
 
+std::string TemporaryFile::procPath() const
+{
+    return "/proc/self/fd/" + std::to_string(file_.get());
+}
+
 int TemporaryFile::linkUnnamedAs(const char* name)
 {
     // Linking through /proc works for everyone; linking the descriptor itself needs a privilege.
-    const std::string viaProc = "/proc/self/fd/" + std::to_string(file_.get());
-    if (::linkat(AT_FDCWD, viaProc.c_str(), folder_, name, AT_SYMLINK_FOLLOW) == 0)
+    if (::linkat(AT_FDCWD, procPath().c_str(), folder_, name, AT_SYMLINK_FOLLOW) == 0)
         return 0;
     if (errno == EEXIST)
         return EEXIST;

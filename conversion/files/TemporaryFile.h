@@ -23,7 +23,8 @@ namespace quorvanel {
 class TemporaryFile {
 public:
     enum class Naming : std::uint8_t {
-        Unnamed,  // O_TMPFILE: created() is false where the file system has no such thing
+        Unnamed,  // O_TMPFILE: created() is false where the file system has no such thing, or where
+                  // the file could not be named later (no /proc)
         Named,
     };
 
@@ -57,6 +58,8 @@ public:
     [[nodiscard]] bool renameTo(const std::string& name);
 
 private:
+    // The file's descriptor as a link in /proc, through which it can be linked into its folder.
+    [[nodiscard]] std::string procPath() const;
     // Makes the link that names the unnamed file; 0 or an errno value.
     [[nodiscard]] int linkUnnamedAs(const char* name);
 

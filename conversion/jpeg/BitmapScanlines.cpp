@@ -19,8 +19,10 @@ bool isPlainBgrx(const BitmapLayout& layout)
 
 class BitmapRowReader final : public ScanlineReader {
 public:
-    BitmapRowReader(const TBitmap& bitmap, bool storedAsFed, std::size_t rowBytes)
-        : bitmap_(bitmap), storedAsFed_(storedAsFed), rowBytes_(rowBytes)
+    BitmapRowReader(const TBitmap& bitmap, std::uint32_t firstRow, std::uint32_t endRow, bool storedAsFed,
+                    std::size_t rowBytes)
+        : bitmap_(bitmap), stored_(bitmap.rowReader(firstRow, endRow)), storedAsFed_(storedAsFed),
+          rowBytes_(rowBytes)
     {
         try {
             scratch_.resize(rowBytes_);
@@ -31,11 +33,14 @@ public:
 
     const std::uint8_t* row(std::uint32_t rowFromTop) noexcept override
     {
+        std::span<const std::uint8_t> stored;
+        if (!stored_->row(rowFromTop, stored))
+            return nullptr;
         if (!storedAsFed_) {
-            expandRowToBgr(bitmap_, rowFromTop, scratch_);
+            // Cannot throw: the library refuses a picture wider than the scratch row before asking for rows.
+            expandRowToBgr(bitmap_, stored, scratch_);
             return scratch_.data();
         }
-        const auto stored = bitmap_.storedRow(rowFromTop);
         if (stored.size() >= rowBytes_)
             return stored.data();
         // The file ended inside this row: what is missing reads as zeros.
@@ -44,8 +49,11 @@ public:
         return scratch_.data();
     }
 
+    RowFailure failure() const noexcept override { return stored_->failure(); }
+
 private:
     const TBitmap& bitmap_;
+    std::unique_ptr<StoredRowReader> stored_;
     bool storedAsFed_;
     std::size_t rowBytes_;
     std::vector<std::uint8_t> scratch_;
@@ -66,10 +74,15 @@ BitmapScanlines::BitmapScanlines(const TBitmap& bitmap) : bitmap_(bitmap)
     rowBytes_ = pixels * (layout_ == ScanlineLayout::Bgrx ? 4 : 3);
 }
 
-std::unique_ptr<ScanlineReader> BitmapScanlines::reader(std::uint32_t, std::uint32_t) const
+bool BitmapScanlines::sequential() const noexcept
+{
+    return bitmap_.rowsSequential();
+}
+
+std::unique_ptr<ScanlineReader> BitmapScanlines::reader(std::uint32_t firstRow, std::uint32_t endRow) const
 {
     try {
-        return std::make_unique<BitmapRowReader>(bitmap_, storedAsFed_, rowBytes_);
+        return std::make_unique<BitmapRowReader>(bitmap_, firstRow, endRow, storedAsFed_, rowBytes_);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }

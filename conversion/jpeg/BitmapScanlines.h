@@ -1,5 +1,6 @@
-// Feeds a TBitmap's rows to the encoder. 24-bit rows, and 32-bit rows whose masks are the plain
-// 8-8-8 ones, go to the library as they are stored unless their colours need converting or their alpha
+// Feeds a TBitmap's rows to the encoder, each reader through a row reader of the bitmap's own (which
+// reads them from the file in chunks). 24-bit rows, and 32-bit rows whose masks are the plain 8-8-8
+// ones, go to the library as they are stored unless their colours need converting or their alpha
 // flattening; every other form is widened a row at a time into a scratch row that each reader keeps to
 // itself. No copy of the whole picture is made.
 #pragma once
@@ -16,6 +17,7 @@ public:
     [[nodiscard]] std::uint32_t width() const noexcept override { return bitmap_.Width(); }
     [[nodiscard]] std::uint32_t height() const noexcept override { return bitmap_.Height(); }
     [[nodiscard]] ScanlineLayout layout() const noexcept override { return layout_; }
+    [[nodiscard]] bool sequential() const noexcept override;
     // Throws EOutOfMemory when the scratch row cannot be had.
     [[nodiscard]] std::unique_ptr<ScanlineReader> reader(std::uint32_t firstRow, std::uint32_t endRow) const override;
 

@@ -37,7 +37,7 @@ TBitmap decodeJpegBitmap(std::span<const std::uint8_t> stream)
     layout.topDown = true;
     layout.stride = std::size_t{decoded.width} * 3;
     const std::size_t size = decoded.bgr.size();
-    return TBitmap(layout, std::make_shared<const ByteBuffer>(std::move(decoded.bgr)), 0, size);
+    return TBitmap(layout, std::make_shared<const MemorySource>(std::move(decoded.bgr)), 0, size);
 }
 
 }  // namespace quorvanel

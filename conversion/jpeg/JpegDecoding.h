@@ -1,6 +1,5 @@
-// JPEG streams as bitmaps, for the callers that need the picture and not the encoder object: a JPEG
-// source, and a JPEG stream inside a BMP file. Also the one place that turns a codec status into the
-// conversion's exceptions.
+// A JPEG stream inside a BMP file as a bitmap (a JPEG source is decoded row by row instead: JpegRows.h).
+// Also the one place that turns a codec status into the conversion's exceptions.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,16 @@
 // libjpeg reports errors through a callback that must not return. Each session with the library
-// therefore runs in a function that owns a setjmp; the error callback records the message code and
-// longjmps back there. The library's objects, the error manager and the output live in a state struct
+// therefore runs in a function that owns a setjmp (a decoder, which is called back for every row, in one
+// function that runs each of its steps); the error callback records the message code and longjmps back
+// there. The library's objects, the error manager and the output live in a state struct
 // owned by the caller, so nothing read after the jump needs to be volatile, and the frames the jump
 // skips (the library's and our callbacks') hold no C++ object with a destructor.
 #include "conversion/jpeg/LibjpegBridge.h"
 
+#include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdint>
+#include <new>
 
 #include "conversion/jpeg/LibjpegSession.h"
 
@@ -19,10 +23,12 @@ struct EncoderState {
     jpeg_compress_struct compressor{};
     ErrorManager errors;
     SinkDestination destination;
+    RowFailure rowFailure;  // why a row could not be had
     bool created = false;
 };
 
-// Owns the setjmp. Returns false when the library (or the destination) jumped out.
+// Owns the setjmp. Returns false when the library (or the destination) jumped out, or a row could not
+// be had.
 bool runCompressor(EncoderState& state, const ScanlineSource& picture, ScanlineReader& rows,
                    const JpegSettings& settings)
 {
@@ -38,23 +44,27 @@ bool runCompressor(EncoderState& state, const ScanlineSource& picture, ScanlineR
     while (compressor.next_scanline < compressor.image_height) {
         // The library only reads the rows it is handed.
         JSAMPROW row = const_cast<JSAMPROW>(rows.row(compressor.next_scanline));
+        if (row == nullptr) {
+            state.rowFailure = rows.failure();
+            return false;
+        }
         jpeg_write_scanlines(&compressor, &row, 1);
     }
     jpeg_finish_compress(&compressor);
     return true;
 }
 
-// A JPEG of a few hundred bytes can claim 65500 × 65500 pixels, and decoding fills a raster of that
-// size (12 GiB) whatever the data holds. Up to 2^24 pixels (4096 × 4096) any claim is believed; beyond,
-// the file must hold a byte for every 16 pixels (photographs take a byte for a few pixels). Decoding
-// costs up to 9 bytes a pixel (the raster, and the coefficients of a progressive file), so a source
-// under 1 MiB stays below 150 MiB. A refused claim reports the library's code for too large a picture.
-bool claimsMoreThanItHolds(const jpeg_decompress_struct& decompressor, std::size_t fileSize)
+// A JPEG of a few hundred bytes can claim 65500 × 65500 pixels, and decoding it costs time for every
+// pixel (and, for a progressive file, a coefficient buffer of up to 6 bytes a pixel) whatever the data
+// holds. Up to 2^24 pixels (4096 × 4096) any claim is believed; beyond, the file must hold a byte for
+// every 16 pixels (photographs take a byte for a few pixels). A refused claim reports the library's
+// code for too large a picture.
+bool claimsMoreThanItHolds(const jpeg_decompress_struct& decompressor, std::uint64_t fileSize)
 {
     constexpr std::uint64_t believedPixels = std::uint64_t{1} << 24;
     constexpr std::uint64_t pixelsPerByte = 16;
     const std::uint64_t pixels = std::uint64_t{decompressor.image_width} * decompressor.image_height;
-    return pixels > believedPixels && pixels > pixelsPerByte * std::uint64_t{fileSize};  // a file's size: no overflow
+    return pixels > believedPixels && pixels > pixelsPerByte * fileSize;  // a file's size: no overflow
 }
 
 // The decoder's warnings are damage the library works round. Most of it (stray bytes before a marker, a
@@ -72,11 +82,14 @@ void stopWhereTheDataEnds(j_common_ptr session, int messageLevel)
         recordErrorAndJump(session);
 }
 
-struct DecoderState {
-    jpeg_decompress_struct decompressor{};
-    ErrorManager errors;
-    bool created = false;
-    bool outOfMemory = false;
+// Hands the library the file's bytes: a source held in memory all at once, any other a buffer's worth
+// at a time. Where the data ends, or cannot be read (a file that shrank), the library is told the file
+// ended early (the warning that ends decoding) and given an end-of-image marker, as its own sources do.
+struct SourceReader {
+    jpeg_source_mgr library;  // first member: the library hands back a pointer to it
+    const ByteSource* file = nullptr;
+    std::uint64_t offset = 0;  // of the next byte not yet handed over
+    std::array<JOCTET, std::size_t{64} << 10> buffer;
 };
 
 // Adobe's CMYK (and YCCK, which the library turns into it) is stored inverted: 255 is no ink. As
@@ -91,45 +104,152 @@ void invertedCmykToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, std::size_t pixel
     }
 }
 
-bool runDecompressor(DecoderState& state, std::span<const std::uint8_t> file, DecodedPicture& out)
+constexpr JOCTET fakeEndOfImage[] = {0xFF, JPEG_EOI};
+
+SourceReader& readerOf(j_decompress_ptr session)
+{
+    return *reinterpret_cast<SourceReader*>(session->src);
+}
+
+void startReading(j_decompress_ptr) {}
+void stopReading(j_decompress_ptr) {}
+
+boolean fillInputBuffer(j_decompress_ptr session)
+{
+    SourceReader& reader = readerOf(session);
+    const std::uint64_t size = reader.file->size();
+    const std::uint64_t left = reader.offset < size ? size - reader.offset : 0;
+    const std::span<const std::uint8_t> resident = reader.file->resident();
+    if (left != 0 && !resident.empty()) {
+        reader.library.next_input_byte = resident.data() + reader.offset;
+        reader.library.bytes_in_buffer = static_cast<std::size_t>(left);
+        reader.offset = size;
+        return TRUE;
+    }
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(left, reader.buffer.size()));
+    if (length == 0 || !reader.file->readAt(reader.offset, {reader.buffer.data(), length})) {
+        WARNMS(session, JWRN_JPEG_EOF);
+        reader.library.next_input_byte = fakeEndOfImage;
+        reader.library.bytes_in_buffer = sizeof fakeEndOfImage;
+        return TRUE;
+    }
+    reader.library.next_input_byte = reader.buffer.data();
+    reader.library.bytes_in_buffer = length;
+    reader.offset += length;
+    return TRUE;
+}
+
+void skipInputData(j_decompress_ptr session, long count)
+{
+    SourceReader& reader = readerOf(session);
+    if (count <= 0)
+        return;
+    const auto skipped = static_cast<std::uint64_t>(count);
+    if (skipped <= reader.library.bytes_in_buffer) {
+        reader.library.next_input_byte += skipped;
+        reader.library.bytes_in_buffer -= static_cast<std::size_t>(skipped);
+        return;
+    }
+    // Past what was handed over: the next fill starts further on (at the end at most).
+    const std::uint64_t beyond = skipped - reader.library.bytes_in_buffer;
+    reader.offset += std::min(beyond, reader.file->size() - std::min(reader.offset, reader.file->size()));
+    reader.library.bytes_in_buffer = 0;
+}
+
+void prepareSourceReader(SourceReader& reader, const ByteSource& file)
+{
+    reader.library.next_input_byte = nullptr;
+    reader.library.bytes_in_buffer = 0;
+    reader.library.init_source = startReading;
+    reader.library.fill_input_buffer = fillInputBuffer;
+    reader.library.skip_input_data = skipInputData;
+    reader.library.resync_to_restart = jpeg_resync_to_restart;
+    reader.library.term_source = stopReading;
+    reader.file = &file;
+}
+
+// Stands for bytes that the caller keeps for as long as they are decoded.
+class BorrowedBytes final : public ByteSource {
+public:
+    explicit BorrowedBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::uint64_t size() const noexcept override { return bytes_.size(); }
+    bool readAt(std::uint64_t offset, std::span<std::uint8_t> into) const noexcept override
+    {
+        if (offset > bytes_.size() || into.size() > bytes_.size() - offset)
+            return false;
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
+        return true;
+    }
+    std::span<const std::uint8_t> resident() const noexcept override { return bytes_; }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+struct JpegDecoderState {
+    jpeg_decompress_struct decompressor{};
+    ErrorManager errors;
+    SourceReader source;
+    JpegWarnings warnings = JpegWarnings::Tolerated;
+    bool created = false;
+    bool cmyk = false;            // rows come from the library as CMYK and are converted here
+    JSAMPARRAY cmykRow = nullptr;  // the library's row for them
+    CodecStatus failure;  // once a step failed, every later one reports this
+
+    JpegDecoderState() = default;
+    JpegDecoderState(const JpegDecoderState&) = delete;
+    JpegDecoderState& operator=(const JpegDecoderState&) = delete;
+    ~JpegDecoderState()
+    {
+        if (created)
+            jpeg_destroy_decompress(&decompressor);
+    }
+};
+
+enum class JpegDecoder::Step : std::uint8_t { ReadHeader, Start, ReadRow, Finish };
+
+namespace {
+
+// Owns the setjmp of every decoding step. Returns false when the library jumped out.
+bool runDecoderStep(JpegDecoderState& state, JpegDecoder::Step step, JSAMPROW row)
 {
     if (setjmp(state.errors.jump) != 0)
         return false;
 
     jpeg_decompress_struct& decompressor = state.decompressor;
-    jpeg_create_decompress(&decompressor);
-    state.created = true;
-    jpeg_mem_src(&decompressor, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&decompressor, TRUE);
-    if (claimsMoreThanItHolds(decompressor, file.size()))
-        ERREXIT1(&decompressor, JERR_IMAGE_TOO_BIG, JPEG_MAX_DIMENSION);
-    // The library converts CMYK to nothing but CMYK: those rows are converted here.
-    const bool cmyk = decompressor.jpeg_color_space == JCS_CMYK || decompressor.jpeg_color_space == JCS_YCCK;
-    decompressor.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-    jpeg_start_decompress(&decompressor);
-
-    const std::size_t rowBytes = std::size_t{decompressor.output_width} * 3;
-    out.width = decompressor.output_width;
-    out.height = decompressor.output_height;
-    out.bgr = ByteBuffer::tryUninitialised(rowBytes * decompressor.output_height);
-    if (out.bgr.data() == nullptr) {
-        state.outOfMemory = true;
-        return false;
-    }
-    // Freed with the decompressor; the library jumps out when it cannot have it.
-    JSAMPARRAY cmykRow = cmyk ? (*decompressor.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decompressor),
-                                                                  JPOOL_IMAGE, decompressor.output_width * 4, 1)
-                              : nullptr;
-    while (decompressor.output_scanline < decompressor.output_height) {
-        JSAMPROW row = out.bgr.data() + rowBytes * decompressor.output_scanline;
-        if (cmyk) {
-            jpeg_read_scanlines(&decompressor, cmykRow, 1);
-            invertedCmykToBgr(cmykRow[0], row, decompressor.output_width);
+    switch (step) {
+    case JpegDecoder::Step::ReadHeader:
+        jpeg_create_decompress(&decompressor);
+        state.created = true;
+        decompressor.src = &state.source.library;
+        jpeg_read_header(&decompressor, TRUE);
+        if (claimsMoreThanItHolds(decompressor, state.source.file->size()))
+            ERREXIT1(&decompressor, JERR_IMAGE_TOO_BIG, JPEG_MAX_DIMENSION);
+        break;
+    case JpegDecoder::Step::Start:
+        // The library converts CMYK to nothing but CMYK: those rows are converted here.
+        state.cmyk = decompressor.jpeg_color_space == JCS_CMYK || decompressor.jpeg_color_space == JCS_YCCK;
+        decompressor.out_color_space = state.cmyk ? JCS_CMYK : JCS_EXT_BGR;
+        jpeg_start_decompress(&decompressor);
+        // Freed with the decompressor; the library jumps out when it cannot have it.
+        if (state.cmyk)
+            state.cmykRow = (*decompressor.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decompressor),
+                                                              JPOOL_IMAGE, decompressor.output_width * 4, 1);
+        break;
+    case JpegDecoder::Step::ReadRow:
+        if (state.cmyk) {
+            jpeg_read_scanlines(&decompressor, state.cmykRow, 1);
+            invertedCmykToBgr(state.cmykRow[0], row, decompressor.output_width);
         } else {
             jpeg_read_scanlines(&decompressor, &row, 1);
         }
+        break;
+    case JpegDecoder::Step::Finish:
+        jpeg_finish_decompress(&decompressor);
+        break;
     }
-    jpeg_finish_decompress(&decompressor);
     return true;
 }
 
@@ -147,6 +267,20 @@ std::size_t jpegSizeGuess(const ScanlineSource& picture)
     return minimum + std::size_t{picture.width()} * picture.height() * 3 / 4;
 }
 
+CodecStatus statusOf(const RowFailure& failure) noexcept
+{
+    switch (failure.kind) {
+    case RowFailure::Kind::OutOfMemory:
+        return {CodecStatus::Kind::OutOfMemory, 0};
+    case RowFailure::Kind::LibraryError:
+        return {CodecStatus::Kind::LibraryError, failure.messageCode};
+    case RowFailure::Kind::ReadError:
+    case RowFailure::Kind::None:
+        break;
+    }
+    return {CodecStatus::Kind::DataEndsEarly, 0};
+}
+
 CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
                        ByteSink& out) noexcept
 {
@@ -161,31 +295,99 @@ CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, cons
 
     if (finished)
         return {};
+    if (state.rowFailure.kind != RowFailure::Kind::None)
+        return statusOf(state.rowFailure);
     if (state.destination.cannotGrow)
         return {CodecStatus::Kind::OutputCannotGrow, 0};
     return {CodecStatus::Kind::LibraryError, state.errors.messageCode};
 }
 
+JpegDecoder::JpegDecoder(const ByteSource& file, JpegWarnings warnings) noexcept
+    : state_(new (std::nothrow) JpegDecoderState)
+{
+    if (!state_)
+        return;
+    state_->warnings = warnings;
+    installErrorManager(state_->errors);
+    state_->errors.library.emit_message = stopWhereTheDataEnds;
+    state_->decompressor.err = &state_->errors.library;
+    prepareSourceReader(state_->source, file);
+}
+
+JpegDecoder::~JpegDecoder() = default;
+
+CodecStatus JpegDecoder::step(Step which, std::uint8_t* row) noexcept
+{
+    if (!state_)
+        return {CodecStatus::Kind::OutOfMemory, 0};
+    if (state_->failure.kind != CodecStatus::Kind::Ok)
+        return state_->failure;
+    if (!runDecoderStep(*state_, which, row)) {
+        const int code = state_->errors.messageCode;
+        state_->failure = {endsEarly(code) ? CodecStatus::Kind::DataEndsEarly : CodecStatus::Kind::LibraryError, code};
+    }
+    return state_->failure;
+}
+
+CodecStatus JpegDecoder::readHeader() noexcept
+{
+    return step(Step::ReadHeader, nullptr);
+}
+
+CodecStatus JpegDecoder::start() noexcept
+{
+    return step(Step::Start, nullptr);
+}
+
+CodecStatus JpegDecoder::readRow(std::uint8_t* bgr) noexcept
+{
+    return step(Step::ReadRow, bgr);
+}
+
+CodecStatus JpegDecoder::finish() noexcept
+{
+    const CodecStatus status = step(Step::Finish, nullptr);
+    if (status.kind == CodecStatus::Kind::Ok && state_->warnings == JpegWarnings::AreErrors &&
+        state_->errors.firstWarningCode != 0)
+        state_->failure = {CodecStatus::Kind::LibraryError, state_->errors.firstWarningCode};
+    return state_ ? state_->failure : status;
+}
+
+std::uint32_t JpegDecoder::width() const noexcept
+{
+    return state_ ? state_->decompressor.image_width : 0;
+}
+
+std::uint32_t JpegDecoder::height() const noexcept
+{
+    return state_ ? state_->decompressor.image_height : 0;
+}
+
+std::uint32_t JpegDecoder::nextRow() const noexcept
+{
+    return state_ ? state_->decompressor.output_scanline : 0;
+}
+
 CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, JpegWarnings warnings) noexcept
 {
-    DecoderState state;
-    installErrorManager(state.errors);
-    state.errors.library.emit_message = stopWhereTheDataEnds;
-    state.decompressor.err = &state.errors.library;
-
-    const bool finished = runDecompressor(state, file, out);
-    if (state.created)
-        jpeg_destroy_decompress(&state.decompressor);
-
-    if (finished && warnings == JpegWarnings::AreErrors && state.errors.firstWarningCode != 0)
-        return {CodecStatus::Kind::LibraryError, state.errors.firstWarningCode};
-    if (finished)
-        return {};
-    if (state.outOfMemory)
+    const BorrowedBytes bytes(file);
+    JpegDecoder decoder(bytes, warnings);
+    if (const CodecStatus status = decoder.readHeader(); status.kind != CodecStatus::Kind::Ok)
+        return status;
+    if (const CodecStatus status = decoder.start(); status.kind != CodecStatus::Kind::Ok)
+        return status;
+    const std::size_t rowBytes = std::size_t{decoder.width()} * 3;
+    out.width = decoder.width();
+    out.height = decoder.height();
+    out.bgr = ByteBuffer::tryUninitialised(rowBytes * decoder.height());
+    if (out.bgr.data() == nullptr)
         return {CodecStatus::Kind::OutOfMemory, 0};
-    if (endsEarly(state.errors.messageCode))
-        return {CodecStatus::Kind::DataEndsEarly, state.errors.messageCode};
-    return {CodecStatus::Kind::LibraryError, state.errors.messageCode};
+    for (std::uint32_t y = 0; y < decoder.height(); ++y) {
+        if (const CodecStatus status = decoder.readRow(out.bgr.data() + rowBytes * y);
+            status.kind != CodecStatus::Kind::Ok)
+            return status;
+    }
+    return decoder.finish();
 }
 
 }  // namespace quorvanel

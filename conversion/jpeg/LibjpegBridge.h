@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "conversion/ByteBuffer.h"
 #include "conversion/ByteSink.h"
+#include "conversion/ByteSource.h"
 #include "conversion/jpeg/ScanlineSource.h"
 
 namespace quorvanel {
@@ -23,7 +25,13 @@ namespace quorvanel {
 [[nodiscard]] std::size_t jpegSizeGuess(const ScanlineSource& picture);
 
 struct CodecStatus {
-    enum class Kind : std::uint8_t { Ok, LibraryError, OutputCannotGrow, OutOfMemory, DataEndsEarly };
+    enum class Kind : std::uint8_t {
+        Ok,
+        LibraryError,
+        OutputCannotGrow,
+        OutOfMemory,
+        DataEndsEarly,  // the coded data ended early, or a source could not be read on
+    };
     Kind kind = Kind::Ok;
     int messageCode = 0;  // the library's message code, for LibraryError
 };
@@ -36,10 +44,55 @@ struct JpegSettings {
     bool progressive = false;  // the library's standard progressive script instead of one scan
 };
 
+// The status of an encoding that stopped because a row could not be had.
+[[nodiscard]] CodecStatus statusOf(const RowFailure& failure) noexcept;
+
 // Encodes a JFIF file: library defaults, floating-point DCT, the `settings`, all tables written, on
 // the calling thread. `rows` reads every row of `picture`. The file's bytes go to `out`.
 [[nodiscard]] CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows,
                                      const JpegSettings& settings, ByteSink& out) noexcept;
+
+enum class JpegWarnings : std::uint8_t {
+    Tolerated,  // damage the library works round without losing pixels (stray bytes before a marker)
+    AreErrors,  // any warning fails the decoding, with its message code: for checking what we wrote
+};
+
+struct JpegDecoderState;
+
+// A JPEG file decoded a row at a time from the top, to blue-green-red (CMYK and YCCK files taken as
+// Adobe's inverted CMYK): a JPEG source is never held whole. A file or scan that ends early, or a file that cannot be read on (it shrank), is DataEndsEarly;
+// other damage the library works round is decoded, unless warnings are errors. Each call returns a
+// status, and once one has failed every later one returns the same. A progressive file is read whole
+// by start(), into the library's coefficient buffer (up to 6 bytes a pixel): its scans must all be in
+// before any row can be made.
+class JpegDecoder {
+public:
+    // `file` must outlive the decoder.
+    explicit JpegDecoder(const ByteSource& file, JpegWarnings warnings = JpegWarnings::Tolerated) noexcept;
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+    ~JpegDecoder();
+
+    // Reads the file up to its first scan; width() and height() are then known. A picture that claims
+    // far more pixels than its file could hold is refused with the library's code for too large a picture.
+    [[nodiscard]] CodecStatus readHeader() noexcept;
+    [[nodiscard]] CodecStatus start() noexcept;
+    // Decodes the next row, nextRow(), into `bgr` (width × 3 bytes).
+    [[nodiscard]] CodecStatus readRow(std::uint8_t* bgr) noexcept;
+    // After the last row: reads on to the end of the image, so that a file missing its end fails.
+    [[nodiscard]] CodecStatus finish() noexcept;
+
+    [[nodiscard]] std::uint32_t width() const noexcept;
+    [[nodiscard]] std::uint32_t height() const noexcept;
+    [[nodiscard]] std::uint32_t nextRow() const noexcept;
+
+    enum class Step : std::uint8_t;
+
+private:
+    [[nodiscard]] CodecStatus step(Step which, std::uint8_t* row) noexcept;
+
+    std::unique_ptr<JpegDecoderState> state_;  // null when it could not be had
+};
 
 struct DecodedPicture {
     std::uint32_t width = 0;
@@ -47,14 +100,8 @@ struct DecodedPicture {
     ByteBuffer bgr;  // rows top-down, width × 3 bytes each, blue first
 };
 
-enum class JpegWarnings : std::uint8_t {
-    Tolerated,  // damage the library works round without losing pixels (stray bytes before a marker)
-    AreErrors,  // any warning fails the decoding, with its message code: for checking what we wrote
-};
-
-// Decodes a JPEG file to blue-green-red; CMYK and YCCK files are taken as Adobe's inverted CMYK. A file
-// or scan that ends early is DataEndsEarly; with the warnings tolerated, as viewers do, other damage the
-// library works round is decoded.
+// Decodes a JPEG file whole to blue-green-red with a JpegDecoder: a JPEG stream inside a BMP file, and
+// what was written, to check it.
 [[nodiscard]] CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out,
                                      JpegWarnings warnings = JpegWarnings::Tolerated) noexcept;
 

@@ -1,11 +1,14 @@
 // What the encoder reads a picture through: its size, the byte layout of its rows, and readers that hand
 // out rows from the top down. Several readers may work at once, each on its own thread and over its own
 // band of rows, so that one picture can be encoded on several cores; a reader keeps whatever scratch
-// space it needs to itself.
+// space it needs to itself. A reader that cannot have a row (a file that shrank) says so with a null
+// row and its failure(), never by throwing: it is called between calls into the JPEG library.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+
+#include "conversion/StoredRows.h"
 
 namespace quorvanel {
 
@@ -18,8 +21,9 @@ class ScanlineReader {
 public:
     virtual ~ScanlineReader() = default;
     // Row `rowFromTop`; the reader's rows are asked for in order, each once. The bytes stay valid until
-    // the next call.
+    // the next call. Null when the row cannot be had; failure() then says why.
     [[nodiscard]] virtual const std::uint8_t* row(std::uint32_t rowFromTop) noexcept = 0;
+    [[nodiscard]] virtual RowFailure failure() const noexcept { return {}; }
 };
 
 class ScanlineSource {
@@ -28,6 +32,9 @@ public:
     [[nodiscard]] virtual std::uint32_t width() const noexcept = 0;
     [[nodiscard]] virtual std::uint32_t height() const noexcept = 0;
     [[nodiscard]] virtual ScanlineLayout layout() const noexcept = 0;
+    // True when readers should be used one at a time from the top: the rows come from a decoder that
+    // runs from the top, so a reader that starts lower costs all the rows above it.
+    [[nodiscard]] virtual bool sequential() const noexcept { return false; }
     // A reader of rows `firstRow` up to (not including) `endRow`. Safe to call from any thread.
     // Throws EOutOfMemory.
     [[nodiscard]] virtual std::unique_ptr<ScanlineReader> reader(std::uint32_t firstRow, std::uint32_t endRow) const = 0;

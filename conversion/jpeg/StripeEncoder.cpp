@@ -47,10 +47,11 @@ StripeSplit splitFor(const ScanlineSource& picture, const JpegSettings& settings
 {
     const std::uint32_t width = picture.width();
     const std::uint32_t height = picture.height();
-    // A picture the library refuses for its size goes to one thread, which reports that at once. Each
-    // scan of a progressive file covers the whole picture, with tables made for that picture's
-    // coefficients: there are no stripes to cut.
-    if (plan.threads < 2 || settings.progressive || width == 0 || height == 0 || width > jpegMaxDimension() ||
+    // A picture the library refuses for its size goes to one thread, which reports that at once; so does
+    // one whose rows come from a decoder that runs from the top. Each scan of a progressive file covers
+    // the whole picture, with tables made for that picture's coefficients: there are no stripes to cut.
+    if (plan.threads < 2 || settings.progressive || picture.sequential() || width == 0 || height == 0 ||
+        width > jpegMaxDimension() ||
         height > jpegMaxDimension())
         return {};
     const std::uint32_t mcuHeight = mcuHeightFor(settings);
@@ -70,16 +71,6 @@ StripeSplit splitFor(const ScanlineSource& picture, const JpegSettings& settings
 
 #endif
 
-CodecStatus encodeInto(ByteSink& sink, const ScanlineSource& picture, const JpegSettings& settings,
-                       [[maybe_unused]] const StripePlan& plan) noexcept
-{
-#if QUORVANEL_STRIPE_ENCODER
-    if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
-        return encodeStripes(picture, settings, split.rowsPerStripe, split.threads, sink);
-#endif
-    return encodeOnOneThread(picture, settings, sink);
-}
-
 }  // namespace
 
 bool stripeEncoderBuilt() noexcept
@@ -88,10 +79,20 @@ bool stripeEncoderBuilt() noexcept
 }
 
 CodecStatus encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
+                                ByteSink& out) noexcept
+{
+#if QUORVANEL_STRIPE_ENCODER
+    if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
+        return encodeStripes(picture, settings, split.rowsPerStripe, split.threads, out);
+#endif
+    return encodeOnOneThread(picture, settings, out);
+}
+
+CodecStatus encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                                 ByteBuffer& out) noexcept
 {
     MemorySink sink(jpegSizeGuess(picture));
-    const CodecStatus status = encodeInto(sink, picture, settings, plan);
+    const CodecStatus status = encodeJpegInStripes(picture, settings, plan, sink);
     if (status.kind == CodecStatus::Kind::Ok)
         out = sink.take();
     return status;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "conversion/ByteBuffer.h"
+#include "conversion/ByteSink.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/ScanlineSource.h"
 
@@ -24,9 +25,15 @@ struct StripePlan {
 // Whether this build has the stripe encoder.
 [[nodiscard]] bool stripeEncoderBuilt() noexcept;
 
-// Encodes `picture` as encodeJpeg does, on up to `plan.threads` threads. One thread, a picture of one
-// stripe, a picture the library refuses for its size, a progressive file, or a build without the stripe
-// encoder: encodes on the calling thread. `out` becomes the file's bytes. Never throws.
+// Encodes `picture` as encodeJpeg does, on up to `plan.threads` threads, into `out` in order as the
+// bytes are made. One thread, a picture of one stripe, a picture the library refuses for its size, a
+// progressive file, a picture whose rows must be read from the top (ScanlineSource::sequential), or a
+// build without the stripe encoder: encodes on the calling thread. Never throws; on failure `out` has
+// had some of the bytes.
+[[nodiscard]] CodecStatus encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings,
+                                              const StripePlan& plan, ByteSink& out) noexcept;
+
+// The same into memory: `out` becomes the file's bytes, and is left as it was on failure.
 [[nodiscard]] CodecStatus encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings,
                                               const StripePlan& plan, ByteBuffer& out) noexcept;
 

@@ -40,6 +40,7 @@ struct StripeState {
     ScanCoding* coding = nullptr;
     CodedStripe* out = nullptr;
     BitWriter bits;
+    RowFailure rowFailure;  // why a row could not be had
     ScanCoding::DcValues lastDc{};
     bool firstMcuKept = false;
     bool created = false;
@@ -98,7 +99,8 @@ void describeScan(jpeg_compress_struct& compressor, ScanCoding& coding)
     }
 }
 
-// Owns the setjmp. Returns false when the library, the destination or our encoder jumped out.
+// Owns the setjmp. Returns false when the library, the destination or our encoder jumped out, or a row
+// could not be had.
 bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
                std::uint32_t firstRow, std::uint32_t rowCount)
 {
@@ -119,6 +121,10 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
     while (compressor.next_scanline < rowCount) {
         // The library only reads the rows it is handed.
         JSAMPROW row = const_cast<JSAMPROW>(rows.row(firstRow + compressor.next_scanline));
+        if (row == nullptr) {
+            state.rowFailure = rows.failure();
+            return false;
+        }
         jpeg_write_scanlines(&compressor, &row, 1);
     }
     // The header went out before the first MCU; nothing else went to the destination.
@@ -148,6 +154,8 @@ CodecStatus encodeStripe(const ScanlineSource& picture, ScanlineReader& rows, co
         jpeg_destroy_compress(&state.compressor);
 
     if (!finished) {
+        if (state.rowFailure.kind != RowFailure::Kind::None)
+            return statusOf(state.rowFailure);
         if (state.outOfMemory)
             return {CodecStatus::Kind::OutOfMemory, 0};
         if (state.destination.cannotGrow)

@@ -7,6 +7,7 @@
 #include "conversion/files/DestinationFile.h"
 #include "conversion/Exceptions.h"
 #include "conversion/jpeg/JpegDecoding.h"
+#include "conversion/jpeg/JpegRows.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/StripeEncoder.h"
 
@@ -16,6 +17,7 @@ void TJPEGImage::discardEncoded()
 {
     encoded_ = ByteBuffer();
     encodedValid_ = false;
+    loadedFile_.reset();
 }
 
 void TJPEGImage::SetGrayscale(bool grayscale)
@@ -33,7 +35,17 @@ void TJPEGImage::SetProgressiveEncoding(bool progressive)
 void TJPEGImage::Assign(const TBitmap& bitmap)
 {
     discardEncoded();
-    bitmap_ = bitmap;  // shares the immutable pixels: a copy in effect, without copying them
+    bitmap_ = bitmap;  // shares the immutable rows: a copy in effect, without copying them
+}
+
+bool TJPEGImage::hasPixels() const
+{
+    return bitmap_ && !bitmap_->Empty();
+}
+
+JpegSettings TJPEGImage::settings() const
+{
+    return {.quality = quality_, .grayscale = grayscale_, .progressive = progressive_};
 }
 
 void TJPEGImage::Compress()
@@ -41,7 +53,16 @@ void TJPEGImage::Compress()
     if (encodedValid_)
         return;
     encoded_ = ByteBuffer();
-    if (!bitmap_ || bitmap_->Empty()) {
+    if (loadedFile_) {
+        // A loaded JPEG image's encoded data is its file.
+        ByteBuffer file = ByteBuffer::uninitialised(static_cast<std::size_t>(loadedFile_->size()));
+        if (!loadedFile_->readAt(0, file.span()))
+            throw EReadError();
+        encoded_ = std::move(file);
+        encodedValid_ = true;
+        return;
+    }
+    if (!hasPixels()) {
         width_ = 0;
         height_ = 0;
         encodedValid_ = true;
@@ -52,8 +73,7 @@ void TJPEGImage::Compress()
 
     const BitmapScanlines picture(*bitmap_);
     ByteBuffer encoded;
-    const JpegSettings settings{.quality = quality_, .grayscale = grayscale_, .progressive = progressive_};
-    const CodecStatus status = encodeJpegInStripes(picture, settings, {.threads = threads_}, encoded);
+    const CodecStatus status = encodeJpegInStripes(picture, settings(), {.threads = threads_}, encoded);
     if (status.kind != CodecStatus::Kind::Ok)
         throwCodecFailure(status);
     encoded_ = std::move(encoded);
@@ -68,21 +88,41 @@ void TJPEGImage::SaveToStream(TStream& stream)
 
 void TJPEGImage::SaveToFile(std::string_view path, const std::optional<timespec>& modificationTime)
 {
-    Compress();
-    replaceFileContents(path, encoded_.span(), modificationTime);
+    if (encodedValid_ || loadedFile_ || !hasPixels()) {
+        Compress();
+        replaceFileContents(path, encoded_.span(), modificationTime);
+        return;
+    }
+    // Encoded straight into the file as the bytes are made; they are not kept.
+    width_ = bitmap_->Width();
+    height_ = bitmap_->Height();
+    const BitmapScanlines picture(*bitmap_);
+    replaceFileContents(
+        path,
+        [&](ByteSink& file) {
+            const CodecStatus status = encodeJpegInStripes(picture, settings(), {.threads = threads_}, file);
+            if (status.kind != CodecStatus::Kind::Ok)
+                throwCodecFailure(status);
+        },
+        modificationTime);
 }
 
-void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> fileBytes)
+void TJPEGImage::LoadFromSource(std::shared_ptr<const ByteSource> file)
 {
-    TBitmap bitmap = decodeJpegBitmap(fileBytes);
-    ByteBuffer encoded = ByteBuffer::uninitialised(fileBytes.size());
-    std::copy(fileBytes.begin(), fileBytes.end(), encoded.data());
+    auto rows = std::make_shared<const JpegRows>(file);
+    BitmapLayout layout;
+    layout.width = rows->width();
+    layout.height = rows->height();
+    layout.format = PixelFormat::Bgr24;
+    layout.topDown = true;
+    layout.stride = std::size_t{layout.width} * 3;
 
-    width_ = bitmap.Width();
-    height_ = bitmap.Height();
-    bitmap_ = std::move(bitmap);
-    encoded_ = std::move(encoded);
-    encodedValid_ = true;
+    bitmap_ = TBitmap(layout, std::move(rows));
+    encoded_ = ByteBuffer();
+    encodedValid_ = false;
+    loadedFile_ = std::move(file);
+    width_ = layout.width;
+    height_ = layout.height;
 }
 
 }  // namespace quorvanel

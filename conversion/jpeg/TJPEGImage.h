@@ -1,20 +1,25 @@
 // The JPEG encoder object: a quality, whether to write grey and whether progressive, its own copy of a
-// bitmap, and the encoded bytes once encoded. It is also the picture kind for .jpg and .jpeg sources,
-// which load by decoding into that bitmap.
+// bitmap, and the encoded bytes once encoded into memory. Saving to a file encodes straight into the
+// file instead, keeping nothing. It is also the picture kind for .jpg and .jpeg sources, whose bitmap
+// decodes its rows from the file as they are read.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "conversion/ByteBuffer.h"
+#include "conversion/ByteSource.h"
 #include "conversion/TBitmap.h"
 #include "conversion/TGraphic.h"
 #include "conversion/jpeg/TStream.h"
 
 namespace quorvanel {
+
+struct JpegSettings;
 
 class TJPEGImage final : public TGraphic {
 public:
@@ -41,27 +46,33 @@ public:
     void Assign(const TBitmap& bitmap);
     [[nodiscard]] const std::optional<TBitmap>& Bitmap() const { return bitmap_; }
 
-    // Encodes the bitmap unless encoded data is already held: an empty or missing bitmap gives no bytes.
-    // Throws EJPEG, EStreamError or EOutOfMemory.
+    // Encodes the bitmap into memory unless encoded data is already held: an empty or missing bitmap
+    // gives no bytes. Throws EJPEG, EStreamError, EOutOfMemory, and EReadError for rows that cannot be
+    // read (a source file that shrank).
     void Compress();
     [[nodiscard]] std::span<const std::uint8_t> EncodedData() const { return encoded_.span(); }
 
-    // Writes the encoded bytes (encoding first if needed) to a stream.
+    // Writes the encoded bytes (encoding into memory first if needed) to a stream.
     void SaveToStream(TStream& stream);
-    // Encodes completely, then replaces the file at `path` with the bytes so that a failure leaves any
-    // earlier file there untouched; the file has `modificationTime` from the start when one is given.
-    // Throws EFCreateError, EWriteError and the encoding errors.
+    // Replaces the file at `path` so that a failure leaves any earlier file there untouched: the bytes go
+    // to a temporary file as they are encoded (or the encoded data held, when there is some), and that
+    // is renamed over `path` at the end, with `modificationTime` when one is given. Encoded bytes are
+    // not kept, so saving again encodes again, to the same bytes. Throws EFCreateError before encoding,
+    // EWriteError and the encoding errors.
     void SaveToFile(std::string_view path, const std::optional<timespec>& modificationTime = std::nullopt);
 
-    // Loads a JPEG file's bytes: decodes them into the private bitmap and keeps them as encoded data.
-    // Throws EJPEG for data the library refuses and EReadError for a file or scan that ends early.
-    void LoadFromBytes(std::span<const std::uint8_t> fileBytes);
+    // Loads a JPEG file: reads its header, and makes the private bitmap one that decodes its rows from
+    // `file` when they are read; the file is its encoded data. Throws EJPEG for a header the library
+    // refuses and EReadError for a file that ends early; damage further on is found as rows are read.
+    void LoadFromSource(std::shared_ptr<const ByteSource> file);
 
     [[nodiscard]] std::uint32_t Width() const override { return width_; }
     [[nodiscard]] std::uint32_t Height() const override { return height_; }
 
 private:
     void discardEncoded();
+    [[nodiscard]] bool hasPixels() const;
+    [[nodiscard]] JpegSettings settings() const;
 
     std::uint8_t quality_ = 90;
     bool grayscale_ = false;
@@ -70,6 +81,7 @@ private:
     std::optional<TBitmap> bitmap_;
     ByteBuffer encoded_;
     bool encodedValid_ = false;
+    std::shared_ptr<const ByteSource> loadedFile_;  // a loaded JPEG image's file, its encoded data
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
 };

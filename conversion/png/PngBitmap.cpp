@@ -33,7 +33,7 @@ TBitmap decodePngBitmap(std::span<const std::uint8_t> stream)
         layout.alpha = {0xFF000000, 24, 8};
     }
     const std::size_t size = decoded.pixels.size();
-    return TBitmap(layout, std::make_shared<const ByteBuffer>(std::move(decoded.pixels)), 0, size);
+    return TBitmap(layout, std::make_shared<const MemorySource>(std::move(decoded.pixels)), 0, size);
 }
 
 }  // namespace quorvanel

@@ -577,15 +577,25 @@ TEST_P(Accepts, WithExactPixels)
 INSTANTIATE_TEST_SUITE_P(BitmapReader, Accepts, testing::ValuesIn(accepted()),
                          [](const auto& paramInfo) { return paramInfo.param.name; });
 
-TEST(BitmapReader, UncompressedPixelsStayInTheFile)
+// The stored bytes of a row, read on its own.
+Bytes storedRow(const TBitmap& bitmap, std::uint32_t rowFromTop)
+{
+    std::span<const std::uint8_t> stored;
+    EXPECT_TRUE(bitmap.rowReader()->row(rowFromTop, stored));
+    return {stored.begin(), stored.end()};
+}
+
+TEST(BitmapReader, UncompressedPixelsInMemoryAreNotCopied)
 {
     const auto file = bgr24Rows().size(3, 2).truncate(54 + 12 + 9).buildShared();
     const TBitmap bitmap = readBitmap(file);
     ASSERT_EQ(bitmap.Height(), 2u);
-    const auto bottomRow = bitmap.storedRow(1);
-    EXPECT_EQ(bottomRow.data(), file->data() + 54);
+    const auto rows = bitmap.rowReader();
+    std::span<const std::uint8_t> bottomRow;
+    ASSERT_TRUE(rows->row(1, bottomRow));
+    EXPECT_EQ(bottomRow.data(), file->resident().data() + 54);
     EXPECT_EQ(bottomRow.size(), 12u);
-    EXPECT_EQ(bitmap.storedRow(0).size(), 9u);  // the last stored row, without its padding
+    EXPECT_EQ(storedRow(bitmap, 0).size(), 9u);  // the last stored row, without its padding
 }
 
 TEST(BitmapReader, PackedDibIsReadWhereTheFramingAllowsIt)
@@ -602,7 +612,7 @@ TEST(BitmapReader, RleLayoutIsIndexed8WithTheFilePalette)
     const TBitmap bitmap = readBitmap(sharedBytes(rle4({1, 0x50})));
     EXPECT_EQ(bitmap.layout().format, PixelFormat::Indexed8);
     EXPECT_EQ(bitmap.layout().palette[15].red, 0xFE);
-    EXPECT_EQ(bitmap.storedRow(1)[0], 5);
+    EXPECT_EQ(storedRow(bitmap, 1)[0], 5);
 }
 
 // The guard against run-length (and Huffman) pictures far larger than their data: each rule at its
@@ -652,6 +662,21 @@ TEST_P(SizeClaimGuard, BelievesWhatTheFileJustifies)
 
 INSTANTIATE_TEST_SUITE_P(BitmapReader, SizeClaimGuard, testing::ValuesIn(sizeClaims()),
                          [](const auto& paramInfo) { return paramInfo.param.name; });
+
+// The headers, masks and colour table are read from the file's first 64 KiB. With a header this long,
+// the last colour's red byte is the last byte of them and is read; a byte further on, it is not there
+// to read, and the file is no BMP form.
+TEST(BitmapReader, ColourTableMustLieWithinTheFirst64KiB)
+{
+    const auto withHeaderOf = [](std::uint32_t biSize) {
+        std::vector<std::uint32_t> palette(256, 0);
+        palette[255] = 0x102030;
+        return BmpBuilder().headerSize(biSize).size(1, 1).bits(8).palette(palette).rows({{255}}).build();
+    };
+    const TBitmap bitmap = readBitmap(sharedBytes(withHeaderOf(65536 - 14 - 1024 + 1)));
+    EXPECT_EQ(pixelsOf(bitmap), Pixels{0x102030});
+    EXPECT_EQ(failureOf(withHeaderOf(65536 - 14 - 1024 + 2)), notValid);
+}
 
 TEST(BitmapReader, MaskLayoutRecordsShiftAndWidth)
 {

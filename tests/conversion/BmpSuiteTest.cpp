@@ -1,5 +1,5 @@
-// readBitmap and expandRowToBgr over the shared picture suite: every good file (and b/rgb16-880.bmp)
-// gives exactly its reference picture's RGB pixels, and every bad file gives the picture or the error
+// readBitmap and expandRowToBgr over the shared picture suite, read from the files as a conversion reads
+// them: every good file (and b/rgb16-880.bmp) gives exactly its reference picture's RGB pixels, and every bad file gives the picture or the error
 // pinned for it below, so that a change in how damage is handled shows up here. The listings of g/ and
 // b/ are checked against the tables, so a file added to the suite cannot go untested.
 #include <gtest/gtest.h>
@@ -7,18 +7,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <set>
-#include <stdexcept>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/Exceptions.h"
 #include "conversion/bmp/RowExpander.h"
-#include "tests/support/BmpBuilder.h"
+#include "conversion/files/SourceFile.h"
 #include "tests/support/BmpSuite.h"
 #include "tests/support/PngImage.h"
 
@@ -27,11 +25,7 @@ namespace {
 
 TBitmap readSuiteBitmap(const std::string& relative)
 {
-    std::ifstream in(test::suitePath(relative), std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open " + relative);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return readBitmap(sharedBytes(bytes));
+    return readBitmap(openSourceFile(test::suitePath(relative)));
 }
 
 std::set<std::string> suiteFiles(const std::string& folder)
@@ -55,8 +49,11 @@ TEST_P(SuitePictureMatchesReference, PixelForPixel)
     ASSERT_EQ(bitmap.Height(), reference.height);
 
     std::vector<std::uint8_t> bgr(std::size_t{bitmap.Width()} * 3);
+    const auto rows = bitmap.rowReader();
+    std::span<const std::uint8_t> stored;
     for (std::uint32_t y = 0; y < bitmap.Height(); ++y) {
-        expandRowToBgr(bitmap, y, bgr);
+        ASSERT_TRUE(rows->row(y, stored));
+        expandRowToBgr(bitmap, stored, bgr);
         const std::uint8_t* expected = reference.rgb.data() + y * bgr.size();
         for (std::uint32_t x = 0; x < bitmap.Width(); ++x) {
             const std::uint8_t* got = &bgr[3 * x];

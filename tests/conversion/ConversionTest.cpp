@@ -21,6 +21,7 @@
 #include "conversion/Conversion.h"
 #include "conversion/Exceptions.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/ConversionRun.h"
 #include "tests/support/TempDir.h"
@@ -41,6 +42,18 @@ std::vector<std::uint8_t> gradientRgb(std::uint32_t width, std::uint32_t height)
         for (std::uint32_t x = 0; x < width; ++x)
             rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 255 / width), static_cast<std::uint8_t>(y * 255 / height),
                                    static_cast<std::uint8_t>((x ^ y) & 0xFF)});
+    return rgb;
+}
+
+// Pixels of no pattern at all, which make a JPEG of several bytes a pixel at high qualities.
+std::vector<std::uint8_t> noiseRgb(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
+    std::uint32_t state = width * 31 + height;
+    for (auto& sample : rgb) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<std::uint8_t>(state >> 24);
+    }
     return rgb;
 }
 
@@ -297,6 +310,30 @@ TEST(Conversion, JpegSourceIsDecodedAndEncodedAgainAtTheChosenQuality)
     EXPECT_EQ(readFileBytes(folder.file("menor.jpg")), test::cjpegBytes(folder.file("decoded.bmp"), 30));
 }
 
+// A JPEG source's rows are decoded as the encoder asks for them (one thread, whatever it is offered).
+// Every kind of JPEG converts as the pixels djpeg decodes from it do, converted from a BMP; a
+// progressive one is read whole into the library's coefficients first.
+TEST(Conversion, JpegSourcesOfEveryKindConvertAsTheirDecodedPixels)
+{
+    TempDir folder;
+    const std::string bmp = writeBmp(folder, "foto.bmp", 70, 45);
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+             {}, {"-progressive"}, {"-grayscale"}, {"-restart", "1"}, {"-sample", "1x1"}, {"-optimize"}}) {
+        std::string name = "jpeg";
+        for (const auto& option : options)
+            name += option;
+        SCOPED_TRACE(name);
+        const std::string source = folder.file(name + ".jpg");
+        writeFileBytes(source, test::cjpegBytesWith(bmp, options));
+        test::djpegToBmp(source, folder.file(name + "-decoded.bmp"));
+
+        TPicture holder;
+        convertirBMPJPEG(holder, folder.file(name + "-decoded.bmp"), folder.file(name + "-expected.jpg"), 40);
+        ASSERT_EQ(conversionMessage(holder, source, folder.file(name + "-out.jpg"), 40, 4), "");
+        EXPECT_EQ(readFileBytes(folder.file(name + "-out.jpg")), readFileBytes(folder.file(name + "-expected.jpg")));
+    }
+}
+
 // libjpeg skips bytes that do not belong before a marker and decodes the picture whole: that damage
 // converts, to the same bytes as the clean file.
 TEST(Conversion, JpegSourceWithStrayBytesBeforeAMarkerStillConverts)
@@ -337,30 +374,42 @@ TEST(Conversion, LinkedDestinationWritesTheLinkedFileAndKeepsTheLink)
     }
 }
 
-// A full disk, made with a file size limit in a child process: the write fails part-way.
+// A full disk, made with a file size limit in a child process: the write fails part-way. A small
+// picture's JPEG goes to the file at the end; a larger one's goes while the picture is still being
+// encoded, which stops, on one thread or on several.
 TEST(Conversion, ShortWriteIsAWriteErrorAndKeepsTheEarlierDestination)
 {
-    TempDir folder;
-    const std::string source = writeBmp(folder, "grande.bmp", 300, 200);
-    const std::string destination = folder.file("grande.jpg");
-    writeFileBytes(destination, earlierContent);
-    const auto jpegSize = test::cjpegBytes(source, 60).size();
-    const rlimit limit{jpegSize / 2, jpegSize / 2};
+    struct Case {
+        const char* name;
+        std::uint32_t width;
+        std::uint32_t height;
+        int quality;
+        unsigned threads;
+    };
+    for (const Case& c : {Case{"written at the end", 300, 200, 60, 1},
+                          Case{"written while encoding", 1000, 1000, 100, 1},
+                          Case{"written while encoding in stripes", 1000, 1000, 100, 2}}) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const std::string source = folder.file("grande.bmp");
+        test::writePlainBmp24(source, c.width, c.height, noiseRgb(c.width, c.height));
+        const std::string destination = folder.file("grande.jpg");
+        writeFileBytes(destination, earlierContent);
+        const auto jpegSize = test::cjpegBytes(source, c.quality).size();
+        const rlimit limit{jpegSize / 2, jpegSize / 2};
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        TPicture holder;
-        ::_exit(conversionMessage(holder, source, destination) == "Stream write error" ? 0 : 1);
+        const test::ChildOutcome outcome = test::runInChild(
+            [&] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                TPicture holder;
+                return conversionMessage(holder, source, destination, c.quality, c.threads);
+            },
+            false);
+        EXPECT_EQ(outcome.text.value_or(outcome.whyNot), "Stream write error");
+        EXPECT_EQ(readFileBytes(destination), earlierContent);
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"grande.bmp", "grande.jpg"}));
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child did not fail with \"Stream write error\"";
-    EXPECT_EQ(readFileBytes(destination), earlierContent);
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"grande.bmp", "grande.jpg"}));
 }
 
 // A run-length picture is decoded into a raster of its claimed size; when that cannot be had the

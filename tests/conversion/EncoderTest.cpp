@@ -98,7 +98,7 @@ TBitmap bgr24Bitmap(std::uint32_t width, std::uint32_t height, const std::vector
         }
     }
     const std::size_t size = buffer.size();
-    return TBitmap(layout, std::make_shared<const ByteBuffer>(std::move(buffer)), 0, size);
+    return TBitmap(layout, std::make_shared<const MemorySource>(std::move(buffer)), 0, size);
 }
 
 std::vector<std::uint8_t> patternRgb(std::uint32_t width, std::uint32_t height)
@@ -213,7 +213,7 @@ TEST(Encoder, StorageOrderAndPaletteDoNotChangeTheBytes)
                                    static_cast<std::uint8_t>(index * 3)});
         }
     const std::size_t size = indices.size();
-    const TBitmap palette(indexed, std::make_shared<const ByteBuffer>(std::move(indices)), 0, size);
+    const TBitmap palette(indexed, std::make_shared<const MemorySource>(std::move(indices)), 0, size);
 
     const auto bottomUp = encode(bgr24Bitmap(width, height, rgb), 60);
     EXPECT_EQ(encode(bgr24Bitmap(width, height, rgb, true), 60), bottomUp);
@@ -246,6 +246,18 @@ TEST(Encoder, SavingTwiceWritesTheSameBytesAndAssignStartsAfresh)
     EXPECT_EQ(first.bytes(), second.bytes());
     EXPECT_EQ(jpeg.Width(), 9u);
     EXPECT_EQ(jpeg.Height(), 7u);
+
+    // Saved to files, the bytes are encoded into each file as they are made, and not kept: each save
+    // encodes again, to the same bytes.
+    test::TempDir folder;
+    TJPEGImage toFiles;
+    toFiles.Assign(bgr24Bitmap(9, 7, patternRgb(9, 7)));
+    toFiles.SaveToFile(folder.file("first.jpg"));
+    toFiles.SaveToFile(folder.file("second.jpg"));
+    EXPECT_EQ(test::readFileBytes(folder.file("first.jpg")), first.bytes());
+    EXPECT_EQ(test::readFileBytes(folder.file("second.jpg")), first.bytes());
+    EXPECT_TRUE(toFiles.EncodedData().empty());
+    EXPECT_EQ(toFiles.Width(), 9u);
 
     jpeg.SetCompressionQuality(10);
     jpeg.Assign(bgr24Bitmap(9, 7, patternRgb(9, 7)));

@@ -1,9 +1,9 @@
 // Faults around the conversion that ConversionTest does not cover: permissions (checked as the
 // unprivileged user nobody, since they mean nothing to root), a destination folder that disappears
-// after encoding, character devices named as sources, a source that changes size while it is read,
-// sources claiming far more pixels than they hold, encoded data that cannot grow, and encoding threads
-// that cannot be started. Each checks the message, that an earlier destination is intact and that no
-// file is left behind.
+// after encoding, character devices named as sources, a source that changes size while it is read
+// (from the open file, as the encoder asks for its rows), sources claiming far more pixels than they
+// hold, encoded data that cannot grow, and encoding threads that cannot be started. Each checks the
+// message, that an earlier destination is intact and that no file is left behind.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -46,35 +46,53 @@
 
 namespace {
 
-// Fault injection for "the file changed size while it was read": this test binary's own read() runs in
-// place of the C library's, for the conversion library too. Armed with a file, it changes that file
-// once, just before the first read from it; either way it then calls the next read() in line (the C
-// library's, or a sanitizer's that checks the buffer first).
+// Fault injection for "the file changed size while it was read": this test binary's own pread() runs
+// in place of the C library's, for the conversion library too. Armed with a file and an offset, it
+// changes that file once, just before the first read from it at that offset or beyond; either way it
+// then calls the next pread() in line (the C library's, or a sanitizer's that checks the buffer first).
 struct ChangeOnRead {
     bool armed = false;
     bool fired = false;
     dev_t device = 0;
     ino_t inode = 0;
+    off_t fromOffset = 0;
     std::function<void()> change;
 };
 
 ChangeOnRead changeOnRead;
 
+void changeBeforeReading(int fd, off_t offset)
+{
+    if (!changeOnRead.armed || offset < changeOnRead.fromOffset)
+        return;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_dev == changeOnRead.device && status.st_ino == changeOnRead.inode) {
+        changeOnRead.armed = false;
+        changeOnRead.change();
+        changeOnRead.fired = true;
+    }
+}
+
+template <typename Function>
+Function next(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
 }  // namespace
 
-extern "C" ssize_t read(int fd, void* buffer, size_t count)
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset)
 {
-    if (changeOnRead.armed) {
-        struct stat status {};
-        if (::fstat(fd, &status) == 0 && status.st_dev == changeOnRead.device && status.st_ino == changeOnRead.inode) {
-            changeOnRead.armed = false;
-            changeOnRead.change();
-            changeOnRead.fired = true;
-        }
-    }
-    using Read = ssize_t (*)(int, void*, size_t);
-    static const auto nextRead = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
-    return nextRead(fd, buffer, count);
+    changeBeforeReading(fd, offset);
+    static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    return real(fd, buffer, count, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset)
+{
+    changeBeforeReading(fd, offset);
+    static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
+    return real(fd, buffer, count, offset);
 }
 
 namespace quorvanel {
@@ -246,6 +264,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, CharacterDeviceSource, testing::Values("/dev/ze
 
 struct ResizeCase {
     const char* name;
+    std::function<Bytes()> source;  // made when the test runs: a JPEG takes cjpeg
+    off_t fromOffset;  // the change comes before the first read from here on
     std::function<void(const std::string& path)> change;
     // The file whose conversion the result must equal, or nullopt when the conversion must fail with
     // `message`.
@@ -257,54 +277,74 @@ struct ResizeCase {
 
 class SourceResizedWhileRead : public testing::TestWithParam<ResizeCase> {};
 
-// The bytes that were there when the file was read are what is converted, as from a file that always
-// held them; a read that ends inside the header fails like any short file.
-TEST_P(SourceResizedWhileRead, ConvertsWhatWasReadOrSaysWhy)
+// A source is converted as it was when it was opened, as from a file that always held those bytes: one
+// that grows converts the same, and one that shrinks fails as a short file does, whether it is cut
+// before its header is read or while its pixels (or a JPEG's scans) are.
+TEST_P(SourceResizedWhileRead, ConvertsWhatWasThereOrSaysWhy)
 {
     TempDir folder;
-    const std::string source = folder.file("casa.bmp");
-    const std::string destination = folder.file("casa.jpg");
-    writeFileBytes(source, gradientBmp());
+    const Bytes bytes = GetParam().source();
+    const std::string source = folder.file(bytes[0] == 'B' ? "casa.bmp" : "casa.jpg");
+    const std::string destination = folder.file("casa-out.jpg");
+    writeFileBytes(source, bytes);
     writeFileBytes(destination, earlierContent);
+    const auto treeBefore = folder.tree();
 
     struct stat status {};
     ASSERT_EQ(::stat(source.c_str(), &status), 0);
-    changeOnRead = {true, false, status.st_dev, status.st_ino, [&] { GetParam().change(source); }};
+    changeOnRead = {true, false, status.st_dev, status.st_ino, GetParam().fromOffset, [&] { GetParam().change(source); }};
     const std::string message = conversionMessage(source, destination);
     const bool fired = changeOnRead.fired;
     changeOnRead = {};
     if (!fired)
-        GTEST_SKIP() << "the conversion did not read the source through read() (built with fortified calls?)";
+        GTEST_SKIP() << "the conversion did not read the source through pread() (built with fortified calls?)";
 
     if (GetParam().equivalent) {
         EXPECT_EQ(message, "");
         writeFileBytes(folder.file("igual.bmp"), *GetParam().equivalent);
         ASSERT_EQ(conversionMessage(folder.file("igual.bmp"), folder.file("igual.jpg")), "");
         EXPECT_EQ(readFileBytes(destination), readFileBytes(folder.file("igual.jpg")));
-        EXPECT_EQ(folder.tree(), (std::vector<std::string>{"casa.bmp", "casa.jpg", "igual.bmp", "igual.jpg"}));
     } else {
         EXPECT_EQ(message, GetParam().message);
         EXPECT_EQ(readFileBytes(destination), earlierContent);
-        EXPECT_EQ(folder.tree(), (std::vector<std::string>{"casa.bmp", "casa.jpg"}));
+        EXPECT_EQ(folder.tree(), treeBefore);
     }
+}
+
+// A JPEG of 300 × 300 pixels of noise, far longer than the 64 KiB the decoder reads at a time.
+Bytes noisyJpeg()
+{
+    TempDir folder;
+    std::vector<std::uint8_t> rgb(300 * 300 * 3);
+    std::uint32_t state = 12345;
+    for (auto& sample : rgb) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<std::uint8_t>(state >> 24);
+    }
+    test::writePlainBmp24(folder.file("ruido.bmp"), 300, 300, rgb);
+    return test::cjpegBytes(folder.file("ruido.bmp"), 95);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SourceResizedWhileRead,
     testing::Values(
-        ResizeCase{"ShrinksInsideThePixels",
+        ResizeCase{"ShrinksBeforeItsPixelsAreRead", gradientBmp, 54,
                    [](const std::string& path) { std::filesystem::resize_file(path, 54 + 120 * 10 + 7); },
                    std::nullopt, "Stream read error"},
-        ResizeCase{"ShrinksInsideTheHeader", [](const std::string& path) { std::filesystem::resize_file(path, 30); },
-                   std::nullopt, "Stream read error"},
-        ResizeCase{"Grows",
+        ResizeCase{"ShrinksInsideTheHeader", gradientBmp, 0,
+                   [](const std::string& path) { std::filesystem::resize_file(path, 30); }, std::nullopt,
+                   "Stream read error"},
+        ResizeCase{"Grows", gradientBmp, 0,
                    [](const std::string& path) {
                        const int file = ::open(path.c_str(), O_WRONLY | O_APPEND);
                        const Bytes more(4096, 0xAB);
                        EXPECT_EQ(::write(file, more.data(), more.size()), static_cast<ssize_t>(more.size()));
                        ::close(file);
                    },
-                   gradientBmp(), ""}),
+                   gradientBmp(), ""},
+        ResizeCase{"JpegShrinksWhileItsScanIsDecoded", noisyJpeg, 65536,
+                   [](const std::string& path) { std::filesystem::resize_file(path, 70000); }, std::nullopt,
+                   "Stream read error"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // --- Sources that claim far more pixels than they hold -----------------------------------------------

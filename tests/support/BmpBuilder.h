@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "conversion/ByteBuffer.h"
+#include "conversion/ByteSource.h"
 
 namespace quorvanel {
 
@@ -46,12 +47,12 @@ inline std::vector<std::uint8_t> le32(std::initializer_list<std::uint32_t> value
     return bytes;
 }
 
-// A copy of `bytes` in the shared buffer that readBitmap takes.
-inline std::shared_ptr<const ByteBuffer> sharedBytes(std::span<const std::uint8_t> bytes)
+// A copy of `bytes` as a source held in memory, which readBitmap takes.
+inline std::shared_ptr<const ByteSource> sharedBytes(std::span<const std::uint8_t> bytes)
 {
     ByteBuffer buffer = ByteBuffer::uninitialised(bytes.size());
     std::copy(bytes.begin(), bytes.end(), buffer.data());
-    return std::make_shared<const ByteBuffer>(std::move(buffer));
+    return std::make_shared<const MemorySource>(std::move(buffer));
 }
 
 class BmpBuilder {
@@ -251,7 +252,7 @@ public:
         return file;
     }
 
-    [[nodiscard]] std::shared_ptr<const ByteBuffer> buildShared() const { return sharedBytes(build()); }
+    [[nodiscard]] std::shared_ptr<const ByteSource> buildShared() const { return sharedBytes(build()); }
 
 private:
     static constexpr std::size_t fileHeaderSize = 14;

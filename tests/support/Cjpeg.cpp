@@ -50,14 +50,21 @@ void writePlainBmp24(const std::string& path, std::uint32_t width, std::uint32_t
 
 std::vector<std::uint8_t> cjpegBytes(const std::string& bmpPath, int quality, JpegForm form)
 {
-    const std::string output = bmpPath + ".cjpeg.jpg";
     // -baseline limits the quantisation tables to 8 bits (it matters below quality 25), as the encoder
     // does in every form; progressive files keep it too.
-    std::vector<std::string> command{QUORVANEL_CJPEG, "-dct", "float", "-baseline", "-quality", std::to_string(quality)};
+    std::vector<std::string> options{"-dct", "float", "-baseline", "-quality", std::to_string(quality)};
     if (form.grayscale)
-        command.emplace_back("-grayscale");
+        options.emplace_back("-grayscale");
     if (form.progressive)
-        command.emplace_back("-progressive");
+        options.emplace_back("-progressive");
+    return cjpegBytesWith(bmpPath, options);
+}
+
+std::vector<std::uint8_t> cjpegBytesWith(const std::string& bmpPath, const std::vector<std::string>& options)
+{
+    const std::string output = bmpPath + ".cjpeg.jpg";
+    std::vector<std::string> command{QUORVANEL_CJPEG};
+    command.insert(command.end(), options.begin(), options.end());
     command.insert(command.end(), {"-outfile", output, bmpPath});
     run(command);
     auto bytes = readFileBytes(output);

@@ -30,6 +30,9 @@ inline constexpr NamedJpegForm otherJpegForms[] = {
     {"grey progressive", {.grayscale = true, .progressive = true}},
 };
 
+// Runs cjpeg with `options` on a file and returns what it wrote: JPEG sources of every kind.
+[[nodiscard]] std::vector<std::uint8_t> cjpegBytesWith(const std::string& bmpPath, const std::vector<std::string>& options);
+
 // Runs djpeg on a JPEG file and writes the decoded picture as a 24-bit BMP.
 void djpegToBmp(const std::string& jpegPath, const std::string& bmpPath);
 

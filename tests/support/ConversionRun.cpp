@@ -6,10 +6,12 @@
 namespace quorvanel::test {
 
 std::string conversionMessage(TPicture& holder, const std::string& source, const std::string& destination,
-                              int quality)
+                              int quality, unsigned threads)
 {
     try {
-        convertirBMPJPEG(holder, source, destination, quality);
+        ConversionSettings settings;
+        settings.threads = threads;
+        convertirBMPJPEG(holder, source, destination, quality, settings);
         return "";
     } catch (const Exception& error) {
         return error.what();

@@ -1,0 +1,49 @@
+// Where a picture's bytes are read from: a source file left open (files/SourceFile.h) or bytes held in
+// memory (MemorySource). Readers ask for byte ranges at offsets, from any thread, so that a picture's
+// rows are read as they are needed instead of the file being held whole.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+
+#include "conversion/ByteBuffer.h"
+
+namespace quorvanel {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+
+    // The size when the source was opened. Everything decided about the content (how much pixel data
+    // there is) is decided on this size; a file that later shrinks fails the reads past its new end.
+    [[nodiscard]] virtual std::uint64_t size() const noexcept = 0;
+
+    // Fills `into` with the bytes from `offset` on. False when they cannot all be had: a read error, a
+    // range past size(), or a file that shrank. Safe to call from several threads at once.
+    [[nodiscard]] virtual bool readAt(std::uint64_t offset, std::span<std::uint8_t> into) const noexcept = 0;
+
+    // All the bytes, when the source holds them in memory (readers then use them in place); empty
+    // otherwise.
+    [[nodiscard]] virtual std::span<const std::uint8_t> resident() const noexcept { return {}; }
+
+protected:
+    ByteSource() = default;
+    ByteSource(const ByteSource&) = default;
+    ByteSource& operator=(const ByteSource&) = default;
+};
+
+// Bytes held in memory: standard input, a decoded raster, a test's file.
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(ByteBuffer bytes) noexcept : bytes_(std::move(bytes)) {}
+
+    [[nodiscard]] std::uint64_t size() const noexcept override { return bytes_.size(); }
+    [[nodiscard]] bool readAt(std::uint64_t offset, std::span<std::uint8_t> into) const noexcept override;
+    [[nodiscard]] std::span<const std::uint8_t> resident() const noexcept override { return bytes_.span(); }
+
+private:
+    ByteBuffer bytes_;
+};
+
+}  // namespace quorvanel
