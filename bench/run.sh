@@ -105,6 +105,24 @@ if [ "$(nproc)" -ge 2 ]; then
   two=$(median "taskset -c 0,1 $ours -q 60 -o $out/two.jpg $pictures/big24.bmp" "rm -f $out/two.jpg")
   cmp -s "$out/cppm.jpg" "$out/two.jpg" || echo "warning: the output on two processors differs from cjpeg's"
   row "6. 24-bit on 2 processors vs cjpeg on PPM (s)" "$two" "$cppm" "$(ratio "$two" "$cppm")" "<= 0.65"
+  # The scaling model's two parts, from the wall time W and the processor time U (user + system) of
+  # the two-processor run, medians of 7: the serial part S runs on one thread and the parallel part P
+  # on both, so U = S + P and W = S + P / 2. P is the stripes' work as done two at a time (with
+  # whatever the processors lose by sharing), and the model T(n) = S + P / n.
+  TIMEFORMAT='%3R %3U %3S'
+  for _ in 1 2 3 4 5 6 7; do
+    rm -f "$out/two.jpg"
+    { time taskset -c 0,1 "$ours" -q 60 -o "$out/two.jpg" "$pictures/big24.bmp" >/dev/null; } 2>>"$out/split.txt"
+  done
+  wall=$(awk '{ print $1 }' "$out/split.txt" | sort -n | sed -n 4p)
+  cpu=$(awk '{ print $2 + $3 }' "$out/split.txt" | sort -n | sed -n 4p)
+  serial=$(awk -v w="$wall" -v u="$cpu" 'BEGIN { printf "%.3f", 2 * w - u }')
+  parallel=$(awk -v w="$wall" -v u="$cpu" 'BEGIN { printf "%.3f", 2 * (u - w) }')
+  row "6. serial part S, parallel part P (s)" "$serial" "$parallel" "-" "-"
+  for n in 8 16; do
+    t=$(awk -v s="$serial" -v p="$parallel" -v n="$n" 'BEGIN { printf "%.3f", s + p / n }')
+    row "6. model: 24-bit on $n processors (s)" "$t" "$cppm" "$(ratio "$t" "$cppm")" "-"
+  done
 fi
 
 # A tree of 10 000 small pictures: walked and mirrored into a new folder, against cjpeg started once a
