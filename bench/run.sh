@@ -118,7 +118,8 @@ if [ "$(nproc)" -ge 2 ]; then
   cpu=$(awk '{ print $2 + $3 }' "$out/split.txt" | sort -n | sed -n 4p)
   serial=$(awk -v w="$wall" -v u="$cpu" 'BEGIN { printf "%.3f", 2 * w - u }')
   parallel=$(awk -v w="$wall" -v u="$cpu" 'BEGIN { printf "%.3f", 2 * (u - w) }')
-  row "6. serial part S, parallel part P (s)" "$serial" "$parallel" "-" "-"
+  row "6. model: serial part S (s)" "$serial" "-" "-" "-"
+  row "6. model: parallel part P (s)" "$parallel" "-" "-" "-"
   for n in 8 16; do
     t=$(awk -v s="$serial" -v p="$parallel" -v n="$n" 'BEGIN { printf "%.3f", s + p / n }')
     row "6. model: 24-bit on $n processors (s)" "$t" "$cppm" "$(ratio "$t" "$cppm")" "-"
