@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # On a fresh Debian 12 machine: installs what is missing, builds with the "ci" preset (build-ci/:
 # warnings are errors, the benchmark's tools too) and runs every test; then the sanitizer and valgrind
-# runs of tools/test-sanitizers.sh; and checks the Debian package with lintian.
+# runs of tools/test-sanitizers.sh; and checks the Debian package with lintian and
+# tools/check-package.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -10,3 +11,4 @@ cmake --build --preset ci -j "$(nproc)"
 ctest --preset ci -j "$(nproc)"
 bash tools/test-sanitizers.sh build-ci/cli/quorvanel-convert
 (cd build-ci && rm -f quorvanel_*.deb && cpack >/dev/null && lintian --fail-on error,warning quorvanel_*.deb)
+bash tools/check-package.sh build-ci
