@@ -107,9 +107,12 @@ TEST(Process, ClosedStandardDescriptorsAreFilledBeforeAnythingElse)
         return std::filesystem::read_symlink("/proc/" + std::to_string(running.pid()) + "/exe", notYet) ==
                std::filesystem::canonical(program);
     };
-    EXPECT_TRUE(waitFor([&] { return started() && !descriptorTarget(running.pid(), 2).empty(); }, std::chrono::seconds(5)));
-    EXPECT_EQ(descriptorTarget(running.pid(), 1), "/dev/null");
-    EXPECT_EQ(descriptorTarget(running.pid(), 2), "/dev/null");
+    // A runtime that starts before main (the sanitizers') may briefly hold 1 or 2 for files of its own,
+    // so the descriptors are watched until the program is waiting: a file of the program's that took
+    // either number would keep it, and the wait would run out.
+    const auto onNull = [&](int fd) { return descriptorTarget(running.pid(), fd) == "/dev/null"; };
+    EXPECT_TRUE(waitFor([&] { return started() && onNull(1) && onNull(2); }, std::chrono::seconds(5)))
+        << "1: " << descriptorTarget(running.pid(), 1) << ", 2: " << descriptorTarget(running.pid(), 2);
     const ProgramResult result = running.finish();
     EXPECT_TRUE(result.exitedWith(0)) << result.describe();
     EXPECT_EQ(readFileBytes(folder.file("casa.jpg")), test::cjpegBytes(source, 60));
