@@ -16,7 +16,7 @@ TBitmap embeddedBitmap(const BitmapFormat& format, const ByteSource& file)
 {
     if (format.layout.width == 0 || format.layout.height == 0)
         return TBitmap();
-    const ByteBuffer stream = readExtent(file, format.pixels);
+    const ByteBuffer stream = readBytes(file, format.pixels.offset, format.pixels.length);
     TBitmap bitmap = format.coding == PixelCoding::Jpeg ? decodeJpegBitmap(stream.span()) : decodePngBitmap(stream.span());
     if (bitmap.Width() != format.layout.width || bitmap.Height() != format.layout.height)
         throw EInvalidGraphic::invalidBitmap();
@@ -33,7 +33,7 @@ TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming frami
     const bool embedded = format.coding == PixelCoding::Jpeg || format.coding == PixelCoding::Png;
     TBitmap bitmap = embedded ? embeddedBitmap(format, *file) : readBitmapPixels(format, file);
     if (format.profile && !bitmap.Empty())
-        bitmap.setColourTransform(transformToSrgb(readExtent(*file, *format.profile).span()));
+        bitmap.setColourTransform(transformToSrgb(readBytes(*file, format.profile->offset, format.profile->length).span()));
     return bitmap;
 }
 

@@ -33,6 +33,10 @@ protected:
     ByteSource& operator=(const ByteSource&) = default;
 };
 
+// The `length` bytes of `source` from `offset` on, read into memory of their own. Throws EReadError when
+// they cannot all be read (a file that shrank) and EOutOfMemory.
+[[nodiscard]] ByteBuffer readBytes(const ByteSource& source, std::uint64_t offset, std::uint64_t length);
+
 // Bytes held in memory: standard input, a decoded raster, a test's file.
 class MemorySource final : public ByteSource {
 public:

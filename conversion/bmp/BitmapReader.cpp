@@ -296,7 +296,7 @@ TBitmap decodeCodedPixels(const BitmapFormat& format, const ByteSource& file)
     const std::uint64_t dataBytes = format.pixels.length;
     // The guard comes before the data is read: RLE24 counts the raster's bytes, three a pixel.
     refuseBomb(format.coding == PixelCoding::Rle24 ? 3 * pixels : pixels, dataBytes);
-    const ByteBuffer data = readExtent(file, format.pixels);
+    const ByteBuffer data = readBytes(file, format.pixels.offset, format.pixels.length);
     if (format.coding == PixelCoding::Huffman1D)
         return decodedBitmap(layout, PixelFormat::Indexed1, decodeHuffman1D(data.span(), layout.width, layout.height));
     const RleFormat rle = format.coding == PixelCoding::Rle8   ? RleFormat::Rle8
@@ -364,22 +364,8 @@ BitmapFormat readBitmapFormat(const ByteSource& file, FileFraming framing)
     const std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(size, bitmapHeadBytes));
     if (const std::span<const std::uint8_t> resident = file.resident(); !resident.empty() || size == 0)
         return readBitmapFormat(resident.first(headSize), size, framing);
-    const ByteBuffer head = readExtent(file, {0, headSize});
+    const ByteBuffer head = readBytes(file, 0, headSize);
     return readBitmapFormat(head.span(), size, framing);
-}
-
-ByteBuffer readExtent(const ByteSource& file, FileExtent extent)
-{
-    if (extent.length > std::numeric_limits<std::size_t>::max())
-        throw EOutOfMemory();
-    try {
-        ByteBuffer bytes = ByteBuffer::uninitialised(static_cast<std::size_t>(extent.length));
-        if (!file.readAt(extent.offset, bytes.span()))
-            throw EReadError();
-        return bytes;
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory();
-    }
 }
 
 TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file)

@@ -53,10 +53,6 @@ inline constexpr std::size_t bitmapHeadBytes = std::size_t{64} << 10;
 // The first step from a file: its head read, then readBitmapFormat.
 [[nodiscard]] BitmapFormat readBitmapFormat(const ByteSource& file, FileFraming framing = FileFraming::FileHeader);
 
-// The bytes of `extent` in `file`, read into memory. Throws EReadError (a file that shrank) or
-// EOutOfMemory.
-[[nodiscard]] ByteBuffer readExtent(const ByteSource& file, FileExtent extent);
-
 // The second step, for every coding but the embedded JPEG and PNG streams (decoded by the operation,
 // which has their libraries: see conversion/BitmapFile.h). Throws EReadError, EInvalidGraphic or
 // EOutOfMemory. An uncompressed picture keeps `file` and reads its rows from it when they are asked

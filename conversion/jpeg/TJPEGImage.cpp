@@ -55,10 +55,7 @@ void TJPEGImage::Compress()
     encoded_ = ByteBuffer();
     if (loadedFile_) {
         // A loaded JPEG image's encoded data is its file.
-        ByteBuffer file = ByteBuffer::uninitialised(static_cast<std::size_t>(loadedFile_->size()));
-        if (!loadedFile_->readAt(0, file.span()))
-            throw EReadError();
-        encoded_ = std::move(file);
+        encoded_ = readBytes(*loadedFile_, 0, loadedFile_->size());
         encodedValid_ = true;
         return;
     }
