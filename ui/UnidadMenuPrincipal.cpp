@@ -4,7 +4,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -168,13 +167,7 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
 void TformMenuPrincipal::bSeleccionarClick()
 {
     dlAbrir->setWindowTitle("Seleccione el fichero BMP");
-    // The dialog opens beside the source named so far; without one in an existing folder it stays
-    // where it was.
-    if (const QString source = txtBMP->text(); !source.isEmpty()) {
-        const QFileInfo folder(QFileInfo(source).absolutePath());
-        if (folder.isDir())
-            dlAbrir->setDirectory(folder.absoluteFilePath());
-    }
+    dlAbrir->setSource(txtBMP->text());
     if (executeOpenDialog())
         txtBMP->setText(dlAbrir->fileName());
 }
