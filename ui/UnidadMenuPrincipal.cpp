@@ -22,6 +22,7 @@
 #include "ui/CaptionFit.h"
 #include "conversion/ProcessorCount.h"
 #include "ui/ClickableLabel.h"
+#include "ui/EnterPress.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/PictureImage.h"
 #include "ui/QuorvanelApplication.h"
@@ -154,6 +155,9 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
     setTabOrder(txtJPEG, bConvertir);
     setTabOrder(bConvertir, txtPorcentajeCompresion);
     txtBMP->setFocus();
+
+    pressOnEnter(*bSeleccionar);
+    pressOnEnter(*bConvertir);
 
     connect(txtBMP, &QLineEdit::textChanged, this, handlerSlot(this, &TformMenuPrincipal::txtBMPChange));
     connect(bSeleccionar, &QPushButton::clicked, this, handlerSlot(this, &TformMenuPrincipal::bSeleccionarClick));

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -114,6 +115,9 @@ private slots:
     void failureShowsErrorBoxAndKeepsFields_data();
     void failureShowsErrorBoxAndKeepsFields();
     void failingDialogShowsErrorBoxAndWindowGoesOn();
+
+    void enterPressesFocusedButtonOnly_data();
+    void enterPressesFocusedButtonOnly();
 
     void controlsHaveDesignedGeometryAndTexts_data();
     void controlsHaveDesignedGeometryAndTexts();
@@ -356,6 +360,47 @@ void MainWindowTest::failingDialogShowsErrorBoxAndWindowGoesOn()
     QTest::keyClick(window.get(), Qt::Key_C, Qt::AltModifier);
     QTRY_VERIFY(QFile::exists(edited));
     QCOMPARE(boxes.size(), std::size_t(1));
+}
+
+// Enter and keypad Enter press the focused button, as Space does; in a field they do nothing.
+void MainWindowTest::enterPressesFocusedButtonOnly_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("pressed");  // the button clicked, "" for none
+    const int keypad = Qt::KeypadModifier;
+    for (const char* button : {"bSeleccionar", "bConvertir"}) {
+        QTest::addRow("%s, Enter", button) << button << int(Qt::Key_Return) << 0 << button;
+        QTest::addRow("%s, keypad Enter", button) << button << int(Qt::Key_Enter) << keypad << button;
+        QTest::addRow("%s, Space", button) << button << int(Qt::Key_Space) << 0 << button;
+        QTest::addRow("%s, Ctrl+Enter", button) << button << int(Qt::Key_Return) << int(Qt::ControlModifier) << "";
+    }
+    for (const char* field : {"txtBMP", "txtJPEG", "txtPorcentajeCompresion"}) {
+        QTest::addRow("%s, Enter", field) << field << int(Qt::Key_Return) << 0 << "";
+        QTest::addRow("%s, keypad Enter", field) << field << int(Qt::Key_Enter) << keypad << "";
+    }
+}
+
+void MainWindowTest::enterPressesFocusedButtonOnly()
+{
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, pressed);
+    window->answers = {""};  // "..." opens the dialog, which is cancelled
+    showWindow();
+    QSignalSpy selected(window->bSeleccionar, &QPushButton::clicked);
+    QSignalSpy converted(window->bConvertir, &QPushButton::clicked);
+    QWidget* control = controlNamed(focused);
+    control->setFocus();
+    QCOMPARE(QApplication::focusWidget(), control);
+
+    QTest::keyClick(control, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(selected.size(), pressed == "bSeleccionar" ? 1 : 0);
+    QCOMPARE(converted.size(), pressed == "bConvertir" ? 1 : 0);
+    QCOMPARE(window->titlesSeen.size(), pressed == "bSeleccionar" ? 1 : 0);
 }
 
 void MainWindowTest::controlsHaveDesignedGeometryAndTexts_data()
