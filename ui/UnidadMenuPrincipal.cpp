@@ -76,16 +76,27 @@ auto handlerSlot(TformMenuPrincipal* window, Handler handler)
     };
 }
 
-// The first local file among the dropped items.
+// The dropped file: the one item of a drag, when it is a local file. A drag of several files is not a
+// source, as the window converts one.
 QString droppedFile(const QMimeData* data)
 {
-    if (!data || !data->hasUrls())
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().first().isLocalFile())
         return {};
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            return url.toLocalFile();
+    return data->urls().first().toLocalFile();
+}
+
+// Answers a drag of one file as a copy, whatever its source proposes: a source that honours a move
+// would delete the user's file once it is dropped. A drag that cannot be copied, or carries no single
+// file, is refused, and the cursor says so.
+bool acceptAsCopy(QDropEvent& event)
+{
+    if (droppedFile(event.mimeData()).isEmpty() || !(event.possibleActions() & Qt::CopyAction)) {
+        event.ignore();
+        return false;
     }
-    return {};
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+    return true;
 }
 
 }  // namespace
@@ -216,17 +227,18 @@ void TformMenuPrincipal::resizeEvent(QResizeEvent* event)
 
 void TformMenuPrincipal::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    acceptAsCopy(*event);
+}
+
+void TformMenuPrincipal::dragMoveEvent(QDragMoveEvent* event)
+{
+    acceptAsCopy(*event);
 }
 
 void TformMenuPrincipal::dropEvent(QDropEvent* event)
 {
-    const QString path = droppedFile(event->mimeData());
-    if (path.isEmpty())
-        return;
-    txtBMP->setText(path);
-    event->acceptProposedAction();
+    if (acceptAsCopy(*event))
+        txtBMP->setText(droppedFile(event->mimeData()));
 }
 
 // LWEB keeps the full width of the window's bottom edge, one line of text high.

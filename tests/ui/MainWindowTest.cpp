@@ -137,6 +137,9 @@ private slots:
     void droppedFileBecomesSource_data();
     void droppedFileBecomesSource();
 
+    void dropIsCopyOfOneFile_data();
+    void dropIsCopyOfOneFile();
+
     void startsWithFileArgumentUnconverted_data();
     void startsWithFileArgumentUnconverted();
 
@@ -649,29 +652,81 @@ void MainWindowTest::droppedFileBecomesSource()
     QCOMPARE(window->txtJPEG->text(), asFile ? folder->filePath("casa.jpg") : QString("antes.jpg"));
 }
 
+// A drop is answered as a copy whatever the drag source proposes, so that no source that honours a move
+// deletes the user's file; one without copy among its actions, or a drag of several files, is refused
+// from the start (the cursor says so) and leaves the fields as they were.
+void MainWindowTest::dropIsCopyOfOneFile_data()
+{
+    // The action a drag proposes follows the keys held: Shift a move, Ctrl+Shift a link.
+    QTest::addColumn<int>("files");
+    QTest::addColumn<Qt::DropActions>("possible");
+    QTest::addColumn<Qt::KeyboardModifiers>("keys");
+    QTest::addColumn<Qt::DropAction>("proposed");
+    QTest::addColumn<bool>("taken");
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QTest::newRow("copy proposed") << 1 << all << Qt::KeyboardModifiers() << Qt::CopyAction << true;
+    QTest::newRow("move proposed") << 1 << all << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::MoveAction << true;
+    QTest::newRow("link proposed") << 1 << all << (Qt::ControlModifier | Qt::ShiftModifier) << Qt::LinkAction << true;
+    QTest::newRow("move only") << 1 << Qt::DropActions(Qt::MoveAction) << Qt::KeyboardModifiers() << Qt::MoveAction << false;
+    QTest::newRow("two files") << 2 << all << Qt::KeyboardModifiers() << Qt::CopyAction << false;
+}
+
+void MainWindowTest::dropIsCopyOfOneFile()
+{
+    QFETCH(int, files);
+    QFETCH(Qt::DropActions, possible);
+    QFETCH(Qt::KeyboardModifiers, keys);
+    QFETCH(Qt::DropAction, proposed);
+    QFETCH(bool, taken);
+    showWindow();
+    window->txtBMP->setText("antes.bmp");
+    QList<QUrl> urls{QUrl::fromLocalFile(source)};
+    if (files == 2)
+        urls << QUrl::fromLocalFile(folder->filePath("otra.bmp"));
+    QMimeData data;
+    data.setUrls(urls);
+
+    const QPoint where(300, 75);
+    QWindow* handle = window->windowHandle();
+    QDragEnterEvent enter(where, possible, &data, Qt::LeftButton, keys);
+    QCOMPARE(enter.proposedAction(), proposed);
+    QCoreApplication::sendEvent(handle, &enter);
+    QCOMPARE(enter.isAccepted(), taken);
+    if (taken) {
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDragMoveEvent move(where, possible, &data, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(handle, &move);
+        QVERIFY(move.isAccepted());
+        QCOMPARE(move.dropAction(), Qt::CopyAction);
+    }
+    QDropEvent drop(where, possible, &data, Qt::LeftButton, keys);
+    QCoreApplication::sendEvent(handle, &drop);
+
+    QCOMPARE(drop.isAccepted(), taken);
+    if (taken)
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QCOMPARE(window->txtBMP->text(), taken ? source : QString("antes.bmp"));
+}
+
 void MainWindowTest::startsWithFileArgumentUnconverted_data()
 {
-    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("expected");  // in the temporary folder, which is the current one
-    QTest::newRow("no argument") << QStringList{} << "";
-    QTest::newRow("relative path") << QStringList{"casa.bmp"} << "casa.bmp";
-    QTest::newRow("absolute path") << QStringList{"<folder>/casa.bmp"} << "casa.bmp";
-    QTest::newRow("only the first of two") << QStringList{"casa.bmp", "otra.bmp"} << "casa.bmp";
-    QTest::newRow("file that does not exist") << QStringList{"nueva.bmp"} << "nueva.bmp";
-    QTest::newRow("empty argument") << QStringList{""} << "";
+    QTest::newRow("no file") << "" << "";
+    QTest::newRow("relative path") << "casa.bmp" << "casa.bmp";
+    QTest::newRow("absolute path") << "<folder>/casa.bmp" << "casa.bmp";
+    QTest::newRow("file that does not exist") << "nueva.bmp" << "nueva.bmp";
 }
 
 void MainWindowTest::startsWithFileArgumentUnconverted()
 {
-    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
     QFETCH(QString, expected);
     const QString previous = QDir::currentPath();
     const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
     QVERIFY(QDir::setCurrent(folder->path()));
-    arguments.replaceInStrings("<folder>", folder->path());
-    arguments.prepend("quorvanel");
 
-    quorvanel::openStartupFile(*window, arguments);
+    quorvanel::openStartupFile(*window, file.replace("<folder>", folder->path()));
     showWindow();
 
     if (expected.isEmpty()) {
