@@ -27,6 +27,7 @@
 #include "RecordingApplication.h"
 #include "TestMain.h"
 #include "conversion/Conversion.h"
+#include "tests/support/TempDir.h"
 #include "ui/ClickableLabel.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/PictureImage.h"
@@ -114,6 +115,7 @@ private slots:
     void mouseClickLimitsEditorBeforeConverting();
     void failureShowsErrorBoxAndKeepsFields_data();
     void failureShowsErrorBoxAndKeepsFields();
+    void conversionLetsGoOfTheSource();
     void failingDialogShowsErrorBoxAndWindowGoesOn();
 
     void enterPressesFocusedButtonOnly_data();
@@ -342,6 +344,22 @@ void MainWindowTest::failureShowsErrorBoxAndKeepsFields()
 }
 
 // The same default handler serves every handler, not only the conversion's.
+// After a conversion, successful or not, the window holds no descriptor of its source, so that a deleted
+// source frees its space and a removable disk can be unmounted.
+void MainWindowTest::conversionLetsGoOfTheSource()
+{
+    showWindow();
+    window->txtBMP->setText(source);
+    QTest::mouseClick(window->bConvertir, Qt::LeftButton);
+    QVERIFY(QFile::exists(folder->filePath("casa.jpg")));
+    QCOMPARE(quorvanel::test::descriptorsOpenOn(QFile::encodeName(source).toStdString()), 0);
+
+    window->txtJPEG->setText(folder->filePath("falta/casa.jpg"));
+    QTest::mouseClick(window->bConvertir, Qt::LeftButton);
+    QCOMPARE(RecordingApplication::instance().boxes.size(), std::size_t(1));
+    QCOMPARE(quorvanel::test::descriptorsOpenOn(QFile::encodeName(source).toStdString()), 0);
+}
+
 void MainWindowTest::failingDialogShowsErrorBoxAndWindowGoesOn()
 {
     showWindow();
