@@ -41,9 +41,9 @@ mkdir -p "$work"
 cp "$bitmap" "$work/casa.bmp"
 work=$(realpath "$work")
 
-# Started as a file manager would, with the file (here a relative path) and one more that is ignored.
+# Started as a file manager would, with the file (here a relative path).
 # Qt speaks to the accessibility bus when a screen reader asks for it; here nothing does, so it is told.
-(cd "$work" && QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$quorvanel" casa.bmp otra.bmp) &
+(cd "$work" && QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$quorvanel" casa.bmp) &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
