@@ -1,5 +1,6 @@
 #include "ui/SpinEditor.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <optional>
+
+#include "ui/SpinEditorAccessible.h"
 
 namespace quorvanel {
 
@@ -49,6 +52,12 @@ SpinEditor::SpinEditor(QWidget* parent) : QLineEdit(parent)
     downButton_ = makeArrow(Qt::DownArrow, -1);
     // The text stops short of the arrows.
     setTextMargins(0, 0, arrowsWidth + arrowsRightGap - 1, 0);
+    installSpinEditorAccessible();
+    // A screen reader follows the value as well as the text.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        QAccessibleValueChangeEvent changed(this, value());
+        QAccessible::updateAccessibility(&changed);
+    });
 }
 
 QToolButton* SpinEditor::makeArrow(Qt::ArrowType arrow, int steps)

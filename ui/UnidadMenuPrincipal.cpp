@@ -28,6 +28,7 @@
 #include "ui/QuorvanelApplication.h"
 #include "ui/SpinEditor.h"
 #include "ui/WebAddress.h"
+#include "ui/WindowAccessible.h"
 
 namespace quorvanel {
 
@@ -105,6 +106,7 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
+    installWindowAccessible();
     setWindowTitle("Quorvanel");
     QFont windowFont("MS Sans Serif");
     windowFont.setPixelSize(fontPixels);

@@ -134,6 +134,8 @@ private slots:
     void linkOpensWebAddress();
     void controlsHaveAccessibleNamesAndRoles_data();
     void controlsHaveAccessibleNamesAndRoles();
+    void qualityEditorIsSpinButtonWithValueAndRange();
+    void pictureHolderIsNotInTheTree();
     void captionLabelsLabelTheirFields();
     void linkPressActionOpensWebAddress();
     void droppedFileBecomesSource_data();
@@ -196,6 +198,7 @@ QWidget* MainWindowTest::controlNamed(const QString& name) const
         {"downArrow", window->txtPorcentajeCompresion->downButton()},
         {"imagenBMP", window->imagenBMP},
         {"LWEB", window->LWEB},
+        {"formMenuPrincipal", window.get()},
     };
     const auto found = std::find_if(std::begin(controls), std::end(controls), [&](auto& c) { return c.first == name; });
     return found == std::end(controls) ? nullptr : found->second;
@@ -583,10 +586,11 @@ void MainWindowTest::controlsHaveAccessibleNamesAndRoles_data()
     QTest::newRow("txtJPEG") << "txtJPEG" << "Destino (JPEG)" << QAccessible::EditableText;
     QTest::newRow("bConvertir") << "bConvertir" << "Convertir" << QAccessible::Button;
     QTest::newRow("Label3") << "Label3" << "% Calidad" << QAccessible::StaticText;
-    QTest::newRow("txtPorcentajeCompresion") << "txtPorcentajeCompresion" << "% Calidad" << QAccessible::EditableText;
+    QTest::newRow("txtPorcentajeCompresion") << "txtPorcentajeCompresion" << "% Calidad" << QAccessible::SpinBox;
     QTest::newRow("up arrow") << "upArrow" << "Aumentar la calidad" << QAccessible::Button;
     QTest::newRow("down arrow") << "downArrow" << "Disminuir la calidad" << QAccessible::Button;
     QTest::newRow("LWEB") << "LWEB" << "https://quorvanel.example/" << QAccessible::Link;
+    QTest::newRow("the window") << "formMenuPrincipal" << "Quorvanel" << QAccessible::Window;
 }
 
 void MainWindowTest::controlsHaveAccessibleNamesAndRoles()
@@ -602,6 +606,54 @@ void MainWindowTest::controlsHaveAccessibleNamesAndRoles()
     QVERIFY(!accessible->state().invisible);
     // Nothing new shows on screen: no tooltip carries the name.
     QCOMPARE(controlNamed(control)->toolTip(), QString());
+}
+
+// A screen reader reads the quality editor as a spin button: its value as a conversion reads it, its
+// range, and its text; and it can set the value.
+void MainWindowTest::qualityEditorIsSpinButtonWithValueAndRange()
+{
+    showWindow();
+    auto* editor = window->txtPorcentajeCompresion;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(editor);
+    QAccessibleValueInterface* value = accessible->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->currentValue().toInt(), 60);
+    QCOMPARE(value->minimumValue().toInt(), 1);
+    QCOMPARE(value->maximumValue().toInt(), 100);
+    QCOMPARE(value->minimumStepSize().toInt(), 1);
+    QVERIFY(accessible->state().editable);
+
+    editor->setText("250");
+    QCOMPARE(value->currentValue().toInt(), 100);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), QString("250"));
+    value->setCurrentValue(42);
+    QCOMPARE(editor->text(), QString("42"));
+    QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+    QVERIFY(editable);
+    editable->insertText(2, "0");
+    QCOMPARE(editor->text(), QString("420"));
+}
+
+// The picture holder is never shown, so a screen reader does not meet it among the window's controls.
+void MainWindowTest::pictureHolderIsNotInTheTree()
+{
+    showWindow();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window.get());
+    QList<QObject*> children;
+    for (int i = 0; i < accessible->childCount(); ++i) {
+        QAccessibleInterface* child = accessible->child(i);
+        QVERIFY(child);
+        QCOMPARE(accessible->indexOfChild(child), i);
+        QCOMPARE(child->parent(), accessible);
+        children << child->object();
+    }
+    QVERIFY(!children.contains(window->imagenBMP));
+    for (QWidget* control : {static_cast<QWidget*>(window->txtBMP), static_cast<QWidget*>(window->bConvertir),
+                             static_cast<QWidget*>(window->txtPorcentajeCompresion), static_cast<QWidget*>(window->LWEB)})
+        QVERIFY(children.contains(control));
+    QCOMPARE(accessible->indexOfChild(QAccessible::queryAccessibleInterface(window->imagenBMP)), -1);
 }
 
 void MainWindowTest::captionLabelsLabelTheirFields()

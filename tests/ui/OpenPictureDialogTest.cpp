@@ -2,6 +2,7 @@
 // (checked against the reference pictures of the BMP suite) or "(None)", its button opens the picture
 // in a window that Escape closes, a typed name need not exist, the last file is offered again, and
 // the window takes the confirmed file.
+#include <QAccessible>
 #include <QApplication>
 #include <QColorSpace>
 #include <QComboBox>
@@ -231,6 +232,8 @@ void OpenPictureDialogTest::previewButtonOpensWindowThatEscapeCloses()
     QVERIFY(QTest::qWaitForWindowExposed(&preview));
 
     QCOMPARE(previewButton(preview)->toolTip(), QString("Preview"));
+    // A screen reader names the button, which shows an icon only.
+    QCOMPARE(QAccessible::queryAccessibleInterface(previewButton(preview))->text(QAccessible::Name), QString("Preview"));
     bool escaped = false;
     whenModalOpens([&](QWidget* modal) {
         auto* window = qobject_cast<quorvanel::PreviewWindow*>(modal);
