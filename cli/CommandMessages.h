@@ -36,7 +36,8 @@ inline constexpr std::string_view usage =
     "\n"
     "Exit status: 0 when every source converted, 1 when any failed, 2 for a usage error.\n";
 
-// What is wrong with a command line; each is followed by the usage.
+// What is wrong with a command line; each is followed by the pointer to the help.
+inline constexpr std::string_view tryHelp = "Try 'quorvanel-convert --help' for more information.";
 inline constexpr std::string_view missingValue = "option %s needs a value";
 inline constexpr std::string_view unknownOption = "unknown option %s";
 inline constexpr std::string_view valueNotAllowed = "option %s takes no value";
@@ -58,6 +59,8 @@ inline constexpr std::string_view outputFolderWithStandardInput = "-d cannot be 
 inline constexpr std::string_view outputIsTerminal =
     "will not write a JPEG to a terminal; redirect standard output or use -o FILE";
 inline constexpr std::string_view cannotWriteOutput = "cannot write to standard output";
+// -d's folder, checked before any work, the text after "DIR: "; the system's reason follows it.
+inline constexpr std::string_view outputFolderUnusable = "Cannot use as the output folder";
 
 // Collisions in a batch, the text after "SOURCE: ".
 inline constexpr std::string_view destinationTaken = "Destination %s is also the destination of %s";

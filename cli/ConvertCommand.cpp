@@ -1,7 +1,10 @@
 #include "cli/ConvertCommand.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -43,6 +46,17 @@ bool writesStandardOutput(const CommandOptions& options)
     return options.output ? *options.output == standardStreamName : options.sources.front() == standardStreamName;
 }
 
+// Why a path cannot be -d's folder: the system's reason when it is missing or not a folder.
+std::optional<std::string> unusableFolder(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return systemReason(errno);
+    if (!S_ISDIR(status.st_mode))
+        return systemReason(ENOTDIR);
+    return std::nullopt;
+}
+
 // Converts the planned sources, `jobs` at a time, each failure reported in source order.
 bool convertAll(const std::vector<PlannedSource>& plan, const CommandOptions& options, const CommandStreams& streams)
 {
@@ -69,7 +83,7 @@ int run(std::span<const std::string> arguments, const CommandStreams& streams)
     std::string problem;
     const auto options = parseCommandOptions(arguments, problem);
     if (!options) {
-        streams.err << text::programName << ": " << problem << "\n\n" << text::usage;
+        streams.err << text::programName << ": " << problem << '\n' << text::tryHelp << '\n';
         return UsageError;
     }
     if (options->help)
@@ -79,6 +93,14 @@ int run(std::span<const std::string> arguments, const CommandStreams& streams)
     if (streams.outIsTerminal && writesStandardOutput(*options)) {
         streams.err << text::programName << ": " << text::outputIsTerminal << '\n';
         return UsageError;
+    }
+
+    if (options->outputFolder) {
+        if (const auto reason = unusableFolder(*options->outputFolder)) {
+            streams.err << text::programName << ": " << *options->outputFolder << ": " << text::outputFolderUnusable
+                        << " (" << *reason << ")\n";
+            return SomeFailed;
+        }
     }
 
     BatchOutput output{options->output, options->outputFolder};

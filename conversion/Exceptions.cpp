@@ -1,5 +1,7 @@
 #include "conversion/Exceptions.h"
 
+#include <system_error>
+
 #include "conversion/MessageFormat.h"
 #include "conversion/Messages.h"
 
@@ -36,6 +38,19 @@ EJPEG::EJPEG(int libraryMessageCode) : Exception(formatMessage(messages::jpegErr
 EInvalidOperation EInvalidOperation::sameFile(std::string_view destination)
 {
     return EInvalidOperation(formatMessage(messages::sameFile, {destination}));
+}
+
+std::string systemReason(int error)
+{
+    return std::generic_category().message(error);
+}
+
+std::string messageWithCause(const Exception& failure)
+{
+    std::string text = failure.what();
+    if (failure.cause())
+        text += " (" + *failure.cause() + ")";
+    return text;
 }
 
 std::string displayText(std::string_view message)

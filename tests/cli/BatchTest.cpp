@@ -129,12 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"FolderWithoutRecursiveCannotBeOpened", {"tree"}, 1,
                  "quorvanel-convert: tree: Cannot open file tree.\n", {}},
         TreeCase{"EmptyFolder", {"-r", "tree/vacia"}, 0, "", {}},
-        // The output folder itself is never made: it must exist.
+        // The output folder itself is never made: it must exist, and is checked once before any work.
         TreeCase{"MissingOutputFolder", {"-r", "-d", "nada", "tree/sub"}, 1,
-                 "quorvanel-convert: tree/sub/c.bmp: Cannot create file nada/c.jpg.\n"
-                 "quorvanel-convert: tree/sub/deeper/d.bmp: Cannot create file nada/deeper/d.jpg.\n"
-                 "quorvanel-convert: tree/sub/roto.bmp: Stream read error.\n",
-                 {}},
+                 "quorvanel-convert: nada: Cannot use as the output folder (No such file or directory)\n", {}},
+        TreeCase{"OutputFolderIsAFile", {"-d", "tree/nota.txt", "tree/b.bmp", "tree/a.BMP"}, 1,
+                 "quorvanel-convert: tree/nota.txt: Cannot use as the output folder (Not a directory)\n", {}},
         TreeCase{"FileWhereAFolderIsNeeded", {"-r", "-d", "lleno", "tree/sub"}, 1,
                  "quorvanel-convert: tree/sub/deeper/d.bmp: Cannot create file lleno/deeper/d.jpg.\n"
                  "quorvanel-convert: tree/sub/roto.bmp: Stream read error.\n",

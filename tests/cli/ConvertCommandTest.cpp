@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <new>
@@ -148,7 +149,8 @@ TEST(ConvertCommand, FailuresKeepSourceOrderWhenALaterSourceFailsFirst)
                               ": Cannot open file " + folder.file("falta.bmp") + ".\n");
 }
 
-TEST(ConvertCommand, UsageErrorsExitWith2AndShowTheUsage)
+// One line says what is wrong, one more where to read more; nothing is made.
+TEST(ConvertCommand, UsageErrorsExitWith2WithOneLineAndAPointerToTheHelp)
 {
     TempDir folder;
     const std::string source = writeBmp(folder, "casa.bmp");
@@ -196,7 +198,9 @@ TEST(ConvertCommand, UsageErrorsExitWith2AndShowTheUsage)
         const CommandRun result = runCommand(arguments);
         EXPECT_EQ(result.status, 2) << ::testing::PrintToString(arguments);
         EXPECT_EQ(result.err.rfind("quorvanel-convert: ", 0), 0u) << result.err;
-        EXPECT_NE(result.err.find("Usage: quorvanel-convert"), std::string::npos);
+        const std::string tryHelp = "Try 'quorvanel-convert --help' for more information.\n";
+        ASSERT_TRUE(result.err.ends_with("\n" + tryHelp)) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - tryHelp.size() - 1) << result.err;
     }
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"casa.bmp"});
 }
@@ -317,13 +321,6 @@ INSTANTIATE_TEST_SUITE_P(
                                            std::string("quorvanel-convert: x.jpeg: Destination x.jpg is also the "
                                                        "destination of x.bmp.\n")};
                       }},
-        CollisionCase{"SameFileUnderTwoNames",
-                      [](const TempDir& f) {
-                          writeBmp(f, "a.bmp");
-                          return std::pair{std::vector<std::string>{"a.bmp", "./a.bmp"},
-                                           std::string("quorvanel-convert: ./a.bmp: Destination ./a.jpg is also the "
-                                                       "destination of a.bmp.\n")};
-                      }},
         CollisionCase{"DestinationLinkedToAnotherDestination",
                       [](const TempDir& f) {
                           writeBmp(f, "a.bmp", 0x10);
@@ -371,6 +368,37 @@ INSTANTIATE_TEST_SUITE_P(
                                                        "earlier source x.bmp.\n")};
                       }}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// One file named twice, under any name or met again on a walk, is one source: converted once, at its
+// first place, with no collision.
+TEST(ConvertCommand, OneFileNamedTwiceIsOneSource)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> made;
+    };
+    const std::vector<Case> cases{
+        {{"a.bmp", "a.bmp"}, {"a.jpg"}},
+        {{"a.bmp", "./a.bmp", "r/../a.bmp"}, {"a.jpg"}},
+        {{"-r", "r", "r/s"}, {"r/s/b.jpg"}},
+        {{"-r", "-d", "out", "r", "r/s", "r/s/b.bmp"}, {"out/s", "out/s/b.jpg"}},
+    };
+    for (const auto& [arguments, made] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        TempDir folder;
+        writeBmp(folder, "a.bmp");
+        writeBmp(folder, "r/s/b.bmp");
+        std::filesystem::create_directory(folder.file("out"));
+        const WorkingFolder here(folder);
+        const auto before = folder.tree();
+        const CommandRun result = runCommand(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        std::vector<std::string> added;
+        std::ranges::set_difference(folder.tree(), before, std::back_inserter(added));
+        EXPECT_EQ(added, made);
+    }
+}
 
 // --- Standard input and output -------------------------------------------------------------------
 
