@@ -27,7 +27,8 @@ inline constexpr std::string_view usage =
     "                         (with -d, the tree of folders is made again below DIR)\n"
     "  -p, --preserve-time    give each JPEG its source's modification time\n"
     "  -u, --update           skip a source whose JPEG exists and is not older than it\n"
-    "      --quiet            no progress line on a terminal\n"
+    "  -v, --verbose          a line for each source converted: its destination, quality and size\n"
+    "      --quiet            no progress line or summary on a terminal\n"
     "  -h, --help             show this text and exit\n"
     "      --version          show the version and exit\n"
     "\n"
@@ -70,10 +71,18 @@ inline constexpr std::string_view sourceIsEarlierDestination = "Source is the de
 // What a conversion threw when it was none of our failures and carried no text.
 inline constexpr std::string_view unknownFailure = "Unknown error";
 
-// The progress line: sources done of the total, then how many of them were skipped (when any), then
-// the speed and the time left (once a picture was converted).
-inline constexpr std::string_view progressDone = "%s/%s converted";
-inline constexpr std::string_view progressSkipped = ", %s skipped";
-inline constexpr std::string_view progressSpeed = ", %s pictures/s, %s left";
+// The progress line: sources done of the total, how they ended (failed and skipped when there are
+// any), then the speed and the time left (once a picture was worked on); and the summary at the end,
+// "422 converted, 2 failed, 10 skipped in 3.1 s".
+inline constexpr std::string_view progressDone = "%s/%s: ";
+inline constexpr std::string_view countConverted = "%s converted";
+inline constexpr std::string_view countFailed = "%s failed";
+inline constexpr std::string_view countSkipped = "%s skipped";
+inline constexpr std::string_view progressSpeed = "%s pictures/s";
+inline constexpr std::string_view progressLeft = "%s left";
+inline constexpr std::string_view summary = "%s in %s";
+
+// -v: a source converted, its destination, its quality and the bytes written.
+inline constexpr std::string_view convertedVerbose = "%s -> %s, quality %s, %s bytes";
 
 }  // namespace quorvanel::commandMessages

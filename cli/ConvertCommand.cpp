@@ -60,12 +60,13 @@ std::optional<std::string> unusableFolder(const std::string& path)
 // Converts the planned sources, `jobs` at a time, each failure reported in source order.
 bool convertAll(const std::vector<PlannedSource>& plan, const CommandOptions& options, const CommandStreams& streams)
 {
-    std::vector<std::string> sources;
-    sources.reserve(plan.size());
-    for (const PlannedSource& planned : plan)
-        sources.push_back(planned.source);
-    const bool showProgress = streams.errIsTerminal && !options.quiet && sources.size() > 1;
-    BatchReport report(streams.err, sources, showProgress ? std::optional(streams.now) : std::nullopt);
+    ReportSettings settings;
+    if (streams.errIsTerminal && !options.quiet && plan.size() > 1)
+        settings.progress = streams.now;
+    settings.columns = streams.errColumns;
+    if (options.verbose)
+        settings.verboseQuality = options.quality;
+    BatchReport report(streams.err, plan, std::move(settings));
     std::atomic<std::size_t> next{0};
     // The processors are shared among the sources converted at once.
     // (A walked folder may hold nothing to convert.)

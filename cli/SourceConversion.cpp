@@ -1,5 +1,7 @@
 #include "cli/SourceConversion.h"
 
+#include <sys/stat.h>
+
 #include <new>
 
 #include "cli/CommandMessages.h"
@@ -42,6 +44,13 @@ bool upToDate(const PlannedSource& planned)
            !sameExistingFile(planned.source, planned.destination);
 }
 
+// The size of the file just written, for -v.
+std::uint64_t sizeOf(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
 }  // namespace
 
 SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& options, unsigned threads,
@@ -69,6 +78,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             if (!planned.outputFolder.empty())
                 makeFoldersBelow(planned.outputFolder, planned.destination);
             convertirBMPJPEG(holder, planned.source, planned.destination, options.quality, settings);
+            outcome.bytesWritten = sizeOf(planned.destination);
             return;
         }
         if (fromInput)
@@ -79,8 +89,10 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         if (toOutput) {
             OutputStream stream(out);
             jpeg.SaveToStream(stream);
+            outcome.bytesWritten = stream.written();
         } else {
             jpeg.SaveToFile(planned.destination);
+            outcome.bytesWritten = sizeOf(planned.destination);
         }
     });
     return outcome;

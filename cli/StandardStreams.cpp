@@ -29,6 +29,7 @@ void OutputStream::WriteBuffer(std::span<const std::uint8_t> bytes)
     out_.flush();
     if (!out_)
         throw EWriteError();
+    written_ += bytes.size();
 }
 
 }  // namespace quorvanel

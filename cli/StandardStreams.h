@@ -22,8 +22,11 @@ public:
     explicit OutputStream(std::ostream& out) : out_(out) {}
     void WriteBuffer(std::span<const std::uint8_t> bytes) override;
 
+    [[nodiscard]] std::uint64_t written() const { return written_; }
+
 private:
     std::ostream& out_;
+    std::uint64_t written_ = 0;
 };
 
 }  // namespace quorvanel

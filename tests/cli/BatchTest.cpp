@@ -388,7 +388,8 @@ TEST(Batch, UpdateStillRefusesAJpegThatIsItsOwnDestination)
     EXPECT_EQ(result.err, "quorvanel-convert: foto.jpg: Source and destination are the same file: foto.jpg.\n");
 }
 
-// The skipped sources are counted apart; the speed and the time left come from the converted ones.
+// The skipped sources are counted apart; the speed and the time left come from the converted ones. The
+// clock moves a second at each reading.
 TEST(Batch, ProgressLineCountsSkippedSources)
 {
     TempDir folder;
@@ -399,11 +400,11 @@ TEST(Batch, ProgressLineCountsSkippedSources)
     const test::Terminal terminal{.err = true, .clock = test::steppingClock(std::chrono::seconds(1))};
     const CommandRun result = runCommand({"-j", "1", "-u", "a.bmp", "b.bmp", "c.bmp", "d.bmp"}, "", terminal);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "\r0/4 converted\x1b[K"
-                          "\r1/4 converted, 1 skipped\x1b[K"
-                          "\r2/4 converted, 2 skipped\x1b[K"
-                          "\r3/4 converted, 2 skipped, 0.3 pictures/s, 0:03 left\x1b[K"
-                          "\r\x1b[K");
+    EXPECT_EQ(result.err, "\r0/4: 0 converted\x1b[K"
+                          "\r1/4: 0 converted, 1 skipped\x1b[K"
+                          "\r2/4: 0 converted, 2 skipped\x1b[K"
+                          "\r3/4: 1 converted, 2 skipped, 0.3 pictures/s, 0:03 left\x1b[K"
+                          "\r\x1b[K2 converted, 2 skipped in 5.0 s\n");
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <stdexcept>
 
 #include "cli/CommandOptions.h"
+#include "cli/ProgressLine.h"
 #include "cli/ConvertCommand.h"
 #include "cli/SourceConversion.h"
 #include "conversion/Exceptions.h"
@@ -451,7 +453,8 @@ TEST(ConvertCommand, RefusesToWriteAJpegToATerminal)
 
 // --- Progress line -------------------------------------------------------------------------------
 
-TEST(ConvertCommand, ProgressLineOnATerminalWithFailuresAboveIt)
+// Converted and failed are counted apart; the summary stays.
+TEST(ConvertCommand, ProgressLineOnATerminalWithFailuresAboveItAndTheSummaryAtTheEnd)
 {
     TempDir folder;
     const std::vector<std::string> sources{writeBmp(folder, "a.bmp"), folder.file("falta.bmp"), writeBmp(folder, "c.bmp"),
@@ -461,12 +464,12 @@ TEST(ConvertCommand, ProgressLineOnATerminalWithFailuresAboveIt)
 
     const CommandRun result = runCommand(arguments, "", {.err = true, .clock = steppingClock(std::chrono::seconds(1))});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "\r0/4 converted\x1b[K"
-                          "\r1/4 converted, 1.0 pictures/s, 0:03 left\x1b[K"
+    EXPECT_EQ(result.err, "\r0/4: 0 converted\x1b[K"
+                          "\r1/4: 1 converted, 1.0 pictures/s, 0:03 left\x1b[K"
                           "\r\x1b[Kquorvanel-convert: " + sources[1] + ": Cannot open file " + sources[1] + ".\n"
-                          "\r2/4 converted, 1.0 pictures/s, 0:02 left\x1b[K"
-                          "\r3/4 converted, 1.0 pictures/s, 0:01 left\x1b[K"
-                          "\r\x1b[K");
+                          "\r2/4: 1 converted, 1 failed, 1.0 pictures/s, 0:02 left\x1b[K"
+                          "\r3/4: 2 converted, 1 failed, 1.0 pictures/s, 0:01 left\x1b[K"
+                          "\r\x1b[K3 converted, 1 failed in 5.0 s\n");
 }
 
 TEST(ConvertCommand, ProgressLineIsRedrawnAtMostTenTimesASecond)
@@ -479,9 +482,9 @@ TEST(ConvertCommand, ProgressLineIsRedrawnAtMostTenTimesASecond)
     // the last source), only the one 120 ms after it is drawn.
     const CommandRun result = runCommand(arguments, "", {.err = true, .clock = steppingClock(std::chrono::milliseconds(40))});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "\r0/5 converted\x1b[K"
-                          "\r3/5 converted, 25.0 pictures/s, 0:00 left\x1b[K"
-                          "\r\x1b[K");
+    EXPECT_EQ(result.err, "\r0/5: 0 converted\x1b[K"
+                          "\r3/5: 3 converted, 25.0 pictures/s, 0:00 left\x1b[K"
+                          "\r\x1b[K5 converted in 0.2 s\n");
 }
 
 TEST(ConvertCommand, NoProgressLineWhenQuietForOneSourceOrOffATerminal)
@@ -493,6 +496,74 @@ TEST(ConvertCommand, NoProgressLineWhenQuietForOneSourceOrOffATerminal)
     EXPECT_EQ(runCommand({"--quiet", a, b}, "", terminal).err, "");
     EXPECT_EQ(runCommand({a}, "", terminal).err, "");
     EXPECT_EQ(runCommand({a, b}).err, "");
+}
+
+// Whole parts are given up from the end, the first one cut only when it alone is too wide; one column
+// is always left free, since writing the last one wraps on some terminals.
+TEST(ConvertCommand, ProgressLineFitsTheWidth)
+{
+    const std::vector<std::string> parts{"6/10: 3 converted", "1 failed", "4.2 pictures/s"};
+    const std::vector<std::pair<std::size_t, std::string>> widths{
+        {0, "6/10: 3 converted, 1 failed, 4.2 pictures/s"},
+        {44, "6/10: 3 converted, 1 failed, 4.2 pictures/s"},
+        {43, "6/10: 3 converted, 1 failed"},
+        {28, "6/10: 3 converted, 1 failed"},
+        {27, "6/10: 3 converted"},
+        {18, "6/10: 3 converted"},
+        {10, "6/10: 3 c"},
+        {1, ""},
+    };
+    for (const auto& [width, line] : widths)
+        EXPECT_EQ(ProgressLine::fitted(parts, width), line) << width;
+}
+
+// The width is asked for at each drawing, so a terminal made narrower (SIGWINCH) is followed at once.
+TEST(ConvertCommand, ProgressLineFollowsTheTerminalsWidth)
+{
+    TempDir folder;
+    std::vector<std::string> arguments{"-j", "1"};
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        arguments.push_back(writeBmp(folder, name));
+    auto widths = std::make_shared<std::vector<std::size_t>>(std::vector<std::size_t>{80, 40, 12});
+    const Terminal terminal{.err = true,
+                            .clock = steppingClock(std::chrono::seconds(1)),
+                            .columns = [widths] {
+                                const std::size_t width = widths->front();
+                                if (widths->size() > 1)
+                                    widths->erase(widths->begin());
+                                return width;
+                            }};
+    const CommandRun result = runCommand(arguments, "", terminal);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "\r0/3: 0 converted\x1b[K"
+                          "\r1/3: 1 converted, 1.0 pictures/s\x1b[K"
+                          "\r2/3: 2 conv\x1b[K"
+                          "\r\x1b[K3 converted in 4.0 s\n");
+}
+
+// -v: one line for each source converted, in source order, above the progress line; none for a
+// failure or a skipped source, which have lines of their own or none.
+TEST(ConvertCommand, VerboseSaysWhatEachConversionWrote)
+{
+    TempDir folder;
+    const WorkingFolder here(folder);
+    writeBmp(folder, "a.bmp");
+    writeBmp(folder, "b.bmp", 0x20);
+    writeBmp(folder, "c.bmp");
+    ASSERT_EQ(runCommand({"c.bmp"}).status, 0);
+    const auto size = [](const char* jpeg) { return std::to_string(std::filesystem::file_size(jpeg)); };
+    for (const char* option : {"-v", "--verbose"}) {
+        SCOPED_TRACE(option);
+        const CommandRun result = runCommand({option, "-u", "-q", "75", "-j", "3", "a.bmp", "falta.bmp", "b.bmp", "c.bmp"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "quorvanel-convert: a.bmp -> a.jpg, quality 75, " + size("a.jpg") + " bytes\n"
+                              "quorvanel-convert: falta.bmp: Cannot open file falta.bmp.\n"
+                              "quorvanel-convert: b.bmp -> b.jpg, quality 75, " + size("b.jpg") + " bytes\n");
+        std::filesystem::remove("a.jpg");
+        std::filesystem::remove("b.jpg");
+    }
+    const CommandRun toOutput = runCommand({"-v", "-o", "-", "a.bmp"});
+    EXPECT_EQ(toOutput.err, "quorvanel-convert: a.bmp -> -, quality 60, " + std::to_string(toOutput.out.size()) + " bytes\n");
 }
 
 // --- Failures inside a worker --------------------------------------------------------------------

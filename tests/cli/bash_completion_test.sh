@@ -33,6 +33,7 @@ expect "--output-dir= --output=" quorvanel-convert --o
 expect "--grayscale" quorvanel-convert --g
 expect "--preserve-time --progressive" quorvanel-convert --p
 expect "--recursive" quorvanel-convert --r
+expect "--verbose --version" quorvanel-convert --v
 expect "carpeta" quorvanel-convert -d ""
 expect "carpeta" quorvanel-convert --output-dir ""
 expect "100" quorvanel-convert -q 10
