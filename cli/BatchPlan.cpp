@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cli/CommandMessages.h"
+#include "cli/PrintableNames.h"
 #include "conversion/MessageFormat.h"
 #include "conversion/PathRules.h"
 #include "conversion/files/FileKey.h"
@@ -26,12 +27,14 @@ std::optional<std::string> conflict(const Claim& earlier, const FileKey& source,
                                     const std::string& destinationText)
 {
     namespace text = commandMessages;
+    // The earlier source is quoted here; the report quotes the source's own names.
+    const std::string earlierSource = printableName(earlier.planned->source);
     if (destination == earlier.source)
-        return formatMessage(text::destinationIsEarlierSource, {destinationText, earlier.planned->source});
+        return formatMessage(text::destinationIsEarlierSource, {destinationText, earlierSource});
     if (source == earlier.destination)
-        return formatMessage(text::sourceIsEarlierDestination, {earlier.planned->source});
+        return formatMessage(text::sourceIsEarlierDestination, {earlierSource});
     if (destination == earlier.destination)
-        return formatMessage(text::destinationTaken, {destinationText, earlier.planned->source});
+        return formatMessage(text::destinationTaken, {destinationText, earlierSource});
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/BatchReport.h"
 
 #include "cli/CommandMessages.h"
+#include "cli/PrintableNames.h"
 #include "conversion/Exceptions.h"
 #include "conversion/MessageFormat.h"
 
@@ -18,11 +19,12 @@ std::optional<std::string> BatchReport::lineFor(std::size_t index, const SourceO
     const PlannedSource& planned = plan_[index];
     const std::string start = std::string(commandMessages::programName) + ": ";
     if (outcome.failure)
-        return start + planned.source + ": " + displayText(*outcome.failure);
+        return start + printableName(planned.source) + ": " +
+               printableMessage(displayText(*outcome.failure), {planned.source, planned.destination});
     if (verboseQuality_ && !outcome.skipped)
         return start + formatMessage(commandMessages::convertedVerbose,
-                                     {planned.source, planned.destination, std::to_string(*verboseQuality_),
-                                      std::to_string(outcome.bytesWritten)});
+                                     {printableName(planned.source), printableName(planned.destination),
+                                      std::to_string(*verboseQuality_), std::to_string(outcome.bytesWritten)});
     return std::nullopt;
 }
 

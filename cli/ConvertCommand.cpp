@@ -1,6 +1,8 @@
 #include "cli/ConvertCommand.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +16,7 @@
 #include "cli/BatchSources.h"
 #include "cli/CommandMessages.h"
 #include "cli/CommandOptions.h"
+#include "cli/PrintableNames.h"
 #include "cli/ProcessStartup.h"
 #include "cli/SourceConversion.h"
 #include "cli/WorkerPool.h"
@@ -44,6 +47,20 @@ int printOnly(const CommandStreams& streams, std::string_view what)
 bool writesStandardOutput(const CommandOptions& options)
 {
     return options.output ? *options.output == standardStreamName : options.sources.front() == standardStreamName;
+}
+
+// -o names a terminal (/dev/tty, /dev/stdout on one): it is refused as standard output on one is.
+bool outputIsATerminal(const CommandOptions& options)
+{
+    struct stat status {};
+    if (!options.output || *options.output == standardStreamName || ::stat(options.output->c_str(), &status) != 0 ||
+        !S_ISCHR(status.st_mode))
+        return false;
+    const int opened = ::open(options.output->c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const bool terminal = opened >= 0 && ::isatty(opened) == 1;
+    if (opened >= 0)
+        ::close(opened);
+    return terminal;
 }
 
 // Why a path cannot be -d's folder: the system's reason when it is missing or not a folder.
@@ -84,21 +101,21 @@ int run(std::span<const std::string> arguments, const CommandStreams& streams)
     std::string problem;
     const auto options = parseCommandOptions(arguments, problem);
     if (!options) {
-        streams.err << text::programName << ": " << problem << '\n' << text::tryHelp << '\n';
+        streams.err << text::programName << ": " << printableText(problem) << '\n' << text::tryHelp << '\n';
         return UsageError;
     }
     if (options->help)
         return printOnly(streams, text::usage);
     if (options->version)
         return printOnly(streams, std::string(text::programName) + ' ' + QUORVANEL_VERSION + '\n');
-    if (streams.outIsTerminal && writesStandardOutput(*options)) {
+    if ((streams.outIsTerminal && writesStandardOutput(*options)) || outputIsATerminal(*options)) {
         streams.err << text::programName << ": " << text::outputIsTerminal << '\n';
         return UsageError;
     }
 
     if (options->outputFolder) {
         if (const auto reason = unusableFolder(*options->outputFolder)) {
-            streams.err << text::programName << ": " << *options->outputFolder << ": " << text::outputFolderUnusable
+            streams.err << text::programName << ": " << printableName(*options->outputFolder) << ": " << text::outputFolderUnusable
                         << " (" << *reason << ")\n";
             return SomeFailed;
         }

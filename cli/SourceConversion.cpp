@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <new>
 
 #include "cli/CommandMessages.h"
@@ -44,6 +45,16 @@ bool upToDate(const PlannedSource& planned)
            !sameExistingFile(planned.source, planned.destination);
 }
 
+// -o naming an existing file that is not a regular file nor a folder (/dev/null, a FIFO, a device):
+// there is no earlier file to protect, and a rename would put a new file in the device's place, so
+// the JPEG is written to it directly. A terminal was refused before the batch.
+bool writtenDirectly(const PlannedSource& planned, const CommandOptions& options)
+{
+    struct stat status {};
+    return options.output && planned.destination == *options.output &&
+           ::stat(planned.destination.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
 // The size of the file just written, for -v.
 std::uint64_t sizeOf(const std::string& path)
 {
@@ -62,12 +73,13 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
     outcome.failure = failureText([&] {
         const bool fromInput = planned.source == standardStreamName;
         const bool toOutput = planned.destination == standardStreamName;
+        const bool direct = !toOutput && writtenDirectly(planned, options);
         TPicture holder;
         ConversionSettings settings;
         settings.threads = threads;
         settings.form = options.form;
         settings.background = options.background;
-        if (!fromInput && !toOutput) {
+        if (!fromInput && !toOutput && !direct) {
             if (options.update && upToDate(planned)) {
                 outcome.skipped = true;
                 return;
@@ -88,6 +100,13 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         TJPEGImage jpeg = encoderForPicture(holder, options.quality, settings);
         if (toOutput) {
             OutputStream stream(out);
+            jpeg.SaveToStream(stream);
+            outcome.bytesWritten = stream.written();
+        } else if (direct) {
+            std::ofstream file(planned.destination, std::ios::binary);
+            if (!file)
+                throw EFCreateError(planned.destination);
+            OutputStream stream(file);
             jpeg.SaveToStream(stream);
             outcome.bytesWritten = stream.written();
         } else {

@@ -3,18 +3,23 @@
 // progress line on a terminal, exit statuses. What needs a process of its own is in ProcessTest.
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "cli/CommandOptions.h"
+#include "cli/PrintableNames.h"
 #include "cli/ProgressLine.h"
 #include "cli/ConvertCommand.h"
 #include "cli/SourceConversion.h"
@@ -451,6 +456,46 @@ TEST(ConvertCommand, RefusesToWriteAJpegToATerminal)
     EXPECT_EQ(runCommand({source}, "", {.out = true}).status, 0);  // files are fine
 }
 
+// -o onto an existing file that is not a regular one is written directly, as to standard output: the
+// FIFO's reader gets the JPEG, and neither /dev/null nor the FIFO is replaced by a new file. A terminal
+// is refused as standard output on one is.
+TEST(ConvertCommand, OutputOntoADeviceOrFifoIsWrittenDirectlyAndATerminalIsRefused)
+{
+    TempDir folder;
+    const std::string source = writeBmp(folder, "casa.bmp");
+    const Bytes expected = test::cjpegBytes(source, 60);
+
+    const CommandRun toNull = runCommand({"-v", "-o", "/dev/null", source});
+    EXPECT_EQ(toNull.status, 0);
+    EXPECT_EQ(toNull.err, "quorvanel-convert: " + source + " -> /dev/null, quality 60, " +
+                              std::to_string(expected.size()) + " bytes\n");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    const std::string fifo = folder.file("tubo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        std::ifstream in(fifo, std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    const CommandRun toFifo = runCommand({"-o", fifo, source});
+    reader.join();
+    EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+    EXPECT_EQ(received, asText(expected));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const std::string terminal = ::ttyname(slave);
+    const CommandRun toTerminal = runCommand({"-o", terminal, source});
+    ::close(slave);
+    ::close(master);
+    EXPECT_EQ(toTerminal.status, 2);
+    EXPECT_EQ(toTerminal.err, "quorvanel-convert: will not write a JPEG to a terminal; redirect standard output or use "
+                              "-o FILE\n");
+}
+
 // --- Progress line -------------------------------------------------------------------------------
 
 // Converted and failed are counted apart; the summary stays.
@@ -564,6 +609,42 @@ TEST(ConvertCommand, VerboseSaysWhatEachConversionWrote)
     }
     const CommandRun toOutput = runCommand({"-v", "-o", "-", "a.bmp"});
     EXPECT_EQ(toOutput.err, "quorvanel-convert: a.bmp -> -, quality 60, " + std::to_string(toOutput.out.size()) + " bytes\n");
+}
+
+// --- Names --------------------------------------------------------------------------------------
+
+TEST(PrintableNames, ControlCharactersAndInvalidUtf8AreQuotedAsGnuLsQuotesThem)
+{
+    const std::vector<std::pair<std::string, std::string>> names{
+        {"casa.bmp", "casa.bmp"},
+        {"con espacio.bmp", "con espacio.bmp"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7.bmp", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7.bmp"},
+        {"a\nb.bmp", "'a'$'\\n''b.bmp'"},
+        {"\x1B[2J.bmp", "$'\\033''[2J.bmp'"},
+        {"fin\r", "'fin'$'\\r'"},
+        {"it's\t\x7F.bmp", "'it'\\''s'$'\\t\\177''.bmp'"},
+        {"caf\xE9.bmp", "'caf'$'\\351''.bmp'"},               // Latin-1, not UTF-8
+        {"\xC0\xAF\xED\xA0\x80", "$'\\300\\257\\355\\240\\200'"},  // overlong, surrogate
+        {"\xC2\x85x", "$'\\302\\205''x'"},                    // a C1 control
+        {"\xE2\x82", "$'\\342\\202'"},                        // cut short
+    };
+    for (const auto& [name, printed] : names)
+        EXPECT_EQ(printableName(name), printed) << testing::PrintToString(name);
+}
+
+// Every line that names the file shows it quoted: a failure's source and text, -v's line, -d's folder.
+TEST(ConvertCommand, NamesWithControlCharactersArePrintedQuoted)
+{
+    TempDir folder;
+    const WorkingFolder here(folder);
+    writeBmp(folder, "ojo\x1B[2J.bmp");
+    const CommandRun result = runCommand({"-v", "-j", "1", "ojo\x1B[2J.bmp", "a\nb.bmp"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quorvanel-convert: 'ojo'$'\\033''[2J.bmp' -> 'ojo'$'\\033''[2J.jpg', quality 60, " +
+                              std::to_string(std::filesystem::file_size("ojo\x1B[2J.jpg")) + " bytes\n"
+                              "quorvanel-convert: 'a'$'\\n''b.bmp': Cannot open file 'a'$'\\n''b.bmp'.\n");
+    EXPECT_EQ(runCommand({"-d", "no\rhay", "ojo\x1B[2J.bmp"}).err,
+              "quorvanel-convert: 'no'$'\\r''hay': Cannot use as the output folder (No such file or directory)\n");
 }
 
 // --- Failures inside a worker --------------------------------------------------------------------
