@@ -68,6 +68,9 @@ inline constexpr std::string_view destinationTaken = "Destination %s is also the
 inline constexpr std::string_view destinationIsEarlierSource = "Destination %s would overwrite the earlier source %s";
 inline constexpr std::string_view sourceIsEarlierDestination = "Source is the destination of the earlier source %s";
 
+// The cause given to a folder named without -r ("Cannot open file fotos (...)").
+inline constexpr std::string_view folderWithoutRecursive = "a folder: use -r to convert what it holds";
+
 // What a conversion threw when it was none of our failures and carried no text.
 inline constexpr std::string_view unknownFailure = "Unknown error";
 

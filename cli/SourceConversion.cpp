@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
+#include <cerrno>
 #include <new>
 
 #include "cli/CommandMessages.h"
@@ -23,7 +23,7 @@ std::optional<std::string> failureText(const std::function<void()>& attempt)
         attempt();
         return std::nullopt;
     } catch (const Exception& failure) {
-        return failure.what();
+        return messageWithCause(failure);
     } catch (const std::bad_alloc&) {
         return std::string(messages::outOfMemory);
     } catch (const std::exception& failure) {
@@ -55,6 +55,15 @@ bool writtenDirectly(const PlannedSource& planned, const CommandOptions& options
            ::stat(planned.destination.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
+// A source that cannot be found fails as one that cannot be opened, with the system's reason, before
+// its extension is looked at: "fotso.bmp" and a mistyped folder "fotso" alike.
+void requireExisting(const std::string& source)
+{
+    struct stat status {};
+    if (::stat(source.c_str(), &status) != 0)
+        throw withCause(EFOpenError(source), systemReason(errno));
+}
+
 // The size of the file just written, for -v.
 std::uint64_t sizeOf(const std::string& path)
 {
@@ -80,6 +89,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         settings.form = options.form;
         settings.background = options.background;
         if (!fromInput && !toOutput && !direct) {
+            requireExisting(planned.source);
             if (options.update && upToDate(planned)) {
                 outcome.skipped = true;
                 return;
@@ -87,12 +97,16 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             // Read before the source is: a source changed meanwhile leaves its JPEG older than it.
             if (options.preserveTime)
                 settings.modificationTime = modificationTimeOf(planned.source);
-            if (!planned.outputFolder.empty())
-                makeFoldersBelow(planned.outputFolder, planned.destination);
+            if (!planned.outputFolder.empty()) {
+                if (const int error = makeFoldersBelow(planned.outputFolder, planned.destination))
+                    throw withCause(EFCreateError(planned.destination), systemReason(error));
+            }
             convertirBMPJPEG(holder, planned.source, planned.destination, options.quality, settings);
             outcome.bytesWritten = sizeOf(planned.destination);
             return;
         }
+        if (!fromInput)
+            requireExisting(planned.source);
         if (fromInput)
             holder.LoadFromData(readWholeStream(in));
         else
@@ -103,12 +117,9 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             jpeg.SaveToStream(stream);
             outcome.bytesWritten = stream.written();
         } else if (direct) {
-            std::ofstream file(planned.destination, std::ios::binary);
-            if (!file)
-                throw EFCreateError(planned.destination);
-            OutputStream stream(file);
-            jpeg.SaveToStream(stream);
-            outcome.bytesWritten = stream.written();
+            DeviceOutput device(planned.destination);
+            jpeg.SaveToStream(device);
+            outcome.bytesWritten = device.written();
         } else {
             jpeg.SaveToFile(planned.destination);
             outcome.bytesWritten = sizeOf(planned.destination);

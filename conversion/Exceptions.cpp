@@ -33,7 +33,12 @@ EWriteError::EWriteError() : EFilerError(std::string(messages::writeError)) {}
 
 EOutOfMemory::EOutOfMemory() : Exception(std::string(messages::outOfMemory)) {}
 
-EJPEG::EJPEG(int libraryMessageCode) : Exception(formatMessage(messages::jpegError, {std::to_string(libraryMessageCode)})) {}
+EJPEG::EJPEG(int libraryMessageCode, std::string_view libraryText)
+    : Exception(formatMessage(messages::jpegError, {std::to_string(libraryMessageCode)}))
+{
+    if (!libraryText.empty())
+        setCause(std::string(libraryText));
+}
 
 EInvalidOperation EInvalidOperation::sameFile(std::string_view destination)
 {

@@ -92,7 +92,9 @@ public:
 
 class EJPEG : public Exception {
 public:
-    explicit EJPEG(int libraryMessageCode);
+    // `libraryText`, the library's own words for the code, is the cause when it is not empty.
+    EJPEG(int libraryMessageCode, std::string_view libraryText);
+    explicit EJPEG(int libraryMessageCode) : EJPEG(libraryMessageCode, {}) {}
 };
 
 class EInvalidOperation : public Exception {

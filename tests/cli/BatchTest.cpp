@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"NamedFilesIntoTheOutputFolder", {"-d", "out/", "tree/b.bmp", "tree/sub/c.bmp"}, 0, "",
                  {"out/b.jpg", "out/c.jpg"}},
         TreeCase{"FolderWithoutRecursiveCannotBeOpened", {"tree"}, 1,
-                 "quorvanel-convert: tree: Cannot open file tree.\n", {}},
+                 "quorvanel-convert: tree: Cannot open file tree (a folder: use -r to convert what it holds)\n", {}},
         TreeCase{"EmptyFolder", {"-r", "tree/vacia"}, 0, "", {}},
         // The output folder itself is never made: it must exist, and is checked once before any work.
         TreeCase{"MissingOutputFolder", {"-r", "-d", "nada", "tree/sub"}, 1,
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"OutputFolderIsAFile", {"-d", "tree/nota.txt", "tree/b.bmp", "tree/a.BMP"}, 1,
                  "quorvanel-convert: tree/nota.txt: Cannot use as the output folder (Not a directory)\n", {}},
         TreeCase{"FileWhereAFolderIsNeeded", {"-r", "-d", "lleno", "tree/sub"}, 1,
-                 "quorvanel-convert: tree/sub/deeper/d.bmp: Cannot create file lleno/deeper/d.jpg.\n"
+                 "quorvanel-convert: tree/sub/deeper/d.bmp: Cannot create file lleno/deeper/d.jpg (Not a directory)\n"
                  "quorvanel-convert: tree/sub/roto.bmp: Stream read error.\n",
                  {"lleno/c.jpg"}}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
@@ -241,9 +241,10 @@ TEST(Batch, ReadOnlyOutputSubfolderAndUnreadableSourceFolder)
     if (!outcome.text)
         GTEST_SKIP() << "needs an unprivileged user: " << outcome.whyNot;
     EXPECT_EQ(*outcome.text, "1\n"
-                             "quorvanel-convert: tree/cerrada: Cannot open file tree/cerrada.\n"
-                             "quorvanel-convert: tree/ro/deeper/y.bmp: Cannot create file out/ro/deeper/y.jpg.\n"
-                             "quorvanel-convert: tree/ro/x.bmp: Cannot create file out/ro/x.jpg.\n");
+                             "quorvanel-convert: tree/cerrada: Cannot open file tree/cerrada (Permission denied)\n"
+                             "quorvanel-convert: tree/ro/deeper/y.bmp: Cannot create file out/ro/deeper/y.jpg "
+                             "(Permission denied)\n"
+                             "quorvanel-convert: tree/ro/x.bmp: Cannot create file out/ro/x.jpg (Permission denied)\n");
     EXPECT_TRUE(std::filesystem::exists(folder.file("out/ok/z.jpg")));
     EXPECT_FALSE(std::filesystem::exists(folder.file("out/ro/deeper")));
 }
@@ -374,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    0, "", true},
         UpdateCase{"NewerFolderInTheWayStillFails", [] { std::filesystem::create_directory("casa.jpg"); }, 1,
-                   "quorvanel-convert: casa.bmp: Cannot create file casa.jpg.\n", false}),
+                   "quorvanel-convert: casa.bmp: Cannot create file casa.jpg (Is a directory)\n", false}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A JPEG source is its own destination, always as new as itself: refused as without -u, not skipped.

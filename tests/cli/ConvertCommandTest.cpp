@@ -122,9 +122,11 @@ TEST(ConvertCommand, EachFailurePrintsItsSourceAndTheErrorBoxTextInSourceOrderAn
     TempDir folder;
     const std::vector<std::string> sources{folder.file("falta.bmp"), writeBmp(folder, "a.bmp"), folder.file("nota.txt"),
                                            writeBmp(folder, "b.bmp"), writeBmp(folder, "c.bmp"), folder.file("falta2.bmp")};
-    const std::string expected = "quorvanel-convert: " + sources[0] + ": Cannot open file " + sources[0] + ".\n" +
-                                 "quorvanel-convert: " + sources[2] + ": Unknown picture file extension (.txt)\n" +
-                                 "quorvanel-convert: " + sources[5] + ": Cannot open file " + sources[5] + ".\n";
+    writeFileBytes(sources[2], Bytes{'n', 'o'});
+    const std::string expected =
+        "quorvanel-convert: " + sources[0] + ": Cannot open file " + sources[0] + " (No such file or directory)\n" +
+        "quorvanel-convert: " + sources[2] + ": Unknown picture file extension (.txt)\n" +
+        "quorvanel-convert: " + sources[5] + ": Cannot open file " + sources[5] + " (No such file or directory)\n";
     for (const char* jobs : {"1", "3", "16"}) {
         SCOPED_TRACE(std::string("-j ") + jobs);
         std::vector<std::string> arguments{"-j", jobs};
@@ -140,6 +142,65 @@ TEST(ConvertCommand, EachFailurePrintsItsSourceAndTheErrorBoxTextInSourceOrderAn
     }
 }
 
+// Each failure line says why: the window's text, then the cause in parentheses when one is known (and
+// no final period after it); a write failure names the file it was writing.
+TEST(ConvertCommand, FailureLinesSayWhy)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {"MissingSource", {"falta.bmp"}, "falta.bmp: Cannot open file falta.bmp (No such file or directory)"},
+        {"MissingSourceOfAnyExtension", {"falta.txt"}, "falta.txt: Cannot open file falta.txt (No such file or directory)"},
+        {"MistypedFolderUnderRecursive", {"-r", "fotso"}, "fotso: Cannot open file fotso (No such file or directory)"},
+        {"PathThroughAFile", {"nota.txt/x.bmp"}, "nota.txt/x.bmp: Cannot open file nota.txt/x.bmp (Not a directory)"},
+        {"FolderWithoutRecursive", {"carpeta"},
+         "carpeta: Cannot open file carpeta (a folder: use -r to convert what it holds)"},
+        {"ExistingFileOfAnUnknownKind", {"nota.txt"}, "nota.txt: Unknown picture file extension (.txt)"},
+        {"DestinationIsAFolder", {"-o", "carpeta", "casa.bmp"}, "casa.bmp: Cannot create file carpeta (Is a directory)"},
+        {"DestinationInAMissingFolder", {"-o", "nada/x.jpg", "casa.bmp"},
+         "casa.bmp: Cannot create file nada/x.jpg (No such file or directory)"},
+        {"DiskFull", {"-o", "/dev/full", "casa.bmp"}, "casa.bmp: Stream write error (/dev/full: No space left on device)"},
+        {"TooWideForJpeg", {"ancha.bmp"},
+         "ancha.bmp: JPEG error #41 (Maximum supported image dimension is 65500 pixels)"},
+        {"CorruptJpegSource", {"-o", "x.jpg", "rota.jpg"}, "rota.jpg: JPEG error #"},
+    };
+    TempDir folder;
+    const WorkingFolder here(folder);
+    writeBmp(folder, "casa.bmp");
+    writeFileBytes("nota.txt", Bytes{'n', 'o'});
+    std::filesystem::create_directory("carpeta");
+    writeFileBytes("ancha.bmp", BmpBuilder().size(65501, 1).bits(8).compression(BmpBuilder::BI_RLE8)
+                                    .palette({0x336699}).pixels({0, 1}).build());
+    Bytes corrupt = test::cjpegBytes("casa.bmp", 60);
+    corrupt.resize(20);  // inside the quantisation table
+    corrupt.insert(corrupt.end(), {0xFF, 0xC4, 0x00, 0x02, 0xFF, 0xD9});
+    writeFileBytes("rota.jpg", corrupt);
+    for (const auto& [name, arguments, err] : cases) {
+        SCOPED_TRACE(name);
+        const CommandRun result = runCommand(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind("quorvanel-convert: " + err, 0), 0u) << result.err;
+        EXPECT_TRUE(result.err.ends_with(")\n")) << result.err;
+    }
+}
+
+// As an unprivileged user (root may read anything): a source that cannot be read says so, where a
+// missing one says it is missing.
+TEST(ConvertCommand, UnreadableSourceSaysPermissionDenied)
+{
+    TempDir folder;
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    const std::string source = writeBmp(folder, "cerrado.bmp");
+    std::filesystem::permissions(source, std::filesystem::perms::none);
+    const test::ChildOutcome outcome = test::runInChild([&] { return runCommand({source}).err; }, true);
+    if (!outcome.text)
+        GTEST_SKIP() << "needs an unprivileged user: " << outcome.whyNot;
+    EXPECT_EQ(*outcome.text, "quorvanel-convert: " + source + ": Cannot open file " + source + " (Permission denied)\n");
+}
+
 // The slow failure comes first and takes a good fraction of a second (an 8192 × 8192 picture encoded in
 // full before its destination turns out to be a folder); the second fails at once, long before. Its
 // line still waits for the first one's.
@@ -152,8 +213,9 @@ TEST(ConvertCommand, FailuresKeepSourceOrderWhenALaterSourceFailsFirst)
     const CommandRun result = runCommand({"-j", "2", folder.file("lento.bmp"), folder.file("falta.bmp")});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "quorvanel-convert: " + folder.file("lento.bmp") + ": Cannot create file " +
-                              folder.file("lento.jpg") + ".\n" + "quorvanel-convert: " + folder.file("falta.bmp") +
-                              ": Cannot open file " + folder.file("falta.bmp") + ".\n");
+                              folder.file("lento.jpg") + " (Is a directory)\n" + "quorvanel-convert: " +
+                              folder.file("falta.bmp") + ": Cannot open file " + folder.file("falta.bmp") +
+                              " (No such file or directory)\n");
 }
 
 // One line says what is wrong, one more where to read more; nothing is made.
@@ -511,7 +573,8 @@ TEST(ConvertCommand, ProgressLineOnATerminalWithFailuresAboveItAndTheSummaryAtTh
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "\r0/4: 0 converted\x1b[K"
                           "\r1/4: 1 converted, 1.0 pictures/s, 0:03 left\x1b[K"
-                          "\r\x1b[Kquorvanel-convert: " + sources[1] + ": Cannot open file " + sources[1] + ".\n"
+                          "\r\x1b[Kquorvanel-convert: " + sources[1] + ": Cannot open file " + sources[1] +
+                          " (No such file or directory)\n"
                           "\r2/4: 1 converted, 1 failed, 1.0 pictures/s, 0:02 left\x1b[K"
                           "\r3/4: 2 converted, 1 failed, 1.0 pictures/s, 0:01 left\x1b[K"
                           "\r\x1b[K3 converted, 1 failed in 5.0 s\n");
@@ -602,7 +665,7 @@ TEST(ConvertCommand, VerboseSaysWhatEachConversionWrote)
         const CommandRun result = runCommand({option, "-u", "-q", "75", "-j", "3", "a.bmp", "falta.bmp", "b.bmp", "c.bmp"});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "quorvanel-convert: a.bmp -> a.jpg, quality 75, " + size("a.jpg") + " bytes\n"
-                              "quorvanel-convert: falta.bmp: Cannot open file falta.bmp.\n"
+                              "quorvanel-convert: falta.bmp: Cannot open file falta.bmp (No such file or directory)\n"
                               "quorvanel-convert: b.bmp -> b.jpg, quality 75, " + size("b.jpg") + " bytes\n");
         std::filesystem::remove("a.jpg");
         std::filesystem::remove("b.jpg");
@@ -642,7 +705,8 @@ TEST(ConvertCommand, NamesWithControlCharactersArePrintedQuoted)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "quorvanel-convert: 'ojo'$'\\033''[2J.bmp' -> 'ojo'$'\\033''[2J.jpg', quality 60, " +
                               std::to_string(std::filesystem::file_size("ojo\x1B[2J.jpg")) + " bytes\n"
-                              "quorvanel-convert: 'a'$'\\n''b.bmp': Cannot open file 'a'$'\\n''b.bmp'.\n");
+                              "quorvanel-convert: 'a'$'\\n''b.bmp': Cannot open file 'a'$'\\n''b.bmp' (No such file or "
+                              "directory)\n");
     EXPECT_EQ(runCommand({"-d", "no\rhay", "ojo\x1B[2J.bmp"}).err,
               "quorvanel-convert: 'no'$'\\r''hay': Cannot use as the output folder (No such file or directory)\n");
 }

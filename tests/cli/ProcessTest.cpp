@@ -230,7 +230,7 @@ TEST_P(SignalInABatch, LeavesNoTemporaryFileAndLosesNothing)
 
     EXPECT_TRUE(result.killedBy(signal)) << result.describe();
     EXPECT_EQ(result.err, "quorvanel-convert: " + folder.file("falta.bmp") + ": Cannot open file " +
-                              folder.file("falta.bmp") + ".\n");
+                              folder.file("falta.bmp") + " (No such file or directory)\n");
     EXPECT_EQ(temporaryFilesIn(folder), std::vector<std::string>{});
     EXPECT_LT(converted(), count);
     for (int i = 0; i < count; ++i) {
@@ -295,7 +295,7 @@ TEST(Process, AnotherProcesssTemporaryFilesAreNeverRemoved)
                                                                 }
                                                             }});
     EXPECT_TRUE(result.exitedWith(1)) << result.describe();
-    EXPECT_EQ(result.err, "quorvanel-convert: " + source + ": Cannot create file " + folder.file("casa.jpg") + ".\n");
+    EXPECT_EQ(result.err, "quorvanel-convert: " + source + ": Cannot create file " + folder.file("casa.jpg") + " (File exists)\n");
     EXPECT_EQ(temporaryFilesIn(folder).size(), 300u);
     EXPECT_EQ(readFileBytes(folder.file("casa.jpg")), earlierContent);
 }
@@ -364,7 +364,8 @@ TEST(Process, ProgressLineOnATerminalFitsItAndLeavesTheSummary)
     const TerminalRun run = runOnTerminal(arguments, 22);
     EXPECT_TRUE(WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == 1) << run.shown;
     EXPECT_EQ(run.shown.rfind("\r0/3: 0 converted\x1b[K", 0), 0u) << run.shown;
-    EXPECT_NE(run.shown.find("\r\x1b[Kquorvanel-convert: " + sources[1] + ": Cannot open file " + sources[1] + ".\r\n"),
+    EXPECT_NE(run.shown.find("\r\x1b[Kquorvanel-convert: " + sources[1] + ": Cannot open file " + sources[1] +
+                             " (No such file or directory)\r\n"),
               std::string::npos)
         << run.shown;
     for (const std::string& drawing : drawings(run.shown))
