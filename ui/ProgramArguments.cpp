@@ -8,6 +8,8 @@ constexpr int shownWithoutWindow = 0;
 constexpr int cannotWrite = 1;
 constexpr int usageError = 2;
 
+constexpr const char* tryHelp = "Try 'quorvanel --help' for more information.\n";
+
 constexpr const char* usage =
     "Usage: quorvanel [OPTION]... [FILE]\n"
     "Opens the Quorvanel window, which converts a Windows bitmap (BMP) into a baseline JPEG file at a\n"
@@ -68,7 +70,7 @@ int answerWithoutWindow(const ProgramArguments& arguments, std::FILE* out, std::
     case ProgramArguments::Request::Version:
         return writes(out, "quorvanel " QUORVANEL_VERSION "\n") ? shownWithoutWindow : cannotWrite;
     case ProgramArguments::Request::UsageError:
-        (void)writes(err, "quorvanel: " + arguments.problem.toLocal8Bit() + "\n\n" + usage);
+        (void)writes(err, "quorvanel: " + arguments.problem.toLocal8Bit() + "\n" + tryHelp);
         return usageError;
     case ProgramArguments::Request::OpenWindow:
         break;

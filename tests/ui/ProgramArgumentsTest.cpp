@@ -60,11 +60,12 @@ void ProgramArgumentsTest::answersOnTheRightStream_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");  // how the standard output starts
-    QTest::addColumn<QString>("err");  // how the standard error starts
+    QTest::addColumn<QString>("err");  // the whole standard error
     QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: quorvanel [OPTION]... [FILE]\n" << "";
     QTest::newRow("version") << QStringList{"--version"} << 0 << "quorvanel " QUORVANEL_VERSION "\n" << "";
     QTest::newRow("usage error") << QStringList{"a.bmp", "b.bmp"} << 2 << ""
-                                 << "quorvanel: only one FILE can be given, not 'b.bmp' too\n\nUsage: quorvanel";
+                                 << "quorvanel: only one FILE can be given, not 'b.bmp' too\n"
+                                    "Try 'quorvanel --help' for more information.\n";
 }
 
 void ProgramArgumentsTest::answersOnTheRightStream()
@@ -88,7 +89,7 @@ void ProgramArgumentsTest::answersOnTheRightStream()
     const QString printedOut = contents(outFile);
     const QString printedErr = contents(errFile);
     QVERIFY2(printedOut.startsWith(out) && printedOut.isEmpty() == out.isEmpty(), qPrintable(printedOut));
-    QVERIFY2(printedErr.startsWith(err) && printedErr.isEmpty() == err.isEmpty(), qPrintable(printedErr));
+    QVERIFY2(printedErr == err, qPrintable(printedErr));
 }
 
 QUORVANEL_UI_TEST_MAIN(ProgramArgumentsTest)
