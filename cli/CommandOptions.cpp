@@ -153,7 +153,7 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
         switch (found) {
         case 'q':
             if (const auto quality = parseNumber(value, 1, 100)) {
-                options.quality = *quality;
+                options.jpeg.quality = static_cast<std::uint8_t>(*quality);
                 break;
             }
             problem = formatMessage(text::badQuality, {value});
@@ -183,10 +183,10 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
             options.update = true;
             break;
         case grayscaleOption:
-            options.form.grayscale = true;
+            options.jpeg.grayscale = true;
             break;
         case progressiveOption:
-            options.form.progressive = true;
+            options.jpeg.progressive = true;
             break;
         case quietOption:
             options.quiet = true;

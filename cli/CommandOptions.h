@@ -18,8 +18,7 @@ inline constexpr unsigned maxJobs = 1024;
 inline constexpr std::string_view standardStreamName = "-";
 
 struct CommandOptions {
-    int quality = defaultQuality;
-    JpegForm form;  // --grayscale, --progressive
+    JpegSettings jpeg{.quality = defaultQuality};  // -q, --grayscale, --progressive
     unsigned jobs = 1;  // the number of processors unless given
     Colour background = white;  // what transparent pixels are flattened onto
     std::optional<std::string> output;

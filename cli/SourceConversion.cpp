@@ -55,8 +55,8 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         const bool toOutput = planned.destination == standardStreamName;
         TPicture holder;
         ConversionSettings settings;
+        settings.jpeg = options.jpeg;
         settings.threads = threads;
-        settings.form = options.form;
         settings.background = options.background;
         if (!fromInput && !toOutput) {
             if (options.update && upToDate(planned)) {
@@ -68,14 +68,14 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
                 settings.modificationTime = modificationTimeOf(planned.source);
             if (!planned.outputFolder.empty())
                 makeFoldersBelow(planned.outputFolder, planned.destination);
-            convertirBMPJPEG(holder, planned.source, planned.destination, options.quality, settings);
+            convertirBMPJPEG(holder, planned.source, planned.destination, settings);
             return;
         }
         if (fromInput)
             holder.LoadFromData(readWholeStream(in));
         else
             holder.LoadFromFile(planned.source);
-        TJPEGImage jpeg = encoderForPicture(holder, options.quality, settings);
+        TJPEGImage jpeg = encoderForPicture(holder, settings);
         if (toOutput) {
             OutputStream stream(out);
             jpeg.SaveToStream(stream);

@@ -8,7 +8,12 @@
 
 namespace quorvanel {
 
-TJPEGImage encoderForPicture(TPicture& holder, int quality, const ConversionSettings& settings)
+JpegSettings atQuality(int quality)
+{
+    return {.quality = static_cast<std::uint8_t>(std::clamp(quality, 1, 100))};
+}
+
+TJPEGImage encoderForPicture(TPicture& holder, const ConversionSettings& settings)
 {
     TBitmap bitmap = holder.Bitmap();  // shares the pixels
     bitmap.SetBackground(settings.background);
@@ -17,15 +22,13 @@ TJPEGImage encoderForPicture(TPicture& holder, int quality, const ConversionSett
     if (bitmap.Empty())
         throw EInvalidGraphic::invalidBitmap();
     TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(static_cast<std::uint8_t>(std::clamp(quality, 1, 100)));
+    jpeg.SetSettings(settings.jpeg);
     jpeg.SetThreads(settings.threads);
-    jpeg.SetGrayscale(settings.form.grayscale);
-    jpeg.SetProgressiveEncoding(settings.form.progressive);
     jpeg.Assign(bitmap);
     return jpeg;
 }
 
-void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
+void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination,
                       const ConversionSettings& settings)
 {
     // Writing onto the source would destroy the picture being converted.
@@ -33,7 +36,14 @@ void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_vie
         throw EInvalidOperation::sameFile(destination);
 
     holder.LoadFromFile(source);
-    encoderForPicture(holder, quality, settings).SaveToFile(destination, settings.modificationTime);
+    encoderForPicture(holder, settings).SaveToFile(destination, settings.modificationTime);
+}
+
+void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality)
+{
+    ConversionSettings settings;
+    settings.jpeg = atQuality(quality);
+    convertirBMPJPEG(holder, source, destination, settings);
 }
 
 }  // namespace quorvanel

@@ -97,8 +97,8 @@ void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality, bool grayscale)
         return;
 
     TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(quality);
-    jpeg.SetGrayscale(grayscale);
+    const JpegSettings settings{.quality = quality, .grayscale = grayscale};
+    jpeg.SetSettings(settings);
     jpeg.Assign(bitmap);
     TMemoryStream stream;
     jpeg.SaveToStream(stream);  // throws EJPEG for a picture too large for JPEG
@@ -122,7 +122,6 @@ void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality, bool grayscale)
 
     // In stripes of one MCU row on two threads, the same bytes.
     ByteBuffer striped;
-    const JpegSettings settings{.quality = quality, .grayscale = grayscale};
     if (encodeJpegInStripes(BitmapScanlines(bitmap), settings, {2, 1}, striped).kind != CodecStatus::Kind::Ok)
         finding("encoding in stripes failed where one thread did not");
     if (!std::equal(bytes.begin(), bytes.end(), striped.data(), striped.data() + striped.size()))

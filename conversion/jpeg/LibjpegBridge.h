@@ -13,6 +13,7 @@
 #include "conversion/ByteBuffer.h"
 #include "conversion/ByteSink.h"
 #include "conversion/ByteSource.h"
+#include "conversion/JpegSettings.h"
 #include "conversion/jpeg/ScanlineSource.h"
 
 namespace quorvanel {
@@ -34,14 +35,6 @@ struct CodecStatus {
     };
     Kind kind = Kind::Ok;
     int messageCode = 0;  // the library's message code, for LibraryError
-};
-
-// What a JPEG file is asked to be. With both flags off it is a colour baseline file: Y, Cb and Cr in
-// one interleaved sequential scan.
-struct JpegSettings {
-    int quality = 90;          // 1..100, with baseline tables forced
-    bool grayscale = false;    // one grey component instead of colour
-    bool progressive = false;  // the library's standard progressive script instead of one scan
 };
 
 // The status of an encoding that stopped because a row could not be had.

@@ -20,16 +20,22 @@ void TJPEGImage::discardEncoded()
     loadedFile_.reset();
 }
 
+void TJPEGImage::SetSettings(const JpegSettings& settings)
+{
+    discardEncoded();
+    settings_ = settings;
+}
+
 void TJPEGImage::SetGrayscale(bool grayscale)
 {
     discardEncoded();
-    grayscale_ = grayscale;
+    settings_.grayscale = grayscale;
 }
 
 void TJPEGImage::SetProgressiveEncoding(bool progressive)
 {
     discardEncoded();
-    progressive_ = progressive;
+    settings_.progressive = progressive;
 }
 
 void TJPEGImage::Assign(const TBitmap& bitmap)
@@ -41,11 +47,6 @@ void TJPEGImage::Assign(const TBitmap& bitmap)
 bool TJPEGImage::hasPixels() const
 {
     return bitmap_ && !bitmap_->Empty();
-}
-
-JpegSettings TJPEGImage::settings() const
-{
-    return {.quality = quality_, .grayscale = grayscale_, .progressive = progressive_};
 }
 
 void TJPEGImage::Compress()
@@ -70,7 +71,7 @@ void TJPEGImage::Compress()
 
     const BitmapScanlines picture(*bitmap_);
     ByteBuffer encoded;
-    const CodecStatus status = encodeJpegInStripes(picture, settings(), {.threads = threads_}, encoded);
+    const CodecStatus status = encodeJpegInStripes(picture, settings_, {.threads = threads_}, encoded);
     if (status.kind != CodecStatus::Kind::Ok)
         throwCodecFailure(status);
     encoded_ = std::move(encoded);
@@ -97,7 +98,7 @@ void TJPEGImage::SaveToFile(std::string_view path, const std::optional<timespec>
     replaceFileContents(
         path,
         [&](ByteSink& file) {
-            const CodecStatus status = encodeJpegInStripes(picture, settings(), {.threads = threads_}, file);
+            const CodecStatus status = encodeJpegInStripes(picture, settings_, {.threads = threads_}, file);
             if (status.kind != CodecStatus::Kind::Ok)
                 throwCodecFailure(status);
         },

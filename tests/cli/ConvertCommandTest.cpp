@@ -79,13 +79,10 @@ TEST(ConvertCommand, GrayscaleAndProgressiveGiveTheirForms)
     TempDir folder;
     const std::string source = writeBmp(folder, "casa.bmp");
     const std::string destination = folder.file("otra.jpg");
-    for (const auto& [name, form] : test::otherJpegForms) {
-        SCOPED_TRACE(name);
+    for (const auto& form : test::otherJpegForms()) {
+        SCOPED_TRACE(form.name);
         std::vector<std::string> options{"-q", "70"};
-        if (form.grayscale)
-            options.emplace_back("--grayscale");
-        if (form.progressive)
-            options.emplace_back("--progressive");
+        options.insert(options.end(), form.commandOptions.begin(), form.commandOptions.end());
         const Bytes expected = test::cjpegBytes(source, 70, form);
 
         std::vector<std::string> toFile = options;

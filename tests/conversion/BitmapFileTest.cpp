@@ -354,8 +354,9 @@ TEST(BitmapFile, TransparencyFlattensOntoTheBackgroundChosen)
     for (const std::uint8_t grey : {std::uint8_t{0}, std::uint8_t{0x80}}) {
         TPicture holder;
         ConversionSettings settings;
+        settings.jpeg.quality = 100;
         settings.background = Colour{grey, grey, grey};
-        convertirBMPJPEG(holder, source, folder.file("out.jpg"), 100, settings);
+        convertirBMPJPEG(holder, source, folder.file("out.jpg"), settings);
         EXPECT_EQ(test::readFileBytes(folder.file("out.jpg")), cjpegOf(flattened(rgbaPixels(), 3, 2, grey))) << int{grey};
         // The holder's own bitmap keeps white, as the window shows it.
         EXPECT_EQ(holder.Bitmap().Background(), white);
@@ -370,10 +371,12 @@ TEST(BitmapFile, ColourProfileGivesTheSameBytesOnEveryNumberOfThreads)
     TPicture holder;
     holder.LoadFromFile(source);
     ASSERT_TRUE(holder.Bitmap().colourTransform());
-    ConversionSettings fourThreads;
+    ConversionSettings oneThread;
+    oneThread.jpeg = atQuality(75);
+    ConversionSettings fourThreads = oneThread;
     fourThreads.threads = 4;
-    TJPEGImage one = encoderForPicture(holder, 75);
-    TJPEGImage four = encoderForPicture(holder, 75, fourThreads);
+    TJPEGImage one = encoderForPicture(holder, oneThread);
+    TJPEGImage four = encoderForPicture(holder, fourThreads);
     one.Compress();
     four.Compress();
     EXPECT_TRUE(std::ranges::equal(one.EncodedData(), four.EncodedData()));

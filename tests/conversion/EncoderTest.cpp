@@ -61,13 +61,11 @@ TEST(Encoder, GreyAndProgressiveFilesMatchCjpeg)
         test::writePlainBmp24(plainBmp, reference.width, reference.height, reference.rgb);
         TPicture holder;
         holder.LoadFromFile(test::suitePath(picture.bmp));
-        for (const auto& [name, form] : test::otherJpegForms)
+        for (const auto& form : test::otherJpegForms())
             for (const int quality : {1, 60, 100}) {
-                SCOPED_TRACE(picture.bmp + ", " + name + ", quality " + std::to_string(quality));
+                SCOPED_TRACE(picture.bmp + ", " + form.name + ", quality " + std::to_string(quality));
                 TJPEGImage jpeg;
-                jpeg.SetCompressionQuality(static_cast<std::uint8_t>(quality));
-                jpeg.SetGrayscale(form.grayscale);
-                jpeg.SetProgressiveEncoding(form.progressive);
+                jpeg.SetSettings(form.at(quality));
                 jpeg.Assign(holder.Bitmap());
                 TMemoryStream stream;
                 jpeg.SaveToStream(stream);
