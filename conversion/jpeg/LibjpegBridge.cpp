@@ -23,7 +23,7 @@ struct EncoderState {
     jpeg_compress_struct compressor{};
     ErrorManager errors;
     SinkDestination destination;
-    RowFailure rowFailure;  // why a row could not be had
+    Failure rowFailure;  // why a row could not be had
     bool created = false;
 };
 
@@ -196,7 +196,7 @@ struct JpegDecoderState {
     bool created = false;
     bool cmyk = false;            // rows come from the library as CMYK and are converted here
     JSAMPARRAY cmykRow = nullptr;  // the library's row for them
-    CodecStatus failure;  // once a step failed, every later one reports this
+    Failure failure;  // once a step failed, every later one reports this
 
     JpegDecoderState() = default;
     JpegDecoderState(const JpegDecoderState&) = delete;
@@ -267,21 +267,7 @@ std::size_t jpegSizeGuess(const ScanlineSource& picture)
     return minimum + std::size_t{picture.width()} * picture.height() * 3 / 4;
 }
 
-CodecStatus statusOf(const RowFailure& failure) noexcept
-{
-    switch (failure.kind) {
-    case RowFailure::Kind::OutOfMemory:
-        return {CodecStatus::Kind::OutOfMemory, 0};
-    case RowFailure::Kind::LibraryError:
-        return {CodecStatus::Kind::LibraryError, failure.messageCode};
-    case RowFailure::Kind::ReadError:
-    case RowFailure::Kind::None:
-        break;
-    }
-    return {CodecStatus::Kind::DataEndsEarly, 0};
-}
-
-CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
+Failure encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
                        ByteSink& out) noexcept
 {
     EncoderState state;
@@ -295,11 +281,11 @@ CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, cons
 
     if (finished)
         return {};
-    if (state.rowFailure.kind != RowFailure::Kind::None)
-        return statusOf(state.rowFailure);
+    if (state.rowFailure)
+        return state.rowFailure;
     if (state.destination.cannotGrow)
-        return {CodecStatus::Kind::OutputCannotGrow, 0};
-    return {CodecStatus::Kind::LibraryError, state.errors.messageCode};
+        return {Failure::Kind::OutputCannotGrow, 0};
+    return {Failure::Kind::JpegError, state.errors.messageCode};
 }
 
 JpegDecoder::JpegDecoder(const ByteSource& file, JpegWarnings warnings) noexcept
@@ -316,40 +302,40 @@ JpegDecoder::JpegDecoder(const ByteSource& file, JpegWarnings warnings) noexcept
 
 JpegDecoder::~JpegDecoder() = default;
 
-CodecStatus JpegDecoder::step(Step which, std::uint8_t* row) noexcept
+Failure JpegDecoder::step(Step which, std::uint8_t* row) noexcept
 {
     if (!state_)
-        return {CodecStatus::Kind::OutOfMemory, 0};
-    if (state_->failure.kind != CodecStatus::Kind::Ok)
+        return {Failure::Kind::OutOfMemory, 0};
+    if (state_->failure)
         return state_->failure;
     if (!runDecoderStep(*state_, which, row)) {
         const int code = state_->errors.messageCode;
-        state_->failure = {endsEarly(code) ? CodecStatus::Kind::DataEndsEarly : CodecStatus::Kind::LibraryError, code};
+        state_->failure = {endsEarly(code) ? Failure::Kind::ReadError : Failure::Kind::JpegError, code};
     }
     return state_->failure;
 }
 
-CodecStatus JpegDecoder::readHeader() noexcept
+Failure JpegDecoder::readHeader() noexcept
 {
     return step(Step::ReadHeader, nullptr);
 }
 
-CodecStatus JpegDecoder::start() noexcept
+Failure JpegDecoder::start() noexcept
 {
     return step(Step::Start, nullptr);
 }
 
-CodecStatus JpegDecoder::readRow(std::uint8_t* bgr) noexcept
+Failure JpegDecoder::readRow(std::uint8_t* bgr) noexcept
 {
     return step(Step::ReadRow, bgr);
 }
 
-CodecStatus JpegDecoder::finish() noexcept
+Failure JpegDecoder::finish() noexcept
 {
-    const CodecStatus status = step(Step::Finish, nullptr);
-    if (status.kind == CodecStatus::Kind::Ok && state_->warnings == JpegWarnings::AreErrors &&
+    const Failure status = step(Step::Finish, nullptr);
+    if (!status && state_->warnings == JpegWarnings::AreErrors &&
         state_->errors.firstWarningCode != 0)
-        state_->failure = {CodecStatus::Kind::LibraryError, state_->errors.firstWarningCode};
+        state_->failure = {Failure::Kind::JpegError, state_->errors.firstWarningCode};
     return state_ ? state_->failure : status;
 }
 
@@ -368,23 +354,23 @@ std::uint32_t JpegDecoder::nextRow() const noexcept
     return state_ ? state_->decompressor.output_scanline : 0;
 }
 
-CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, JpegWarnings warnings) noexcept
+Failure decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, JpegWarnings warnings) noexcept
 {
     const BorrowedBytes bytes(file);
     JpegDecoder decoder(bytes, warnings);
-    if (const CodecStatus status = decoder.readHeader(); status.kind != CodecStatus::Kind::Ok)
+    if (const Failure status = decoder.readHeader(); status)
         return status;
-    if (const CodecStatus status = decoder.start(); status.kind != CodecStatus::Kind::Ok)
+    if (const Failure status = decoder.start(); status)
         return status;
     const std::size_t rowBytes = std::size_t{decoder.width()} * 3;
     out.width = decoder.width();
     out.height = decoder.height();
     out.bgr = ByteBuffer::tryUninitialised(rowBytes * decoder.height());
     if (out.bgr.data() == nullptr)
-        return {CodecStatus::Kind::OutOfMemory, 0};
+        return {Failure::Kind::OutOfMemory, 0};
     for (std::uint32_t y = 0; y < decoder.height(); ++y) {
-        if (const CodecStatus status = decoder.readRow(out.bgr.data() + rowBytes * y);
-            status.kind != CodecStatus::Kind::Ok)
+        if (const Failure status = decoder.readRow(out.bgr.data() + rowBytes * y);
+            status)
             return status;
     }
     return decoder.finish();

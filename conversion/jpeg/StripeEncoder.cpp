@@ -12,13 +12,13 @@
 namespace quorvanel {
 namespace {
 
-CodecStatus encodeOnOneThread(const ScanlineSource& picture, const JpegSettings& settings, ByteSink& out) noexcept
+Failure encodeOnOneThread(const ScanlineSource& picture, const JpegSettings& settings, ByteSink& out) noexcept
 {
     try {
         const auto rows = picture.reader(0, picture.height());
         return encodeJpeg(picture, *rows, settings, out);
     } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
-        return {CodecStatus::Kind::OutOfMemory, 0};
+        return {Failure::Kind::OutOfMemory, 0};
     }
 }
 
@@ -78,7 +78,7 @@ bool stripeEncoderBuilt() noexcept
     return QUORVANEL_STRIPE_ENCODER != 0;
 }
 
-CodecStatus encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
+Failure encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                                 ByteSink& out) noexcept
 {
 #if QUORVANEL_STRIPE_ENCODER
@@ -88,12 +88,12 @@ CodecStatus encodeJpegInStripes(const ScanlineSource& picture, const JpegSetting
     return encodeOnOneThread(picture, settings, out);
 }
 
-CodecStatus encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
+Failure encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                                 ByteBuffer& out) noexcept
 {
     MemorySink sink(jpegSizeGuess(picture));
-    const CodecStatus status = encodeJpegInStripes(picture, settings, plan, sink);
-    if (status.kind == CodecStatus::Kind::Ok)
+    const Failure status = encodeJpegInStripes(picture, settings, plan, sink);
+    if (!status)
         out = sink.take();
     return status;
 }

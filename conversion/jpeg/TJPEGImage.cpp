@@ -71,9 +71,9 @@ void TJPEGImage::Compress()
 
     const BitmapScanlines picture(*bitmap_);
     ByteBuffer encoded;
-    const CodecStatus status = encodeJpegInStripes(picture, settings_, {.threads = threads_}, encoded);
-    if (status.kind != CodecStatus::Kind::Ok)
-        throwCodecFailure(status);
+    const Failure status = encodeJpegInStripes(picture, settings_, {.threads = threads_}, encoded);
+    if (status)
+        throwFailure(status);
     encoded_ = std::move(encoded);
     encodedValid_ = true;
 }
@@ -98,9 +98,9 @@ void TJPEGImage::SaveToFile(std::string_view path, const std::optional<timespec>
     replaceFileContents(
         path,
         [&](ByteSink& file) {
-            const CodecStatus status = encodeJpegInStripes(picture, settings_, {.threads = threads_}, file);
-            if (status.kind != CodecStatus::Kind::Ok)
-                throwCodecFailure(status);
+            const Failure status = encodeJpegInStripes(picture, settings_, {.threads = threads_}, file);
+            if (status)
+                throwFailure(status);
         },
         modificationTime);
 }

@@ -335,23 +335,23 @@ TEST(JpegDecoder, WarningsAreToleratedUnlessTakenAsErrors)
 {
     std::vector<std::uint8_t> jpeg = encode(bgr24Bitmap(17, 9, patternRgb(17, 9)), 75);
     DecodedPicture whole;
-    EXPECT_EQ(decodeJpeg(jpeg, whole, JpegWarnings::AreErrors).kind, CodecStatus::Kind::Ok);
+    EXPECT_EQ(decodeJpeg(jpeg, whole, JpegWarnings::AreErrors).kind, Failure::Kind::None);
 
     std::vector<std::uint8_t> stray = jpeg;
     stray.insert(stray.begin() + 2, {0x00, 0x00});  // after SOI, before APP0
     DecodedPicture tolerated;
-    EXPECT_EQ(decodeJpeg(stray, tolerated).kind, CodecStatus::Kind::Ok);
+    EXPECT_EQ(decodeJpeg(stray, tolerated).kind, Failure::Kind::None);
     EXPECT_EQ(tolerated.width, 17u);
     EXPECT_EQ(tolerated.height, 9u);
     DecodedPicture strict;
-    const CodecStatus status = decodeJpeg(stray, strict, JpegWarnings::AreErrors);
-    EXPECT_EQ(status.kind, CodecStatus::Kind::LibraryError);
-    EXPECT_EQ(status.messageCode, JWRN_EXTRANEOUS_DATA);
+    const Failure status = decodeJpeg(stray, strict, JpegWarnings::AreErrors);
+    EXPECT_EQ(status.kind, Failure::Kind::JpegError);
+    EXPECT_EQ(status.libraryCode, JWRN_EXTRANEOUS_DATA);
 
     jpeg.erase(jpeg.end() - 40, jpeg.end());
     for (const JpegWarnings warnings : {JpegWarnings::Tolerated, JpegWarnings::AreErrors}) {
         DecodedPicture cut;
-        EXPECT_EQ(decodeJpeg(jpeg, cut, warnings).kind, CodecStatus::Kind::DataEndsEarly);
+        EXPECT_EQ(decodeJpeg(jpeg, cut, warnings).kind, Failure::Kind::ReadError);
     }
 }
 
