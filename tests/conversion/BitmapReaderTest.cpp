@@ -217,6 +217,10 @@ std::vector<Rejection> rejections()
         {"FileEndsInsideCoreTable", onebit().headerSize(12).pixels({}).truncate(14 + 12 + 5).build(), readError},
         {"ClrUsedBeyondFile", onebit().clrUsed(0xFFFFFFFF).build(), readError},
         {"FileEndsInsideTableOf24BitPicture", BmpBuilder().clrUsed(5).palette({1, 2, 3, 4}).build(), readError},
+        // An empty picture's masks and table are read all the same, before it is found empty.
+        {"EmptyPictureEndsInsideItsTable",
+         BmpBuilder().size(0, 4).bits(8).clrUsed(0).palette(std::vector<std::uint32_t>(255)).build(), readError},
+        {"EmptyPictureEndsInsideItsMasks", bitfields565().size(3, 0).truncate(14 + 40 + 11).build(), readError},
 
         // Uncompressed pixels: every stored row must be there, all but the last one's padding.
         {"UncompressedWithoutPixels", BmpBuilder().size(2, 1).build(), readError},
@@ -430,7 +434,7 @@ std::vector<Accepted> accepted()
 {
     std::vector<Accepted> cases = {
         {"EmptyFile", {}, 0, 0, {}},
-        {"ZeroWidthIsEmptyBeforeTableIsRead", BmpBuilder().size(0, 3).bits(8).build(), 0, 0, {}},
+        {"ZeroWidthIsEmptyOnceItsTableIsRead", BmpBuilder().size(0, 3).bits(1).palette({0, 0xFFFFFF}).build(), 0, 0, {}},
         {"ZeroHeightIsEmpty", BmpBuilder().size(3, 0).build(), 0, 0, {}},
 
         // Header forms.

@@ -293,6 +293,11 @@ TEST(Conversion, FailedLoadKeepsThePreviousPicture)
 
     EXPECT_EQ(conversionMessage(holder, folder.file("danada.bmp"), folder.file("danada.jpg")), "Stream read error");
     EXPECT_EQ(holder.Bitmap().Width(), 3u);
+    // An empty picture cut inside its colour table fails as a cut file, not as an empty picture.
+    writeFileBytes(folder.file("vacia.bmp"),
+                   BmpBuilder().size(0, 4).bits(8).clrUsed(0).palette(std::vector<std::uint32_t>(255)).build());
+    EXPECT_EQ(conversionMessage(holder, folder.file("vacia.bmp"), folder.file("vacia.jpg")), "Stream read error");
+    EXPECT_EQ(holder.Bitmap().Width(), 3u);
     EXPECT_EQ(conversionMessage(holder, folder.file("falta.bmp"), folder.file("falta.jpg")),
               "Cannot open file " + folder.file("falta.bmp"));
     EXPECT_EQ(holder.Bitmap().Height(), 2u);
