@@ -7,10 +7,10 @@
 #include <charconv>
 #include <cstdint>
 #include <string_view>
-#include <thread>
 
 #include "cli/CommandMessages.h"
 #include "conversion/MessageFormat.h"
+#include "conversion/ProcessorCount.h"
 
 namespace quorvanel {
 namespace {
@@ -135,7 +135,7 @@ std::optional<Colour> parseBackground(std::string_view text)
 std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> arguments, std::string& problem)
 {
     CommandOptions options;
-    options.jobs = std::max(1u, std::thread::hardware_concurrency());
+    options.jobs = usableProcessors();
 
     // getopt_long wants a C argument vector, which it may reorder.
     std::vector<std::string> words{std::string(text::programName)};

@@ -13,10 +13,10 @@
 #include "cli/CommandOptions.h"
 #include "cli/ProcessStartup.h"
 #include "cli/SourceConversion.h"
-#include "cli/WorkerPool.h"
 #include "conversion/Exceptions.h"
 #include "conversion/Messages.h"
 #include "conversion/ProcessorCount.h"
+#include "conversion/WorkerPool.h"
 
 namespace quorvanel {
 namespace {

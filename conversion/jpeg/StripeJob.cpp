@@ -6,10 +6,10 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "conversion/WorkerPool.h"
 #include "conversion/jpeg/BitJoiner.h"
 #include "conversion/jpeg/StripeSession.h"
 
@@ -42,18 +42,7 @@ public:
         } catch (const std::bad_alloc&) {
             return {Failure::Kind::OutOfMemory, 0};
         }
-        {
-            std::vector<std::jthread> helpers;
-            try {
-                const unsigned helperCount = threads > 1 ? threads - 1 : 0;
-                helpers.reserve(helperCount);
-                for (unsigned t = 0; t < helperCount; ++t)
-                    helpers.emplace_back([this] { work(); });
-            } catch (const std::exception&) {
-                // A thread that cannot be started (or the room to note it) only means fewer threads.
-            }
-            work();
-        }  // joins the helpers
+        runOnWorkers(threads, [this] { work(); });  // a thread that cannot start only means fewer
         return failure_;
     }
 

@@ -3,9 +3,11 @@
 // progress line on a terminal, exit statuses. What needs a process of its own is in ProcessTest.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <new>
@@ -94,6 +96,27 @@ TEST(ConvertCommand, GrayscaleAndProgressiveGiveTheirForms)
         toOutput.insert(toOutput.end(), {"-o", "-", source});
         EXPECT_EQ(runCommand(toOutput).out, asText(expected));
     }
+}
+
+// Without -j, as many jobs as processors this process may run on: a process confined to one processor
+// (taskset, a container's cpuset) converts one source at a time, however many the machine has.
+TEST(ConvertCommand, JobsDefaultToTheProcessorsThisProcessMayUse)
+{
+    const test::ChildOutcome outcome = test::runInChild(
+        [] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(static_cast<std::size_t>(std::max(0, ::sched_getcpu())), &one);
+            if (::sched_setaffinity(0, sizeof one, &one) != 0)
+                return std::string("cannot confine this process");
+            std::string problem;
+            const std::vector<std::string> oneSource{"casa.bmp"};
+            const auto options = parseCommandOptions(oneSource, problem);
+            return options ? std::to_string(options->jobs) + " jobs" : problem;
+        },
+        false);
+    ASSERT_TRUE(outcome.text) << outcome.whyNot;
+    EXPECT_EQ(*outcome.text, "1 jobs");
 }
 
 TEST(ConvertCommand, DoubleDashLetsASourceStartWithADash)
