@@ -36,6 +36,19 @@ constexpr option longOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+}  // namespace
+
+std::vector<std::string_view> longOptionNames()
+{
+    std::vector<std::string_view> names;
+    for (const option& known : longOptions)
+        if (known.name != nullptr)
+            names.emplace_back(known.name);
+    return names;
+}
+
+namespace {
+
 // A whole decimal number from `lowest` to `highest`, nothing else.
 std::optional<int> parseNumber(std::string_view value, int lowest, int highest)
 {

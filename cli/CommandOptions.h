@@ -37,6 +37,10 @@ struct CommandOptions {
 // "white" or "black"; nothing for anything else.
 [[nodiscard]] std::optional<Colour> parseBackground(std::string_view text);
 
+// The long spelling of every option, without its dashes ("quality", "output-dir"): what the usage text,
+// the manual page, the bash completion and the README each describe.
+[[nodiscard]] std::vector<std::string_view> longOptionNames();
+
 // The options, or nothing with `problem` saying what makes the command line unusable.
 [[nodiscard]] std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> arguments,
                                                                 std::string& problem);

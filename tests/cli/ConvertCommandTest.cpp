@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <new>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -260,6 +261,35 @@ TEST(ConvertCommand, HelpAndVersion)
     EXPECT_EQ(help.out.rfind("Usage: quorvanel-convert", 0), 0u);
     EXPECT_EQ(runCommand({"-h"}).out, help.out);
     EXPECT_EQ(runCommand({"--version"}).out, "quorvanel-convert 1.0.0.0\n");
+}
+
+// Every long option is described in each place a user reads of them: the usage text, the manual page,
+// the bash completion and the README.
+TEST(ConvertCommand, EveryLongOptionIsDescribedEverywhere)
+{
+    const auto fileText = [](const char* path) {
+        const Bytes bytes = readFileBytes(std::string(QUORVANEL_SOURCE_DIR) + "/" + path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string manual = fileText("cli/quorvanel-convert.1");
+    const std::string completion = fileText("cli/quorvanel-convert.bash-completion");
+    const std::string readme = fileText("README.md");
+    const std::string usage = runCommand({"--help"}).out;
+    // The option's spelling, not a longer one it begins ("--output" in "--output-dir").
+    const auto mentions = [](const std::string& text, const std::string& spelling) {
+        return std::regex_search(text, std::regex(spelling + "($|[^a-z\\\\-])"));
+    };
+    for (const std::string_view name : longOptionNames()) {
+        const std::string spelling = "--" + std::string(name);
+        std::string manualSpelling;  // the manual page escapes every dash: \-\-output\-dir
+        for (const char c : spelling)
+            manualSpelling += c == '-' ? std::string("\\\\-") : std::string(1, c);
+        SCOPED_TRACE(spelling);
+        EXPECT_TRUE(mentions(usage, spelling)) << "usage";
+        EXPECT_TRUE(mentions(manual, manualSpelling)) << "manual page";
+        EXPECT_TRUE(mentions(completion, spelling)) << "completion";
+        EXPECT_TRUE(mentions(readme, "`" + spelling)) << "README";
+    }
 }
 
 // An output that refuses the text (a full disk, a closed pipe) makes the exit status say so.

@@ -24,6 +24,7 @@
 #include "tests/support/IccProfile.h"
 #include "tests/support/PngImage.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Pictures.h"
 
 namespace quorvanel {
 namespace {
@@ -42,25 +43,13 @@ struct Picture {
 
 Picture pixelsOf(const TBitmap& bitmap)
 {
-    Picture picture{bitmap.Width(), bitmap.Height(), {}};
-    Bytes bgr(std::size_t{bitmap.Width()} * 3);
-    for (std::uint32_t y = 0; y < bitmap.Height(); ++y) {
-        expandRowToBgr(bitmap, y, bgr);
-        for (std::size_t x = 0; x < bitmap.Width(); ++x)
-            picture.rgb.insert(picture.rgb.end(), {bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]});
-    }
-    return picture;
+    return {bitmap.Width(), bitmap.Height(), test::rgbOf(bitmap)};
 }
 
 // A smooth test picture, so that JPEG coding of it is exact enough to compare decoders.
 Picture gradient(std::uint32_t width, std::uint32_t height)
 {
-    Picture picture{width, height, {}};
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x)
-            picture.rgb.insert(picture.rgb.end(), {static_cast<std::uint8_t>(x * 255 / width), static_cast<std::uint8_t>(y * 255 / height),
-                                                   static_cast<std::uint8_t>(128 + (x * y) % 100)});
-    return picture;
+    return {width, height, test::gradientRgb(width, height)};
 }
 
 // The stored rows of `picture` as 24-bit BMP rows, bottom row first.

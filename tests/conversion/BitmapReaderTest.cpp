@@ -18,6 +18,7 @@
 #include "conversion/Exceptions.h"
 #include "conversion/bmp/RowExpander.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/Pictures.h"
 
 namespace quorvanel {
 namespace {
@@ -38,14 +39,11 @@ const std::string notValid = "Bitmap image is not valid";
 
 Pixels pixelsOf(const TBitmap& bitmap)
 {
-    Bytes bgr(std::size_t{bitmap.Width()} * 3);
-    Pixels rgb;
-    for (std::uint32_t y = 0; y < bitmap.Height(); ++y) {
-        expandRowToBgr(bitmap, y, bgr);
-        for (std::size_t x = 0; x < bitmap.Width(); ++x)
-            rgb.push_back(std::uint32_t{bgr[3 * x + 2]} << 16 | std::uint32_t{bgr[3 * x + 1]} << 8 | bgr[3 * x]);
-    }
-    return rgb;
+    const Bytes rgb = test::rgbOf(bitmap);
+    Pixels packed;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        packed.push_back(std::uint32_t{rgb[i]} << 16 | std::uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
+    return packed;
 }
 
 // Pixels as hex, rows separated, so that a failure shows where the pictures differ.

@@ -24,6 +24,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/ConversionRun.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
 namespace quorvanel {
@@ -31,19 +32,10 @@ namespace {
 
 using test::conversionMessage;
 using test::earlierContent;
+using test::gradientRgb;
 using test::readFileBytes;
 using test::TempDir;
 using test::writeFileBytes;
-
-std::vector<std::uint8_t> gradientRgb(std::uint32_t width, std::uint32_t height)
-{
-    std::vector<std::uint8_t> rgb;
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x)
-            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 255 / width), static_cast<std::uint8_t>(y * 255 / height),
-                                   static_cast<std::uint8_t>((x ^ y) & 0xFF)});
-    return rgb;
-}
 
 // Pixels of no pattern at all, which make a JPEG of several bytes a pixel at high qualities.
 std::vector<std::uint8_t> noiseRgb(std::uint32_t width, std::uint32_t height)

@@ -18,6 +18,7 @@
 #include "tests/support/Cjpeg.h"
 #include "tests/support/PngImage.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Pictures.h"
 
 namespace quorvanel {
 namespace {
@@ -95,8 +96,7 @@ TBitmap bgr24Bitmap(std::uint32_t width, std::uint32_t height, const std::vector
             out[2] = in[0];
         }
     }
-    const std::size_t size = buffer.size();
-    return TBitmap(layout, std::make_shared<const MemorySource>(std::move(buffer)), 0, size);
+    return test::bitmapOver(layout, std::move(buffer));
 }
 
 std::vector<std::uint8_t> patternRgb(std::uint32_t width, std::uint32_t height)
@@ -210,8 +210,7 @@ TEST(Encoder, StorageOrderAndPaletteDoNotChangeTheBytes)
             rgb.insert(rgb.end(), {static_cast<std::uint8_t>(index * 9), static_cast<std::uint8_t>(255 - index * 5),
                                    static_cast<std::uint8_t>(index * 3)});
         }
-    const std::size_t size = indices.size();
-    const TBitmap palette(indexed, std::make_shared<const MemorySource>(std::move(indices)), 0, size);
+    const TBitmap palette = test::bitmapOver(indexed, std::move(indices));
 
     const auto bottomUp = encode(bgr24Bitmap(width, height, rgb), 60);
     EXPECT_EQ(encode(bgr24Bitmap(width, height, rgb, true), 60), bottomUp);
