@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "conversion/Exceptions.h"
+#include "conversion/jpeg/LibjpegBridge.h"
 
 namespace quorvanel {
 

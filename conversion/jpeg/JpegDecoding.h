@@ -5,7 +5,6 @@
 #include <span>
 
 #include "conversion/TBitmap.h"
-#include "conversion/jpeg/LibjpegBridge.h"
 
 namespace quorvanel {
 
