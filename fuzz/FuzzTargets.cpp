@@ -122,7 +122,7 @@ void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality, bool grayscale)
 
     // In stripes of one MCU row on two threads, the same bytes.
     ByteBuffer striped;
-    if (encodeJpegInStripes(BitmapScanlines(bitmap), settings, {2, 1}, striped))
+    if (encodePictureOnThreads(BitmapScanlines(bitmap), settings, {2, 1}, striped))
         finding("encoding in stripes failed where one thread did not");
     if (!std::equal(bytes.begin(), bytes.end(), striped.data(), striped.data() + striped.size()))
         finding("encoding in stripes gave other bytes than one thread");

@@ -78,21 +78,21 @@ bool stripeEncoderBuilt() noexcept
     return QUORVANEL_STRIPE_ENCODER != 0;
 }
 
-Failure encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
+Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                                 ByteSink& out) noexcept
 {
 #if QUORVANEL_STRIPE_ENCODER
     if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
-        return encodeStripes(picture, settings, split.rowsPerStripe, split.threads, out);
+        return encodeStripesInParallel(picture, settings, split.rowsPerStripe, split.threads, out);
 #endif
     return encodeOnOneThread(picture, settings, out);
 }
 
-Failure encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
+Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                                 ByteBuffer& out) noexcept
 {
     MemorySink sink(jpegSizeGuess(picture));
-    const Failure status = encodeJpegInStripes(picture, settings, plan, sink);
+    const Failure status = encodePictureOnThreads(picture, settings, plan, sink);
     if (!status)
         out = sink.take();
     return status;

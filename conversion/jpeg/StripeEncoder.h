@@ -30,11 +30,11 @@ struct StripePlan {
 // progressive file, a picture whose rows must be read from the top (ScanlineSource::sequential), or a
 // build without the stripe encoder: encodes on the calling thread. Never throws; on failure `out` has
 // had some of the bytes.
-[[nodiscard]] Failure encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings,
+[[nodiscard]] Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings,
                                               const StripePlan& plan, ByteSink& out) noexcept;
 
 // The same into memory: `out` becomes the file's bytes, and is left as it was on failure.
-[[nodiscard]] Failure encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings,
+[[nodiscard]] Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings,
                                               const StripePlan& plan, ByteBuffer& out) noexcept;
 
 }  // namespace quorvanel

@@ -66,7 +66,7 @@ private:
             auto coded = std::make_unique<CodedStripe>();
             coded->bits = spareBuffer();
             const auto rows = picture_.reader(firstRow, firstRow + rowCount);
-            const Failure status = encodeStripe(picture_, *rows, settings_, firstRow, rowCount, coding, *coded);
+            const Failure status = compressStripe(picture_, *rows, settings_, firstRow, rowCount, coding, *coded);
             return {status, std::move(coded)};
         } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
             return {{Failure::Kind::OutOfMemory, 0}, nullptr};
@@ -176,7 +176,7 @@ private:
 
 }  // namespace
 
-Failure encodeStripes(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe,
+Failure encodeStripesInParallel(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe,
                           unsigned threads, ByteSink& sink) noexcept
 {
     StripeJob job(picture, settings, rowsPerStripe, sink);

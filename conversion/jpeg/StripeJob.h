@@ -18,7 +18,7 @@ namespace quorvanel {
 // height) on up to `threads` threads, the calling one included, into `sink`. A thread that cannot be
 // started leaves the work to fewer. The threads have ended when it returns; on failure the status is
 // that of the first stripe in the picture that failed. Never throws.
-[[nodiscard]] Failure encodeStripes(const ScanlineSource& picture, const JpegSettings& settings,
+[[nodiscard]] Failure encodeStripesInParallel(const ScanlineSource& picture, const JpegSettings& settings,
                                         std::uint32_t rowsPerStripe, unsigned threads, ByteSink& sink) noexcept;
 
 }  // namespace quorvanel

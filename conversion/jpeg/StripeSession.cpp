@@ -134,7 +134,7 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
 
 }  // namespace
 
-Failure encodeStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
+Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
                          std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding, CodedStripe& out) noexcept
 {
     StripeState state;

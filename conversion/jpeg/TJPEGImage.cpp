@@ -71,7 +71,7 @@ void TJPEGImage::Compress()
 
     const BitmapScanlines picture(*bitmap_);
     ByteBuffer encoded;
-    const Failure status = encodeJpegInStripes(picture, settings_, {.threads = threads_}, encoded);
+    const Failure status = encodePictureOnThreads(picture, settings_, {.threads = threads_}, encoded);
     if (status)
         throwFailure(status);
     encoded_ = std::move(encoded);
@@ -98,7 +98,7 @@ void TJPEGImage::SaveToFile(std::string_view path, const std::optional<timespec>
     replaceFileContents(
         path,
         [&](ByteSink& file) {
-            const Failure status = encodeJpegInStripes(picture, settings_, {.threads = threads_}, file);
+            const Failure status = encodePictureOnThreads(picture, settings_, {.threads = threads_}, file);
             if (status)
                 throwFailure(status);
         },

@@ -38,7 +38,7 @@ Bytes encodeInStripes(const TBitmap& bitmap, int quality, StripePlan plan,
                       const test::NamedJpegForm& form = test::baselineForm())
 {
     ByteBuffer out;
-    const Failure status = encodeJpegInStripes(BitmapScanlines(bitmap), form.at(quality), plan, out);
+    const Failure status = encodePictureOnThreads(BitmapScanlines(bitmap), form.at(quality), plan, out);
     EXPECT_EQ(status.kind, Failure::Kind::None) << "library message " << status.libraryCode;
     return Bytes(out.data(), out.data() + out.size());
 }
