@@ -15,7 +15,7 @@
 # and by the tests of those internals that ask for them (quorvanel_see_private_headers).
 #
 # quorvanel_include_root(TARGET FOLDER conversion/bmp)      exposes the whole folder
-# quorvanel_include_root(TARGET FOLDER conversion/jpeg PRIVATE LibjpegSession.h ...)
+# quorvanel_include_root(TARGET FOLDER conversion/jpeg PRIVATE LibjpegShared.h ...)
 #                                                           exposes the folder but for these headers
 # quorvanel_include_root(TARGET HEADERS TBitmap.h ...)      exposes these headers of the current folder
 function(quorvanel_include_root target)

@@ -32,7 +32,7 @@
 #include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/bmp/RowExpander.h"
-#include "conversion/jpeg/StripeEncoder.h"
+#include "conversion/jpeg/PictureEncoding.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "conversion/colour/ProfileTransform.h"
 #include "conversion/png/PngBitmap.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <new>
 
-#include "conversion/jpeg/LibjpegSession.h"
+#include "conversion/jpeg/LibjpegShared.h"
 
 #include <jerror.h>
 

@@ -1,5 +1,5 @@
 // Where our code talks to the JPEG library through its public interface: one picture encoded on the
-// calling thread, and decoding (jpeg/StripeSession.cpp is the other place, which reaches into the
+// calling thread, and decoding (jpeg/StripeCompressor.cpp is the other place, which reaches into the
 // library's internals). Its functions never throw and never let a C++ exception near the library's C
 // frames: they report a Failure, and the caller throws it (throwFailure) once the library's objects
 // are gone.

@@ -9,7 +9,7 @@
 #include "conversion/jpeg/JpegDecoding.h"
 #include "conversion/jpeg/JpegRows.h"
 #include "conversion/jpeg/LibjpegBridge.h"
-#include "conversion/jpeg/StripeEncoder.h"
+#include "conversion/jpeg/PictureEncoding.h"
 
 namespace quorvanel {
 

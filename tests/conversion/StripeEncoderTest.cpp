@@ -18,7 +18,7 @@
 #include "conversion/TPicture.h"
 #include "conversion/jpeg/BitJoiner.h"
 #include "conversion/jpeg/HuffmanCoder.h"
-#include "conversion/jpeg/StripeEncoder.h"
+#include "conversion/jpeg/PictureEncoding.h"
 #include "tests/support/BmpSuite.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/PngImage.h"

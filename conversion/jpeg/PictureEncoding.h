@@ -1,5 +1,5 @@
 // One picture encoded on several threads, byte for byte the file that encodeJpeg writes on one. The
-// picture is cut into stripes of whole MCU rows, which threads encode at once (StripeJob); the stripes
+// picture is cut into stripes of whole MCU rows, which threads encode at once (ParallelStripes); the stripes
 // are as tall as balances the threads' work and keeps the coded data waiting to be joined small.
 //
 // The stripe encoder is built only when the JPEG library's internals are those it was written for

@@ -1,5 +1,5 @@
 // One picture encoded in stripes on several threads. Each thread takes the next stripe not yet taken
-// and runs it through its own compressor (StripeSession); whichever thread finishes the stripe that is
+// and runs it through its own compressor (StripeCompressor); whichever thread finishes the stripe that is
 // next in the file joins it, and any finished ones after it, onto the output: the header from the first
 // stripe, each stripe's first MCU coded against the last DC values of the stripe above, then its other
 // MCUs at bit level, and EOI after the last. So the output leaves in order while other stripes are

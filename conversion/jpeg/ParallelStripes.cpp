@@ -1,4 +1,4 @@
-#include "conversion/jpeg/StripeJob.h"
+#include "conversion/jpeg/ParallelStripes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,7 @@
 
 #include "conversion/WorkerPool.h"
 #include "conversion/jpeg/BitJoiner.h"
-#include "conversion/jpeg/StripeSession.h"
+#include "conversion/jpeg/StripeCompressor.h"
 
 namespace quorvanel {
 namespace {
@@ -23,9 +23,9 @@ struct StripeOutcome {
     std::unique_ptr<CodedStripe> coded;  // when the status is Ok
 };
 
-class StripeJob {
+class ParallelStripes {
 public:
-    StripeJob(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe, ByteSink& sink)
+    ParallelStripes(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe, ByteSink& sink)
         : picture_(picture), settings_(settings), rowsPerStripe_(rowsPerStripe),
           stripeCount_(static_cast<std::uint32_t>((std::uint64_t{picture.height()} + rowsPerStripe - 1) / rowsPerStripe)),
           sink_(sink), joiner_(sink)
@@ -179,7 +179,7 @@ private:
 Failure encodeStripesInParallel(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe,
                           unsigned threads, ByteSink& sink) noexcept
 {
-    StripeJob job(picture, settings, rowsPerStripe, sink);
+    ParallelStripes job(picture, settings, rowsPerStripe, sink);
     return job.run(threads);
 }
 

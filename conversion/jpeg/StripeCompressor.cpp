@@ -3,14 +3,14 @@
 // function that owns the setjmp, its state lives in a struct its caller owns, the frames a longjmp
 // skips (the library's and our callbacks') hold no C++ object with a destructor, and the compressor is
 // destroyed before a status is returned.
-#include "conversion/jpeg/StripeSession.h"
+#include "conversion/jpeg/StripeCompressor.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <span>
 
 #include "conversion/jpeg/LibjpegInternals.h"
-#include "conversion/jpeg/LibjpegSession.h"
+#include "conversion/jpeg/LibjpegShared.h"
 
 #include <jerror.h>
 

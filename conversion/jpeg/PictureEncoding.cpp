@@ -1,4 +1,4 @@
-#include "conversion/jpeg/StripeEncoder.h"
+#include "conversion/jpeg/PictureEncoding.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,7 +6,7 @@
 #include "conversion/ByteSink.h"
 
 #if QUORVANEL_STRIPE_ENCODER
-#include "conversion/jpeg/StripeJob.h"
+#include "conversion/jpeg/ParallelStripes.h"
 #endif
 
 namespace quorvanel {
