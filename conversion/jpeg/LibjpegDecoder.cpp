@@ -13,6 +13,7 @@
 #include <new>
 
 #include "conversion/jpeg/LibjpegShared.h"
+#include "conversion/jpeg/LibjpegSource.h"
 
 #include <jerror.h>
 
@@ -47,16 +48,6 @@ void stopWhereTheDataEnds(j_common_ptr session, int messageLevel)
         recordErrorAndJump(session);
 }
 
-// Hands the library the file's bytes: a source held in memory all at once, any other a buffer's worth
-// at a time. Where the data ends, or cannot be read (a file that shrank), the library is told the file
-// ended early (the warning that ends decoding) and given an end-of-image marker, as its own sources do.
-struct SourceReader {
-    jpeg_source_mgr library;  // first member: the library hands back a pointer to it
-    const ByteSource* file = nullptr;
-    std::uint64_t offset = 0;  // of the next byte not yet handed over
-    std::array<JOCTET, std::size_t{64} << 10> buffer;
-};
-
 // Adobe's CMYK (and YCCK, which the library turns into it) is stored inverted: 255 is no ink. As
 // viewers show it, each colour is its inverted ink times the inverted black: R = C × K / 255, rounded.
 void invertedCmykToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, std::size_t pixels)
@@ -68,88 +59,6 @@ void invertedCmykToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, std::size_t pixel
         bgr[2] = static_cast<std::uint8_t>((cmyk[0] * black + 127) / 255);
     }
 }
-
-constexpr JOCTET fakeEndOfImage[] = {0xFF, JPEG_EOI};
-
-SourceReader& readerOf(j_decompress_ptr session)
-{
-    return *reinterpret_cast<SourceReader*>(session->src);
-}
-
-void startReading(j_decompress_ptr) {}
-void stopReading(j_decompress_ptr) {}
-
-boolean fillInputBuffer(j_decompress_ptr session)
-{
-    SourceReader& reader = readerOf(session);
-    const std::uint64_t size = reader.file->size();
-    const std::uint64_t left = reader.offset < size ? size - reader.offset : 0;
-    const std::span<const std::uint8_t> resident = reader.file->resident();
-    if (left != 0 && !resident.empty()) {
-        reader.library.next_input_byte = resident.data() + reader.offset;
-        reader.library.bytes_in_buffer = static_cast<std::size_t>(left);
-        reader.offset = size;
-        return TRUE;
-    }
-    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(left, reader.buffer.size()));
-    if (length == 0 || !reader.file->readAt(reader.offset, {reader.buffer.data(), length})) {
-        WARNMS(session, JWRN_JPEG_EOF);
-        reader.library.next_input_byte = fakeEndOfImage;
-        reader.library.bytes_in_buffer = sizeof fakeEndOfImage;
-        return TRUE;
-    }
-    reader.library.next_input_byte = reader.buffer.data();
-    reader.library.bytes_in_buffer = length;
-    reader.offset += length;
-    return TRUE;
-}
-
-void skipInputData(j_decompress_ptr session, long count)
-{
-    SourceReader& reader = readerOf(session);
-    if (count <= 0)
-        return;
-    const auto skipped = static_cast<std::uint64_t>(count);
-    if (skipped <= reader.library.bytes_in_buffer) {
-        reader.library.next_input_byte += skipped;
-        reader.library.bytes_in_buffer -= static_cast<std::size_t>(skipped);
-        return;
-    }
-    // Past what was handed over: the next fill starts further on (at the end at most).
-    const std::uint64_t beyond = skipped - reader.library.bytes_in_buffer;
-    reader.offset += std::min(beyond, reader.file->size() - std::min(reader.offset, reader.file->size()));
-    reader.library.bytes_in_buffer = 0;
-}
-
-void prepareSourceReader(SourceReader& reader, const ByteSource& file)
-{
-    reader.library.next_input_byte = nullptr;
-    reader.library.bytes_in_buffer = 0;
-    reader.library.init_source = startReading;
-    reader.library.fill_input_buffer = fillInputBuffer;
-    reader.library.skip_input_data = skipInputData;
-    reader.library.resync_to_restart = jpeg_resync_to_restart;
-    reader.library.term_source = stopReading;
-    reader.file = &file;
-}
-
-// Stands for bytes that the caller keeps for as long as they are decoded.
-class BorrowedBytes final : public ByteSource {
-public:
-    explicit BorrowedBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    std::uint64_t size() const noexcept override { return bytes_.size(); }
-    bool readAt(std::uint64_t offset, std::span<std::uint8_t> into) const noexcept override
-    {
-        if (offset > bytes_.size() || into.size() > bytes_.size() - offset)
-            return false;
-        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
-        return true;
-    }
-    std::span<const std::uint8_t> resident() const noexcept override { return bytes_; }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-};
 
 }  // namespace
 
