@@ -1,8 +1,9 @@
 // Where our code talks to the JPEG library through its public interface: one picture encoded on the
-// calling thread, and decoding (jpeg/StripeCompressor.cpp is the other place, which reaches into the
-// library's internals). Its functions never throw and never let a C++ exception near the library's C
-// frames: they report a Failure, and the caller throws it (throwFailure) once the library's objects
-// are gone.
+// calling thread (LibjpegEncoder.cpp), and decoding, row by row or whole, with CMYK taken as Adobe's
+// inverted CMYK (LibjpegDecoder.cpp, reading through LibjpegSource). StripeCompressor.cpp is the other
+// place that meets the library, reaching into its internals. These functions never throw and never let
+// a C++ exception near the library's C frames: they report a Failure, and the caller throws it
+// (throwFailure) once the library's objects are gone.
 #pragma once
 
 #include <cstddef>
