@@ -12,7 +12,7 @@ void throwFailure(const Failure& failure)
     case Failure::Kind::OutputCannotGrow:
         throw EStreamError();
     case Failure::Kind::JpegError:
-        throw EJPEG(failure.libraryCode);
+        throw EJPEG(failure.libraryCode, failure.libraryMessage.data());
     case Failure::Kind::InvalidBitmap:
         throw EInvalidGraphic::invalidBitmap();
     case Failure::Kind::ReadError:

@@ -8,6 +8,7 @@
 // gone (throwFailure, Failure.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

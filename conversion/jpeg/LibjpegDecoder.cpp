@@ -151,7 +151,8 @@ Failure JpegDecoder::step(Step which, std::uint8_t* row) noexcept
         return state_->failure;
     if (!runDecoderStep(*state_, which, row)) {
         const int code = state_->errors.messageCode;
-        state_->failure = {endsEarly(code) ? Failure::Kind::ReadError : Failure::Kind::JpegError, code};
+        state_->failure = {endsEarly(code) ? Failure::Kind::ReadError : Failure::Kind::JpegError, code,
+                           state_->errors.message};
     }
     return state_->failure;
 }
@@ -176,7 +177,8 @@ Failure JpegDecoder::finish() noexcept
     const Failure status = step(Step::Finish, nullptr);
     if (!status && state_->warnings == JpegWarnings::AreErrors &&
         state_->errors.firstWarningCode != 0)
-        state_->failure = {Failure::Kind::JpegError, state_->errors.firstWarningCode};
+        state_->failure = {Failure::Kind::JpegError, state_->errors.firstWarningCode,
+                           state_->errors.firstWarningMessage};
     return state_ ? state_->failure : status;
 }
 

@@ -81,7 +81,7 @@ Failure encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, const Jp
         return state.rowFailure;
     if (state.destination.cannotGrow)
         return {Failure::Kind::OutputCannotGrow, 0};
-    return {Failure::Kind::JpegError, state.errors.messageCode};
+    return {Failure::Kind::JpegError, state.errors.messageCode, state.errors.message};
 }
 
 }  // namespace quorvanel

@@ -160,7 +160,7 @@ Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, cons
             return {Failure::Kind::OutOfMemory, 0};
         if (state.destination.cannotGrow)
             return {Failure::Kind::OutputCannotGrow, 0};
-        return {Failure::Kind::JpegError, state.errors.messageCode};
+        return {Failure::Kind::JpegError, state.errors.messageCode, state.errors.message};
     }
     out.bitCount = state.bits.finish().bitCount;
     out.bits = state.bits.release();
