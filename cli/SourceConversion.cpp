@@ -85,8 +85,8 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         const bool direct = !toOutput && writtenDirectly(planned, options);
         TPicture holder;
         ConversionSettings settings;
+        settings.jpeg = options.jpeg;
         settings.threads = threads;
-        settings.form = options.form;
         settings.background = options.background;
         if (!fromInput && !toOutput && !direct) {
             requireExisting(planned.source);
@@ -101,7 +101,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
                 if (const int error = makeFoldersBelow(planned.outputFolder, planned.destination))
                     throw withCause(EFCreateError(planned.destination), systemReason(error));
             }
-            convertirBMPJPEG(holder, planned.source, planned.destination, options.quality, settings);
+            convertirBMPJPEG(holder, planned.source, planned.destination, settings);
             outcome.bytesWritten = sizeOf(planned.destination);
             return;
         }
@@ -111,7 +111,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             holder.LoadFromData(readWholeStream(in));
         else
             holder.LoadFromFile(planned.source);
-        TJPEGImage jpeg = encoderForPicture(holder, options.quality, settings);
+        TJPEGImage jpeg = encoderForPicture(holder, settings);
         if (toOutput) {
             OutputStream stream(out);
             jpeg.SaveToStream(stream);
