@@ -23,6 +23,9 @@ struct CommandStreams {
     bool outIsTerminal = false;  // a JPEG is not written there
     bool errIsTerminal = false;  // the progress line is drawn there
     Clock now = std::chrono::steady_clock::now;
+    // Called once the batch's sources are found and planned, before any converts: the moment when a
+    // test changes the files under a walk.
+    std::function<void()> planned = {};
 };
 
 // `arguments` excludes the program name. Returns the process's exit status.

@@ -66,21 +66,21 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             // Read before the source is: a source changed meanwhile leaves its JPEG older than it.
             if (options.preserveTime)
                 settings.modificationTime = modificationTimeOf(planned.source);
-            if (!planned.outputFolder.empty())
-                makeFoldersBelow(planned.outputFolder, planned.destination);
-            convertirBMPJPEG(holder, planned.source, planned.destination, options.quality, settings);
+            if (!planned.outputFolder.empty() && planned.destinationFile.folder)
+                makeFoldersBelow(planned.destinationFile.folder->get(), planned.destinationFile.path);
+            convertirBMPJPEG(holder, planned.sourceFile, planned.destinationFile, options.quality, settings);
             return;
         }
         if (fromInput)
             holder.LoadFromData(readWholeStream(in));
         else
-            holder.LoadFromFile(planned.source);
+            holder.LoadFromFile(planned.sourceFile);
         TJPEGImage jpeg = encoderForPicture(holder, options.quality, settings);
         if (toOutput) {
             OutputStream stream(out);
             jpeg.SaveToStream(stream);
         } else {
-            jpeg.SaveToFile(planned.destination);
+            jpeg.SaveToFile(planned.destinationFile);
         }
     });
     return outcome;

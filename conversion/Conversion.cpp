@@ -25,12 +25,12 @@ TJPEGImage encoderForPicture(TPicture& holder, int quality, const ConversionSett
     return jpeg;
 }
 
-void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
+void convertirBMPJPEG(TPicture& holder, const FileLocation& source, const FileLocation& destination, int quality,
                       const ConversionSettings& settings)
 {
     // Writing onto the source would destroy the picture being converted.
-    if (sameExistingFile(source, destination))
-        throw EInvalidOperation::sameFile(destination);
+    if (sameExistingFile(source.shown, destination.shown))
+        throw EInvalidOperation::sameFile(destination.shown);
 
     holder.LoadFromFile(source);
     encoderForPicture(holder, quality, settings).SaveToFile(destination, settings.modificationTime);

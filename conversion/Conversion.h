@@ -7,6 +7,7 @@
 
 #include "conversion/jpeg/TJPEGImage.h"
 #include "conversion/TPicture.h"
+#include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
 
@@ -28,7 +29,7 @@ struct ConversionSettings {
 // `destination` with the result. Fails, before anything is written, when both paths name the same file
 // or the picture is empty. Throws the exceptions of Exceptions.h; on failure an earlier destination file
 // is left as it was.
-void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
+void convertirBMPJPEG(TPicture& holder, const FileLocation& source, const FileLocation& destination, int quality,
                       const ConversionSettings& settings = {});
 
 // The encoder object for the holder's picture at `quality` (1..100), encoding as `settings` say, ready

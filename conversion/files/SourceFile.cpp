@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <new>
-#include <string>
 #include <utility>
 
 #include "conversion/Exceptions.h"
@@ -44,14 +43,13 @@ private:
 
 }  // namespace
 
-std::shared_ptr<const ByteSource> openSourceFile(std::string_view path)
+std::shared_ptr<const ByteSource> openSourceFile(const FileLocation& location)
 {
-    const std::string pathText(path);
     // O_NONBLOCK: a FIFO must not wait for a writer; it is refused below anyway.
-    FileDescriptor file(::open(pathText.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    FileDescriptor file = openLocation(location, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     struct stat status {};
     if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        throw EFOpenError(path);
+        throw EFOpenError(location.shown);
     try {
         return std::make_shared<const SourceFile>(std::move(file), static_cast<std::uint64_t>(status.st_size));
     } catch (const std::bad_alloc&) {

@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "conversion/ByteSource.h"
+#include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
 
 // Only regular files are opened: a folder, a FIFO or a device fails with EFOpenError like a missing
 // file, and opening never blocks. The source's size is the file's when it was opened; a read that fails,
 // or finds the file shorter than that, reports failure (the reader's EReadError). Reads are pread()
-// calls, safe from any number of threads.
-[[nodiscard]] std::shared_ptr<const ByteSource> openSourceFile(std::string_view path);
+// calls, safe from any number of threads. A location below a walked folder is opened as FileLocation says.
+[[nodiscard]] std::shared_ptr<const ByteSource> openSourceFile(const FileLocation& location);
 
 }  // namespace quorvanel

@@ -7,7 +7,8 @@
 
 namespace quorvanel::test {
 
-CommandRun runCommand(const std::vector<std::string>& arguments, const std::string& input, const Terminal& terminal)
+CommandRun runCommand(const std::vector<std::string>& arguments, const std::string& input, const Terminal& terminal,
+                      const std::function<void()>& planned)
 {
     std::istringstream in(input);
     std::ostringstream out;
@@ -15,6 +16,7 @@ CommandRun runCommand(const std::vector<std::string>& arguments, const std::stri
     CommandStreams streams{in, out, err, terminal.out, terminal.err};
     if (terminal.clock)
         streams.now = terminal.clock;
+    streams.planned = planned;
     const int status = runConvertCommand(arguments, streams);
     return {status, out.str(), err.str()};
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,9 @@ struct Terminal {
     CommandStreams::Clock clock = {};
 };
 
+// `planned` runs once the batch is planned, before anything converts.
 CommandRun runCommand(const std::vector<std::string>& arguments, const std::string& input = "",
-                      const Terminal& terminal = {});
+                      const Terminal& terminal = {}, const std::function<void()>& planned = {});
 
 // A clock for the progress line that moves `step` on every reading.
 CommandStreams::Clock steppingClock(std::chrono::milliseconds step);
