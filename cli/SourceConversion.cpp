@@ -8,6 +8,7 @@
 #include "conversion/Conversion.h"
 #include "conversion/Exceptions.h"
 #include "conversion/Messages.h"
+#include "conversion/PictureStream.h"
 #include "conversion/files/FileIdentity.h"
 #include "conversion/files/FileTimes.h"
 #include "conversion/files/FolderTree.h"
@@ -72,7 +73,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             return;
         }
         if (fromInput)
-            holder.LoadFromData(readWholeStream(in));
+            holder.LoadFromData(readPictureStream(in));
         else
             holder.LoadFromFile(planned.sourceFile);
         TJPEGImage jpeg = encoderForPicture(holder, options.quality, settings);
