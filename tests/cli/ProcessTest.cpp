@@ -247,6 +247,37 @@ INSTANTIATE_TEST_SUITE_P(Process, SignalInABatch,
                                     (paramInfo.param.replacesEarlierFiles ? "ReplacingFiles" : "MakingNewFiles");
                          });
 
+// A stopping signal that was ignored when the program started (under nohup, in a background job) stays
+// ignored: sent once the batch is under way, it changes nothing, and the whole batch converts.
+TEST(Process, SignalIgnoredAtStartStaysIgnored)
+{
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        TempDir folder;
+        const std::string first = writeBmp(folder, "00.bmp", 800, 600);
+        std::vector<std::string> arguments{"-j", "2"};
+        constexpr int count = 12;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                std::filesystem::copy_file(first, folder.file(numbered(i, "bmp")));
+            arguments.push_back(folder.file(numbered(i, "bmp")));
+        }
+        const auto converted = [&] {
+            int done = 0;
+            for (int i = 0; i < count; ++i)
+                done += std::filesystem::exists(folder.file(numbered(i, "jpg"))) ? 1 : 0;
+            return done;
+        };
+
+        RunningProgram running(program, {.arguments = arguments, .inChild = [signal] { ::signal(signal, SIG_IGN); }});
+        ASSERT_TRUE(waitFor([&] { return converted() >= 1; })) << sigabbrev_np(signal);
+        ::kill(running.pid(), signal);
+        const ProgramResult result = running.finish();
+
+        EXPECT_TRUE(result.exitedWith(0)) << sigabbrev_np(signal) << ": " << result.describe();
+        EXPECT_EQ(converted(), count) << sigabbrev_np(signal);
+    }
+}
+
 // --- Threads and other processes' files ----------------------------------------------------------
 
 // As nobody with a process limit of 1, no thread can start: the batch runs on the main thread alone.
