@@ -47,7 +47,9 @@ WorkingFolder::WorkingFolder(const TempDir& folder) : previous_(std::filesystem:
 
 WorkingFolder::~WorkingFolder()
 {
-    std::filesystem::current_path(previous_);
+    // A child that became another user may not reach the folder it started in; it ends soon anyway.
+    std::error_code unreachable;
+    std::filesystem::current_path(previous_, unreachable);
 }
 
 }  // namespace quorvanel::test

@@ -281,14 +281,18 @@ TEST(Process, SignalIgnoredAtStartStaysIgnored)
 // --- Threads and other processes' files ----------------------------------------------------------
 
 // As nobody with a process limit of 1, no thread can start: the batch runs on the main thread alone.
+// nobody runs a copy of the program in the test's folder, which it can reach wherever the build is.
 TEST(Process, ThreadsThatCannotStartMeanFewerWorkers)
 {
     TempDir folder;
     std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    if (const std::string why = test::whyOthersCannotEnter(folder.path()); !why.empty())
+        GTEST_SKIP() << "the user nobody could not run the program: " << why;
+    const std::string copy = test::copyForEveryone(program, folder.path());
     std::vector<std::string> arguments{"-j", "8"};
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp", "f.bmp"})
         arguments.push_back(writeBmp(folder, name));
-    const ProgramResult result = test::runProgram(program, {.arguments = arguments, .inChild = [] {
+    const ProgramResult result = test::runProgram(copy, {.arguments = arguments, .inChild = [] {
                                                                 if (::geteuid() == 0 && !test::becomeNobody().empty())
                                                                     ::_exit(skipExit);
                                                                 const rlimit one{1, 1};
