@@ -1,5 +1,9 @@
 #include "cli/SourceConversion.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <new>
 
 #include "cli/CommandMessages.h"
@@ -10,6 +14,7 @@
 #include "conversion/Messages.h"
 #include "conversion/PictureStream.h"
 #include "conversion/files/FileIdentity.h"
+#include "conversion/files/FileLocation.h"
 #include "conversion/files/FileTimes.h"
 #include "conversion/files/FolderTree.h"
 
@@ -21,7 +26,7 @@ std::optional<std::string> failureText(const std::function<void()>& attempt)
         attempt();
         return std::nullopt;
     } catch (const Exception& failure) {
-        return failure.what();
+        return messageWithCause(failure);
     } catch (const std::bad_alloc&) {
         return std::string(messages::outOfMemory);
     } catch (const std::exception& failure) {
@@ -43,6 +48,31 @@ bool upToDate(const PlannedSource& planned)
            !sameExistingFile(planned.source, planned.destination);
 }
 
+// -o naming an existing file that is not a regular file nor a folder (/dev/null, a FIFO, a device):
+// there is no earlier file to protect, and a rename would put a new file in the device's place, so
+// the JPEG is written to it directly. A terminal was refused before the batch.
+bool writtenDirectly(const PlannedSource& planned, const CommandOptions& options)
+{
+    struct stat status {};
+    return options.output && planned.destination == *options.output &&
+           ::stat(planned.destination.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
+// A source that cannot be found fails as one that cannot be opened, with the system's reason, before
+// its extension is looked at: "fotso.bmp" and a mistyped folder "fotso" alike.
+void requireExisting(const FileLocation& source)
+{
+    if (!openLocation(source, O_PATH).valid())
+        throw withCause(EFOpenError(source.shown), systemReason(errno));
+}
+
+// The size of the file just written, for -v.
+std::uint64_t sizeOf(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
 }  // namespace
 
 SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& options, unsigned threads,
@@ -54,12 +84,14 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
     outcome.failure = failureText([&] {
         const bool fromInput = planned.source == standardStreamName;
         const bool toOutput = planned.destination == standardStreamName;
+        const bool direct = !toOutput && writtenDirectly(planned, options);
         TPicture holder;
         ConversionSettings settings;
         settings.threads = threads;
         settings.form = options.form;
         settings.background = options.background;
-        if (!fromInput && !toOutput) {
+        if (!fromInput && !toOutput && !direct) {
+            requireExisting(planned.sourceFile);
             if (options.update && upToDate(planned)) {
                 outcome.skipped = true;
                 return;
@@ -67,11 +99,16 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             // Read before the source is: a source changed meanwhile leaves its JPEG older than it.
             if (options.preserveTime)
                 settings.modificationTime = modificationTimeOf(planned.source);
-            if (!planned.outputFolder.empty() && planned.destinationFile.folder)
-                makeFoldersBelow(planned.destinationFile.folder->get(), planned.destinationFile.path);
+            if (!planned.outputFolder.empty() && planned.destinationFile.folder) {
+                if (const int error = makeFoldersBelow(planned.destinationFile.folder->get(), planned.destinationFile.path))
+                    throw withCause(EFCreateError(planned.destination), systemReason(error));
+            }
             convertirBMPJPEG(holder, planned.sourceFile, planned.destinationFile, options.quality, settings);
+            outcome.bytesWritten = sizeOf(planned.destination);
             return;
         }
+        if (!fromInput)
+            requireExisting(planned.sourceFile);
         if (fromInput)
             holder.LoadFromData(readPictureStream(in));
         else
@@ -80,8 +117,14 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         if (toOutput) {
             OutputStream stream(out);
             jpeg.SaveToStream(stream);
+            outcome.bytesWritten = stream.written();
+        } else if (direct) {
+            DeviceOutput device(planned.destination);
+            jpeg.SaveToStream(device);
+            outcome.bytesWritten = device.written();
         } else {
             jpeg.SaveToFile(planned.destinationFile);
+            outcome.bytesWritten = sizeOf(planned.destination);
         }
     });
     return outcome;

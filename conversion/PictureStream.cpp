@@ -31,7 +31,7 @@ public:
             in_.read(reinterpret_cast<char*>(buffer_.data() + held_), static_cast<std::streamsize>(wanted));
             held_ += static_cast<std::size_t>(in_.gcount());
             if (in_.bad())
-                throw EReadError();
+                throw withCause(EReadError(), "standard input");
             ended_ = in_.eof();
         }
         return held_ >= total;

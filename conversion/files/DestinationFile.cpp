@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,23 @@ struct ExistingFile {
     gid_t group = 0;
 };
 
+// The destination cannot be made, for the system's reason `error` (none when 0).
+[[noreturn]] void cannotCreate(std::string_view destination, int error)
+{
+    if (error == 0)
+        throw EFCreateError(destination);
+    throw withCause(EFCreateError(destination), systemReason(error));
+}
+
+// The bytes did not all get to the destination: the cause names it, with the system's reason.
+[[noreturn]] void cannotWrite(std::string_view destination, int error)
+{
+    std::string cause(destination);
+    if (error != 0)
+        cause += ": " + systemReason(error);
+    throw withCause(EWriteError(), std::move(cause));
+}
+
 // Where the bytes written to a destination go: its folder, reached as FileLocation says, and the name
 // in it, or the target of the link of that name (a link is written through, as the user made it).
 struct Target {
@@ -34,13 +52,13 @@ Target targetOf(const FileLocation& destination)
 {
     FileDescriptor folder = openContainingFolder(destination);
     if (!folder.valid())
-        throw EFCreateError(destination.shown);
+        cannotCreate(destination.shown, errno);
     std::string target = followedLinksAt(folder.get(), nameOf(destination.path));
     if (target.find('/') == std::string::npos)
         return {std::move(folder), std::move(target)};
     FileDescriptor targetFolder(::openat(folder.get(), folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!targetFolder.valid())
-        throw EFCreateError(destination.shown);
+        cannotCreate(destination.shown, errno);
     return {std::move(targetFolder), nameOf(target)};
 }
 
@@ -51,8 +69,12 @@ ExistingFile checkReplaceable(const Target& target, std::string_view destination
     struct stat status {};
     if (::fstatat(target.folder.get(), target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
-    if (!S_ISREG(status.st_mode) || ::faccessat(target.folder.get(), target.name.c_str(), W_OK, 0) != 0)
-        throw EFCreateError(destination);
+    if (S_ISDIR(status.st_mode))
+        cannotCreate(destination, EISDIR);
+    if (!S_ISREG(status.st_mode))
+        throw withCause(EFCreateError(destination), "not a regular file");
+    if (::faccessat(target.folder.get(), target.name.c_str(), W_OK, 0) != 0)
+        cannotCreate(destination, errno);
     return {true, static_cast<mode_t>(status.st_mode & 07777), status.st_uid, status.st_gid};
 }
 
@@ -91,7 +113,7 @@ void replaceFileContents(const FileLocation& destinationFile, const std::functio
     if (!temporary->created())
         temporary.emplace(folder.get(), TemporaryFile::Naming::Named);
     if (!temporary->created())
-        throw EFCreateError(destination);
+        cannotCreate(destination, errno);
 
     FileSink sink(*temporary);
     try {
@@ -99,35 +121,35 @@ void replaceFileContents(const FileLocation& destinationFile, const std::functio
     } catch (const Exception&) {
         // The writer stopped because the sink gave no more room: the file, not the writer, failed.
         if (sink.failed())
-            throw EWriteError();
+            cannotWrite(destination, sink.error());
         throw;
     }
     if (!sink.flush())
-        throw EWriteError();
+        cannotWrite(destination, sink.error());
     if (modificationTime && !temporary->setModificationTime(*modificationTime))
-        throw EFCreateError(destination);
+        cannotCreate(destination, errno);
 
     if (existing.exists) {
         // The umask cut the new file's mode; a replaced file keeps its own, and its owner. Its data must
         // be on the disk before the rename, or a power cut could leave an empty file in its place.
         if (!keepOwnerAndMode(*temporary, existing))
-            throw EFCreateError(destination);
+            cannotCreate(destination, errno);
         if (!temporary->syncData())
-            throw EWriteError();
+            cannotWrite(destination, errno);
     } else {
         // Nothing to replace: the finished file takes the name at once.
         const auto publication = temporary->publishAs(target.name);
         if (publication == TemporaryFile::Publication::Published)
             return;
         if (publication == TemporaryFile::Publication::WriteFailed)
-            throw EWriteError();
+            cannotWrite(destination, errno);
     }
     if (!temporary->giveTemporaryName())
-        throw EFCreateError(destination);
+        cannotCreate(destination, errno);
     if (!temporary->close())
-        throw EWriteError();
+        cannotWrite(destination, errno);
     if (!temporary->renameTo(target.name))
-        throw EFCreateError(destination);
+        cannotCreate(destination, errno);
     if (existing.exists)
         syncFolder(folder.get());
 }
@@ -137,9 +159,9 @@ void replaceFileContents(const FileLocation& destination, std::span<const std::u
 {
     replaceFileContents(
         destination,
-        [bytes](ByteSink& file) {
+        [bytes, &destination](ByteSink& file) {
             if (!file.write(bytes))
-                throw EWriteError();
+                cannotWrite(destination.shown, 0);
         },
         modificationTime);
 }

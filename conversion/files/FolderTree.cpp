@@ -231,19 +231,23 @@ std::string pathBelow(std::string_view folder, std::string_view below)
     return path;
 }
 
-void makeFoldersBelow(int root, std::string_view below)
+int makeFoldersBelow(int root, std::string_view below)
 {
     FileDescriptor current(::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    for (auto slash = below.find('/'); current.valid() && slash != std::string_view::npos;
-         slash = below.find('/')) {
+    if (!current.valid())
+        return errno;
+    for (auto slash = below.find('/'); slash != std::string_view::npos; slash = below.find('/')) {
         const std::string name(below.substr(0, slash));
         below.remove_prefix(slash + 1);
         if (name.empty() || name == ".")
             continue;
         if (::mkdirat(current.get(), name.c_str(), 0777) != 0 && errno != EEXIST)
-            return;
+            return errno;
         current = FileDescriptor(::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!current.valid())
+            return errno;
     }
+    return 0;
 }
 
 }  // namespace quorvanel

@@ -42,8 +42,9 @@ struct WalkedFolder {
 
 // Makes the missing folders between the open folder `root` and the file at `below` inside it:
 // "2019/03/casa.jpg" makes "2019" and "2019/03", each beneath the one before and through no link.
-// Folders that exist are fine (another worker may have made them); it stops quietly at the first that
-// cannot be made or entered, for the file's writing to report.
-void makeFoldersBelow(int root, std::string_view below);
+// Folders that exist are fine (another worker may have made them); it stops at the first that cannot
+// be made or entered and returns the system's reason (errno), for the file's writing to report; 0 when
+// all are there.
+int makeFoldersBelow(int root, std::string_view below);
 
 }  // namespace quorvanel

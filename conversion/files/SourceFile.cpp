@@ -48,8 +48,12 @@ std::shared_ptr<const ByteSource> openSourceFile(const FileLocation& location)
     // O_NONBLOCK: a FIFO must not wait for a writer; it is refused below anyway.
     FileDescriptor file = openLocation(location, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     struct stat status {};
-    if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        throw EFOpenError(location.shown);
+    if (!file.valid() || ::fstat(file.get(), &status) != 0)
+        throw withCause(EFOpenError(location.shown), systemReason(errno));
+    if (S_ISDIR(status.st_mode))
+        throw withCause(EFOpenError(location.shown), systemReason(EISDIR));
+    if (!S_ISREG(status.st_mode))
+        throw withCause(EFOpenError(location.shown), "not a regular file");
     try {
         return std::make_shared<const SourceFile>(std::move(file), static_cast<std::uint64_t>(status.st_size));
     } catch (const std::bad_alloc&) {

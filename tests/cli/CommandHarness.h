@@ -25,6 +25,7 @@ struct Terminal {
     bool out = false;
     bool err = false;
     CommandStreams::Clock clock = {};
+    std::function<std::size_t()> columns = {};  // unknown when empty
 };
 
 // `planned` runs once the batch is planned, before anything converts.

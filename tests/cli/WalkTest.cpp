@@ -183,14 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
     Walk, SwappedForALink,
     testing::Values(
         SwapCase{"SourceFolder", {"-r", "tree"}, "tree/sub", "../outside",
-                 "quorvanel-convert: tree/sub/x.bmp: Cannot open file tree/sub/x.bmp.\n"},
+                 "quorvanel-convert: tree/sub/x.bmp: Cannot open file tree/sub/x.bmp (Too many levels of symbolic links)\n"},
         // The folder named on the command line was opened once, for the walk: the run goes on in it.
         SwapCase{"NamedFolder", {"-r", "tree"}, "tree", "outside", ""},
         SwapCase{"OutputSubfolder", {"-r", "-d", "out", "tree"}, "out/sub", "../outside",
-                 "quorvanel-convert: tree/sub/x.bmp: Cannot create file out/sub/x.jpg.\n"},
+                 "quorvanel-convert: tree/sub/x.bmp: Cannot create file out/sub/x.jpg (Not a directory)\n"},
         // A file that was regular when walked is not followed once it is a link.
         SwapCase{"SourceFile", {"-r", "tree"}, "tree/sub/x.bmp", "../../outside/x.bmp",
-                 "quorvanel-convert: tree/sub/x.bmp: Cannot open file tree/sub/x.bmp.\n"}),
+                 "quorvanel-convert: tree/sub/x.bmp: Cannot open file tree/sub/x.bmp (Too many levels of symbolic links)\n"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
