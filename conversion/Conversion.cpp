@@ -21,6 +21,7 @@ TJPEGImage encoderForPicture(TPicture& holder, int quality, const ConversionSett
     jpeg.SetThreads(settings.threads);
     jpeg.SetGrayscale(settings.form.grayscale);
     jpeg.SetProgressiveEncoding(settings.form.progressive);
+    jpeg.SetProgress(settings.progress);
     jpeg.Assign(bitmap);
     return jpeg;
 }
@@ -32,7 +33,8 @@ void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_vie
     if (sameExistingFile(source, destination))
         throw EInvalidOperation::sameFile(destination);
 
-    holder.LoadFromFile(source);
+    throwIfStopped(settings.progress);
+    holder.LoadFromFile(source, settings.progress);
     encoderForPicture(holder, quality, settings).SaveToFile(destination, settings.modificationTime);
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "conversion/ConversionProgress.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "conversion/TPicture.h"
 
@@ -22,12 +23,14 @@ struct ConversionSettings {
     JpegForm form;
     Colour background = white;                 // what transparent pixels are flattened onto
     std::optional<timespec> modificationTime;  // given to the destination when set
+    ConversionProgress* progress = nullptr;    // counts the work and carries a stop, when set
 };
 
 // Loads `source` into `holder`, encodes its bitmap at `quality` (1..100) as `settings` say and replaces
 // `destination` with the result. Fails, before anything is written, when both paths name the same file
 // or the picture is empty. Throws the exceptions of Exceptions.h; on failure an earlier destination file
-// is left as it was.
+// is left as it was. A stop asked for through settings.progress ends it between rows with
+// ConversionStopped, leaving the destination as a failure does.
 void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
                       const ConversionSettings& settings = {});
 

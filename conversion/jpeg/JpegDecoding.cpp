@@ -23,12 +23,14 @@ void throwCodecFailure(const CodecStatus& status)
     throw EJPEG(status.messageCode);
 }
 
-TBitmap decodeJpegBitmap(std::span<const std::uint8_t> stream)
+TBitmap decodeJpegBitmap(std::span<const std::uint8_t> stream, ConversionProgress* progress)
 {
     DecodedPicture decoded;
-    const CodecStatus status = decodeJpeg(stream, decoded);
-    if (status.kind != CodecStatus::Kind::Ok)
+    const CodecStatus status = decodeJpeg(stream, decoded, JpegWarnings::Tolerated, progress);
+    if (status.kind != CodecStatus::Kind::Ok) {
+        throwIfStopped(progress);
         throwCodecFailure(status);
+    }
 
     BitmapLayout layout;
     layout.width = decoded.width;

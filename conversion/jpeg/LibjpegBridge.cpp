@@ -368,7 +368,8 @@ std::uint32_t JpegDecoder::nextRow() const noexcept
     return state_ ? state_->decompressor.output_scanline : 0;
 }
 
-CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, JpegWarnings warnings) noexcept
+CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, JpegWarnings warnings,
+                       ConversionProgress* progress) noexcept
 {
     const BorrowedBytes bytes(file);
     JpegDecoder decoder(bytes, warnings);
@@ -383,9 +384,13 @@ CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, 
     if (out.bgr.data() == nullptr)
         return {CodecStatus::Kind::OutOfMemory, 0};
     for (std::uint32_t y = 0; y < decoder.height(); ++y) {
+        if (progress && progress->stopRequested())
+            return {CodecStatus::Kind::DataEndsEarly, 0};
         if (const CodecStatus status = decoder.readRow(out.bgr.data() + rowBytes * y);
             status.kind != CodecStatus::Kind::Ok)
             return status;
+        if (progress)
+            progress->countRows();
     }
     return decoder.finish();
 }

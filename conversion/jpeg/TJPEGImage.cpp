@@ -12,6 +12,16 @@
 #include "conversion/jpeg/StripeEncoder.h"
 
 namespace quorvanel {
+namespace {
+
+// Rows that stopped coming because a stop was asked for end the encoding as stopped, not failed.
+[[noreturn]] void throwEncodingFailure(const CodecStatus& status, const ConversionProgress* progress)
+{
+    throwIfStopped(progress);
+    throwCodecFailure(status);
+}
+
+}  // namespace
 
 void TJPEGImage::discardEncoded()
 {
@@ -68,11 +78,13 @@ void TJPEGImage::Compress()
     width_ = bitmap_->Width();
     height_ = bitmap_->Height();
 
-    const BitmapScanlines picture(*bitmap_);
+    const BitmapScanlines picture(*bitmap_, progress_);
+    if (progress_)
+        progress_->expectRows(height_);
     ByteBuffer encoded;
     const CodecStatus status = encodeJpegInStripes(picture, settings(), {.threads = threads_}, encoded);
     if (status.kind != CodecStatus::Kind::Ok)
-        throwCodecFailure(status);
+        throwEncodingFailure(status, progress_);
     encoded_ = std::move(encoded);
     encodedValid_ = true;
 }
@@ -93,13 +105,15 @@ void TJPEGImage::SaveToFile(std::string_view path, const std::optional<timespec>
     // Encoded straight into the file as the bytes are made; they are not kept.
     width_ = bitmap_->Width();
     height_ = bitmap_->Height();
-    const BitmapScanlines picture(*bitmap_);
+    const BitmapScanlines picture(*bitmap_, progress_);
+    if (progress_)
+        progress_->expectRows(height_);
     replaceFileContents(
         path,
         [&](ByteSink& file) {
             const CodecStatus status = encodeJpegInStripes(picture, settings(), {.threads = threads_}, file);
             if (status.kind != CodecStatus::Kind::Ok)
-                throwCodecFailure(status);
+                throwEncodingFailure(status, progress_);
         },
         modificationTime);
 }

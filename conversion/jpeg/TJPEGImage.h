@@ -13,6 +13,7 @@
 
 #include "conversion/ByteBuffer.h"
 #include "conversion/ByteSource.h"
+#include "conversion/ConversionProgress.h"
 #include "conversion/TBitmap.h"
 #include "conversion/TGraphic.h"
 #include "conversion/jpeg/TStream.h"
@@ -41,6 +42,10 @@ public:
     // same for any number.
     [[nodiscard]] unsigned Threads() const { return threads_; }
     void SetThreads(unsigned threads) { threads_ = threads; }
+
+    // Where encoding counts the rows it reads, and ends with ConversionStopped once a stop is asked for
+    // (nothing written then); null, as at creation, for none. It must outlive the encoding.
+    void SetProgress(ConversionProgress* progress) { progress_ = progress; }
 
     // Discards any encoded data and takes its own copy of `bitmap`.
     void Assign(const TBitmap& bitmap);
@@ -78,6 +83,7 @@ private:
     bool grayscale_ = false;
     bool progressive_ = false;
     unsigned threads_ = 1;
+    ConversionProgress* progress_ = nullptr;
     std::optional<TBitmap> bitmap_;
     ByteBuffer encoded_;
     bool encodedValid_ = false;
