@@ -13,9 +13,26 @@ BatchReport::BatchReport(std::ostream& err, const std::vector<std::string>& sour
         progress_.emplace(err, sources.size(), std::move(*progress));
 }
 
+void BatchReport::started(std::size_t index, const ConversionProgress& progress)
+{
+    const std::lock_guard guard(lock_);
+    underWay_[index] = &progress;
+}
+
+void BatchReport::refresh()
+{
+    const std::lock_guard guard(lock_);
+    double underWay = 0;
+    for (const auto& [index, progress] : underWay_)
+        underWay += progress->fraction();
+    if (progress_)
+        progress_->update(finishedCount_, skippedCount_, underWay);
+}
+
 void BatchReport::finished(std::size_t index, SourceOutcome outcome)
 {
     const std::lock_guard guard(lock_);
+    underWay_.erase(index);
     failures_[index] = std::move(outcome.failure);
     done_[index] = true;
     ++finishedCount_;

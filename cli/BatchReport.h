@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -21,8 +22,12 @@ public:
     // folder's place); `progress` draws the status line on `err`.
     BatchReport(std::ostream& err, const std::vector<std::string>& sources, std::optional<ProgressLine::Clock> progress);
 
+    // Source `index` is under way, its work counted in `progress` until it finishes.
+    void started(std::size_t index, const ConversionProgress& progress);
     // Source `index` finished so.
     void finished(std::size_t index, SourceOutcome outcome);
+    // Redraws the progress line with the pictures under way.
+    void refresh();
 
     // Clears the progress line; returns whether every source converted.
     [[nodiscard]] bool end();
@@ -38,6 +43,7 @@ private:
     std::size_t reported_ = 0;  // every source before this one has been reported
     bool allConverted_ = true;
     std::optional<ProgressLine> progress_;
+    std::map<std::size_t, const ConversionProgress*> underWay_;
 };
 
 }  // namespace quorvanel

@@ -67,9 +67,11 @@ inline constexpr std::string_view sourceIsEarlierDestination = "Source is the de
 // What a conversion threw when it was none of our failures and carried no text.
 inline constexpr std::string_view unknownFailure = "Unknown error";
 
-// The progress line: sources done of the total, then how many of them were skipped (when any), then
-// the speed and the time left (once a picture was converted).
+// The progress line: sources done of the total, then the share of the batch done (while pictures are
+// under way), how many were skipped (when any), then the speed and the time left (once a picture was
+// converted or is under way).
 inline constexpr std::string_view progressDone = "%s/%s converted";
+inline constexpr std::string_view progressShare = " (%s%)";
 inline constexpr std::string_view progressSkipped = ", %s skipped";
 inline constexpr std::string_view progressSpeed = ", %s pictures/s, %s left";
 

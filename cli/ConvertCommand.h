@@ -23,6 +23,9 @@ struct CommandStreams {
     bool outIsTerminal = false;  // a JPEG is not written there
     bool errIsTerminal = false;  // the progress line is drawn there
     Clock now = std::chrono::steady_clock::now;
+    // How often the progress line is brought up to date with the pictures under way; zero: only as
+    // sources finish.
+    std::chrono::milliseconds progressTick{0};
 };
 
 // `arguments` excludes the program name. Returns the process's exit status.

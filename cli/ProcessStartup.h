@@ -6,9 +6,14 @@
 //   there, a help text or a JPEG, is counted as written.
 // - SIGPIPE is ignored: an output nobody reads any more is a write error, not the end of the batch.
 // - SIGINT, SIGTERM and SIGHUP (unless the process started with them ignored) stop the batch: no
-//   further source starts, every temporary file in flight is removed, nothing more is printed, and
-//   the process ends by the same signal, so its parent sees why (a shell reports 128 + the number).
+//   further source starts, the pictures under way stop between two rows (their conversions see the
+//   stop through stopSignalled()), every temporary file in flight is removed, nothing more is printed,
+//   and the process ends by the same signal, so its parent sees why (a shell reports 128 + the number).
+//   Should the work not have ended a second after the signal (a read that blocks), or should a second
+//   stopping signal come, the temporary files are removed and the process ends at once.
 #pragma once
+
+#include <atomic>
 
 #include "cli/ConvertCommand.h"
 
@@ -18,6 +23,12 @@ void prepareProcess();
 
 // Whether a stopping signal has come; the batch starts no further source then.
 [[nodiscard]] bool stopRequested() noexcept;
+// The same as the flag that conversions watch, set by the signal handler.
+[[nodiscard]] const std::atomic<bool>& stopSignalled() noexcept;
+
+// After the work: when a stopping signal came, removes the temporary files in flight and ends the
+// process by that signal. Returns otherwise.
+void endIfSignalled();
 
 // The process's own standard streams, with whether standard output and error are terminals.
 [[nodiscard]] CommandStreams standardStreams();

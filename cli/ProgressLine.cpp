@@ -39,19 +39,23 @@ ProgressLine::ProgressLine(std::ostream& err, std::size_t total, Clock now)
     draw(formatMessage(commandMessages::progressDone, {"0", std::to_string(total_)}));
 }
 
-void ProgressLine::update(std::size_t done, std::size_t skipped)
+void ProgressLine::update(std::size_t done, std::size_t skipped, double underWay)
 {
     const auto now = now_();
     if (done >= total_ || now - lastDrawn_ < redrawInterval)
         return;
     namespace text = commandMessages;
     std::string status = formatMessage(text::progressDone, {std::to_string(done), std::to_string(total_)});
+    if (underWay > 0) {
+        const double share = (static_cast<double>(done) + underWay) / static_cast<double>(total_);
+        status += formatMessage(text::progressShare, {std::to_string(std::lround(100 * share))});
+    }
     if (skipped > 0)
         status += formatMessage(text::progressSkipped, {std::to_string(skipped)});
-    if (done > skipped) {
+    if (static_cast<double>(done - skipped) + underWay > 0) {
         const double elapsed = std::chrono::duration<double>(now - start_).count();
-        const double perSecond = static_cast<double>(done - skipped) / elapsed;
-        const double left = static_cast<double>(total_ - done) / perSecond;
+        const double perSecond = (static_cast<double>(done - skipped) + underWay) / elapsed;
+        const double left = (static_cast<double>(total_ - done) - underWay) / perSecond;
         status += formatMessage(text::progressSpeed, {oneDecimal(perSecond), clockTime(left)});
     }
     draw(status);

@@ -21,9 +21,10 @@ public:
     // Draws "0/total converted" at once.
     ProgressLine(std::ostream& err, std::size_t total, Clock now);
 
-    // `done` of the total have finished, `skipped` of them skipped; redraws unless the last drawing is
-    // under 100 ms old, or all are done (the line is about to go).
-    void update(std::size_t done, std::size_t skipped);
+    // `done` of the total have finished, `skipped` of them skipped, and the pictures under way add up to
+    // `underWay` pictures more; redraws unless the last drawing is under 100 ms old, or all are done (the
+    // line is about to go). Work under way shows as the share of the whole batch done, "(37%)".
+    void update(std::size_t done, std::size_t skipped, double underWay = 0);
 
     // Prints a whole line where the status line was; the status line comes back with the next drawing.
     void printAbove(const std::string& line);

@@ -45,7 +45,7 @@ bool upToDate(const PlannedSource& planned)
 }  // namespace
 
 SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& options, unsigned threads,
-                            std::istream& in, std::ostream& out)
+                            std::istream& in, std::ostream& out, ConversionProgress* progress)
 {
     if (planned.refusal)
         return {.failure = planned.refusal};
@@ -58,6 +58,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         settings.threads = threads;
         settings.form = options.form;
         settings.background = options.background;
+        settings.progress = progress;
         if (!fromInput && !toOutput) {
             if (options.update && upToDate(planned)) {
                 outcome.skipped = true;
@@ -72,9 +73,9 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             return;
         }
         if (fromInput)
-            holder.LoadFromData(readWholeStream(in));
+            holder.LoadFromData(readWholeStream(in), progress);
         else
-            holder.LoadFromFile(planned.source);
+            holder.LoadFromFile(planned.source, progress);
         TJPEGImage jpeg = encoderForPicture(holder, options.quality, settings);
         if (toOutput) {
             OutputStream stream(out);

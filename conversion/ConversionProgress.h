@@ -23,13 +23,17 @@ public:
 
 class ConversionProgress {
 public:
-    ConversionProgress() = default;
+    // A stop is also asked for whenever `alsoStop` (a whole batch's, set by a signal handler) is set.
+    explicit ConversionProgress(const std::atomic<bool>* alsoStop = nullptr) : alsoStop_(alsoStop) {}
     ConversionProgress(const ConversionProgress&) = delete;
     ConversionProgress& operator=(const ConversionProgress&) = delete;
 
     // From any thread, and from a signal handler: the conversion ends at its next row.
     void requestStop() noexcept { stop_.store(true, std::memory_order_relaxed); }
-    [[nodiscard]] bool stopRequested() const noexcept { return stop_.load(std::memory_order_relaxed); }
+    [[nodiscard]] bool stopRequested() const noexcept
+    {
+        return stop_.load(std::memory_order_relaxed) || (alsoStop_ && alsoStop_->load(std::memory_order_relaxed));
+    }
 
     // Rows done and rows the work is known to have so far; the total grows as the work learns its size.
     [[nodiscard]] std::uint64_t rowsDone() const noexcept { return done_.load(std::memory_order_relaxed); }
@@ -48,6 +52,7 @@ public:
 
 private:
     std::atomic<bool> stop_{false};
+    const std::atomic<bool>* alsoStop_;
     std::atomic<std::uint64_t> done_{0};
     std::atomic<std::uint64_t> expected_{0};
 };

@@ -24,6 +24,7 @@ struct Terminal {
     bool out = false;
     bool err = false;
     CommandStreams::Clock clock = {};
+    std::chrono::milliseconds progressTick{0};
 };
 
 CommandRun runCommand(const std::vector<std::string>& arguments, const std::string& input = "",
