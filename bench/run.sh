@@ -160,7 +160,8 @@ if [ -f "$pictures/huge24.bmp" ]; then
   # timer on the window's thread, and the window's time in the "ours" column against the command
   # line's in the "cjpeg" column. One run each.
   if [ -x build/bench/quorvanel_window_pause ]; then
-    QT_QPA_PLATFORM=offscreen build/bench/quorvanel_window_pause "$pictures/huge24.bmp" "$ours" >"$out/window.txt" 2>/dev/null
+    QT_QPA_PLATFORM=offscreen build/bench/quorvanel_window_pause "$pictures/huge24.bmp" "$ours" \
+      >"$out/window.txt" 2>/dev/null
     pause=$(awk '/^window:/ { print $8 }' "$out/window.txt")
     window_time=$(awk '/^window:/ { print $11 }' "$out/window.txt")
     command_time=$(awk '/^command line:/ { print $4 }' "$out/window.txt")

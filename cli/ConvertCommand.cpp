@@ -94,7 +94,8 @@ bool convertAll(const std::vector<PlannedSource>& plan, const CommandOptions& op
                 // A stopping signal also stops the picture under way, between two of its rows.
                 ConversionProgress progress(&stopSignalled());
                 report.started(i, progress);
-                report.finished(i, convertSource(plan[i], options, threadsPerSource, streams.in, streams.out, &progress));
+                report.finished(
+                    i, convertSource(plan[i], options, threadsPerSource, streams.in, streams.out, &progress));
             }
         });
     }

@@ -16,7 +16,8 @@ namespace quorvanel {
 // stream whose picture is not the size the headers give), EJPEG, EOutOfMemory. A picture decoded into a
 // raster now counts its decoding in `progress` (ConversionStopped when a stop is asked for meanwhile),
 // and expects the encoder's reading of the same rows after it.
-[[nodiscard]] TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming framing = FileFraming::FileHeader,
+[[nodiscard]] TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file,
+                                     FileFraming framing = FileFraming::FileHeader,
                                      ConversionProgress* progress = nullptr);
 
 }  // namespace quorvanel

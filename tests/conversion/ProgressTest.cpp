@@ -42,9 +42,29 @@ Bytes rle8Picture()
 {
     Bytes data;
     for (std::uint32_t y = 0; y < height; ++y)
-        data.insert(data.end(), {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(y % 2), 0, 0});  // run, end of line
+        // A run of the whole row, then the end of the line.
+        data.insert(data.end(), {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(y % 2), 0, 0});
     data.insert(data.end(), {0, 1});  // end of bitmap
-    return BmpBuilder().size(width, height).bits(8).compression(BmpBuilder::BI_RLE8).palette({0x102030, 0xF0E0D0}).pixels(data).build();
+    return BmpBuilder().size(width, height).bits(8).compression(BmpBuilder::BI_RLE8).palette({0x102030, 0xF0E0D0})
+        .pixels(data)
+        .build();
+}
+
+// Every row one white run of 64 pixels: the make-up code for 64 (11011), then the terminating code for
+// 0 (00110101), most significant bit first.
+Bytes huffman1DPicture()
+{
+    static_assert(width == 64);
+    std::string bits;
+    for (std::uint32_t y = 0; y < height; ++y)
+        bits += "1101100110101";
+    Bytes data((bits.size() + 7) / 8, 0);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        data[i / 8] |= static_cast<std::uint8_t>((bits[i] - '0') << (7 - i % 8));
+    return BmpBuilder().headerSize(64).size(width, height).bits(1).compression(BmpBuilder::BCA_HUFFMAN1D)
+        .palette({0xFFFFFF, 0})
+        .pixels(data)
+        .build();
 }
 
 Bytes jpegOf(const Bytes& bmp)
@@ -58,7 +78,8 @@ Bytes jpegOf(const Bytes& bmp)
 
 Bytes embeddedJpegPicture()
 {
-    return BmpBuilder().size(width, height).bits(0).compression(BmpBuilder::BI_JPEG).pixels(jpegOf(storedPicture())).build();
+    return BmpBuilder().size(width, height).bits(0).compression(BmpBuilder::BI_JPEG).pixels(jpegOf(storedPicture()))
+        .build();
 }
 
 // A source that is not held in memory (so stored rows are read from it in chunks as the encoder asks for
@@ -104,6 +125,7 @@ const std::vector<Form>& forms()
         {"StoredRowsOnOneThread", storedPicture, 54, 1, false},
         {"StoredRowsInStripes", storedPicture, 54, 2, false},
         {"Rle8", rle8Picture, 54, 1, true},
+        {"Huffman1D", huffman1DPicture, 54, 1, true},
         {"EmbeddedJpeg", embeddedJpegPicture, 54, 1, true},
         // A JPEG source reads its header at once; its rows are decoded as the encoder reads them.
         {"JpegSource", [] { return jpegOf(storedPicture()); }, 0, 2, false},

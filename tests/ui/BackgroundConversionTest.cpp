@@ -110,7 +110,8 @@ void BackgroundConversionTest::init()
     folder = std::make_unique<QTemporaryDir>();
     source = folder->filePath("picture.bmp");
     destination = folder->filePath("picture.jpg");
-    const auto bmp = quorvanel::BmpBuilder().size(2, 2).bits(24).rows({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}).build();
+    const auto bmp =
+        quorvanel::BmpBuilder().size(2, 2).bits(24).rows({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}).build();
     QFile file(source);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(reinterpret_cast<const char*>(bmp.data()), qint64(bmp.size()));
