@@ -58,6 +58,8 @@ BackgroundConversion::~BackgroundConversion() = default;
 
 void BackgroundConversion::run(const std::function<void(ConversionProgress&)>& work)
 {
+    if (running())
+        return;
     ConversionProgress progress;
     progress_ = &progress;
     closeAsked_ = false;

@@ -31,7 +31,8 @@ public:
     ~BackgroundConversion() override;
 
     // Runs `work` on a worker thread with a fresh progress, and returns when it has ended; throws what it
-    // threw (ConversionStopped after a stop). Not reentrant: input that could start another is ignored.
+    // threw (ConversionStopped after a stop). While one runs, another call (from assistive technology,
+    // which presses buttons without input events) does nothing.
     void run(const std::function<void(ConversionProgress&)>& work);
 
     [[nodiscard]] bool running() const { return progress_ != nullptr; }

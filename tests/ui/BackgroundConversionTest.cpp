@@ -1,6 +1,6 @@
 // The window while it converts: the work runs on a worker thread held back by the test (a conversion
 // that waits until it is let go or stopped, then converts), so the test acts while it runs. More clicks
-// made during the work convert nothing more; Esc and closing the window stop it, leaving an earlier
+// (and presses without input events) made during the work convert nothing more; Esc and closing the window stop it, leaving an earlier
 // destination as it was and no error box; the progress bar takes the link's place while a long work
 // runs, and goes when it ends.
 #include <QApplication>
@@ -137,6 +137,7 @@ void BackgroundConversionTest::clicksDuringTheWorkConvertOnce()
         busyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         QTest::mouseClick(window->bConvertir, Qt::LeftButton);
         QTest::keyClick(window.get(), Qt::Key_C, Qt::AltModifier);
+        window->bConvertirClick();  // as assistive technology presses a button, without input events
         window->released = true;
     });
     QTest::mouseClick(window->bConvertir, Qt::LeftButton);
