@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -246,6 +247,36 @@ INSTANTIATE_TEST_SUITE_P(Process, SignalInABatch,
                              return std::string(sigabbrev_np(paramInfo.param.signal)) +
                                     (paramInfo.param.replacesEarlierFiles ? "ReplacingFiles" : "MakingNewFiles");
                          });
+
+// Whether process `pid` catches `signal` (its handler is installed), from /proc.
+bool catches(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigCgt:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    }
+    return false;
+}
+
+// A stopping signal that comes while the program waits for standard input, which is never closed,
+// still ends it by that signal: a stop that waits for the work to end must not wait for the input.
+TEST(Process, SignalEndsTheProgramWhileAReadBlocks)
+{
+    TempDir folder;
+    RunningProgram running(program, {.arguments = {"-", "-o", folder.file("out.jpg")}});  // input not yet closed
+    ASSERT_TRUE(waitFor([&] { return catches(running.pid(), SIGTERM); }));
+    ::kill(running.pid(), SIGTERM);
+    siginfo_t ended{};
+    const auto exited = [&] {
+        return ::waitid(P_PID, static_cast<id_t>(running.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               ended.si_pid == running.pid();
+    };
+    EXPECT_TRUE(waitFor(exited, std::chrono::seconds(10)));  // not reaped: finish() does that
+    const ProgramResult result = running.finish();
+    EXPECT_TRUE(result.killedBy(SIGTERM)) << result.describe();
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{});
+}
 
 // --- Threads and other processes' files ----------------------------------------------------------
 
