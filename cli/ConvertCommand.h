@@ -23,6 +23,7 @@ struct CommandStreams {
     bool outIsTerminal = false;  // a JPEG is not written there
     bool errIsTerminal = false;  // the progress line is drawn there
     Clock now = std::chrono::steady_clock::now;
+    std::function<std::size_t()> errColumns = [] { return std::size_t{0}; };  // the terminal's width, 0 unknown
     // How often the progress line is brought up to date with the pictures under way; zero: only as
     // sources finish.
     std::chrono::milliseconds progressTick{0};

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +23,33 @@ static_assert(std::atomic<int>::is_always_lock_free, "read and written by a sign
 
 // How long the work has to stop between rows before the process ends without waiting for it.
 constexpr unsigned stopGraceSeconds = 1;
+
+// The terminal's width is read at the first drawing and again after each SIGWINCH.
+std::atomic<bool> resized{true};
+std::atomic<std::size_t> errColumns{0};
+
+extern "C" void noteResize(int)
+{
+    resized = true;
+}
+
+std::size_t terminalColumns()
+{
+    if (resized.exchange(false)) {
+        winsize size {};
+        errColumns = ::ioctl(2, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    }
+    return errColumns;
+}
+
+void watchTerminalSize()
+{
+    struct sigaction resize {};
+    resize.sa_handler = noteResize;
+    resize.sa_flags = SA_RESTART;
+    sigemptyset(&resize.sa_mask);
+    ::sigaction(SIGWINCH, &resize, nullptr);
+}
 
 void fillClosedStandardDescriptors()
 {
@@ -97,6 +125,7 @@ void prepareProcess()
     fillClosedStandardDescriptors();
     ::signal(SIGPIPE, SIG_IGN);
     installStopHandlers();
+    watchTerminalSize();
 }
 
 bool stopRequested() noexcept
@@ -117,8 +146,10 @@ void endIfSignalled()
 
 CommandStreams standardStreams()
 {
-    return {std::cin, std::cout, std::cerr, ::isatty(1) == 1, ::isatty(2) == 1, std::chrono::steady_clock::now,
-            std::chrono::milliseconds(100)};
+    CommandStreams streams{std::cin, std::cout, std::cerr, ::isatty(1) == 1, ::isatty(2) == 1};
+    streams.errColumns = terminalColumns;
+    streams.progressTick = std::chrono::milliseconds(100);
+    return streams;
 }
 
 }  // namespace quorvanel

@@ -5,6 +5,7 @@
 //   reading only: writing to them fails as it would on a closed descriptor, so that nothing written
 //   there, a help text or a JPEG, is counted as written.
 // - SIGPIPE is ignored: an output nobody reads any more is a write error, not the end of the batch.
+// - SIGWINCH has the terminal's width read again, so that the progress line fits it.
 // - SIGINT, SIGTERM and SIGHUP (unless the process started with them ignored) stop the batch: no
 //   further source starts, the pictures under way stop between two rows (their conversions see the
 //   stop through stopSignalled()), every temporary file in flight is removed, nothing more is printed,
@@ -30,7 +31,8 @@ void prepareProcess();
 // process by that signal. Returns otherwise.
 void endIfSignalled();
 
-// The process's own standard streams, with whether standard output and error are terminals.
+// The process's own standard streams, with whether standard output and error are terminals and the
+// width of standard error's.
 [[nodiscard]] CommandStreams standardStreams();
 
 }  // namespace quorvanel

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Terminal {
     bool out = false;
     bool err = false;
     CommandStreams::Clock clock = {};
+    std::function<std::size_t()> columns = {};  // unknown when empty
     std::chrono::milliseconds progressTick{0};
 };
 
