@@ -30,7 +30,8 @@ struct ConversionSettings {
 // `destination` with the result. Fails, before anything is written, when both paths name the same file
 // or the picture is empty. Throws the exceptions of Exceptions.h; on failure an earlier destination file
 // is left as it was. A stop asked for through settings.progress ends it between rows with
-// ConversionStopped, leaving the destination as a failure does.
+// ConversionStopped, leaving the destination as a failure does. However it ends after the load, the
+// holder's picture lets go of its file (TPicture::releaseFile).
 void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
                       const ConversionSettings& settings = {});
 

@@ -49,8 +49,9 @@ public:
     void txtBMPChange();
     // Converts the source to the destination at the editor's quality.
     void bConvertirClick();
-    // Converts through the window's own picture holder, which keeps the picture last loaded, on a worker
-    // thread; returns when the work has ended. A stop asked for (Esc, closing) shows nothing.
+    // Converts through the window's own picture holder, which keeps the picture last loaded but lets go
+    // of its file when the conversion ends, on a worker thread; returns when the work has ended. A stop
+    // asked for (Esc, closing) shows nothing.
     void convertirBMPJPEG(const QString& source, const QString& destination, int quality);
     // Opens the web address of the link in the desktop's browser.
     void LWEBClick();
@@ -64,6 +65,7 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
