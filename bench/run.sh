@@ -6,7 +6,9 @@
 # processors against cjpeg reading the same pixels as a PPM, a tree of 10 000 small pictures walked
 # with -r -d against cjpeg run by find | xargs on every processor, and peak memory against fixed
 # budgets: 8000 × 6000 and, when the disk has room for it (1.2 GB), 20000 × 20000, alone and two at
-# once with -j 2. Medians of repeated runs (hyperfine), peak memory from /usr/bin/time.
+# once with -j 2; and the window converting that 20000 × 20000 picture: the longest its event loop
+# waited, and its time against the command line's. Medians of repeated runs (hyperfine), peak memory
+# from /usr/bin/time.
 # Run from anywhere: bash bench/run.sh. QUORVANEL_CONVERT=PROGRAM times another build of the converter
 # (an older one, to compare).
 set -euo pipefail
@@ -154,4 +156,17 @@ if [ -f "$pictures/huge24.bmp" ]; then
   ln -f "$pictures/huge24.bmp" "$pictures/huge24-b.bmp"
   twomem=$(peak "$ours -q 60 -j 2 $pictures/huge24.bmp $pictures/huge24-b.bmp")
   row "8. two 20000 x 20000 at once, -j 2 (KiB)" "$twomem" "131072" "$(ratio "$twomem" 131072)" "<= 1.00"
+  # The window converting it on its worker thread (off screen): the longest gap between ticks of a 1 ms
+  # timer on the window's thread, and the window's time in the "ours" column against the command
+  # line's in the "cjpeg" column. One run each.
+  if [ -x build/bench/quorvanel_window_pause ]; then
+    QT_QPA_PLATFORM=offscreen build/bench/quorvanel_window_pause "$pictures/huge24.bmp" "$ours" \
+      >"$out/window.txt" 2>/dev/null
+    pause=$(awk '/^window:/ { print $8 }' "$out/window.txt")
+    window_time=$(awk '/^window:/ { print $11 }' "$out/window.txt")
+    command_time=$(awk '/^command line:/ { print $4 }' "$out/window.txt")
+    row "9. window: longest event-loop pause (ms)" "$pause" "-" "-" "<= 50"
+    row "9. window vs command line, 20000 x 20000 (s)" "$window_time" "$command_time" \
+      "$(ratio "$window_time" "$command_time")" "<= 1.00"
+  fi
 fi

@@ -28,9 +28,26 @@ std::optional<std::string> BatchReport::lineFor(std::size_t index, const SourceO
     return std::nullopt;
 }
 
+void BatchReport::started(std::size_t index, const ConversionProgress& progress)
+{
+    const std::lock_guard guard(lock_);
+    underWay_[index] = &progress;
+}
+
+void BatchReport::refresh()
+{
+    const std::lock_guard guard(lock_);
+    double underWay = 0;
+    for (const auto& [index, progress] : underWay_)
+        underWay += progress->fraction();
+    if (progress_)
+        progress_->update(counts_, underWay);
+}
+
 void BatchReport::finished(std::size_t index, SourceOutcome outcome)
 {
     const std::lock_guard guard(lock_);
+    underWay_.erase(index);
     lines_[index] = lineFor(index, outcome);
     done_[index] = true;
     if (outcome.failure)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -29,8 +30,12 @@ public:
     // folder's place).
     BatchReport(std::ostream& err, const std::vector<PlannedSource>& plan, ReportSettings settings);
 
+    // Source `index` is under way, its work counted in `progress` until it finishes.
+    void started(std::size_t index, const ConversionProgress& progress);
     // Source `index` finished so.
     void finished(std::size_t index, SourceOutcome outcome);
+    // Redraws the progress line with the pictures under way.
+    void refresh();
 
     // Gives the progress line's place to the summary; returns whether every source converted.
     [[nodiscard]] bool end();
@@ -48,6 +53,7 @@ private:
     BatchCounts counts_;
     std::size_t reported_ = 0;  // every source before this one has been reported
     std::optional<ProgressLine> progress_;
+    std::map<std::size_t, const ConversionProgress*> underWay_;
 };
 
 }  // namespace quorvanel

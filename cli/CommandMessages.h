@@ -74,10 +74,12 @@ inline constexpr std::string_view folderWithoutRecursive = "a folder: use -r to 
 // What a conversion threw when it was none of our failures and carried no text.
 inline constexpr std::string_view unknownFailure = "Unknown error";
 
-// The progress line: sources done of the total, how they ended (failed and skipped when there are
-// any), then the speed and the time left (once a picture was worked on); and the summary at the end,
-// "422 converted, 2 failed, 10 skipped in 3.1 s".
+// The progress line: sources done of the total (with the share of the batch done while pictures are
+// under way), how they ended (failed and skipped when there are any), then the speed and the time left
+// (once a picture was worked on); and the summary at the end, "422 converted, 2 failed, 10 skipped in
+// 3.1 s".
 inline constexpr std::string_view progressDone = "%s/%s: ";
+inline constexpr std::string_view progressDoneWithShare = "%s/%s (%s%): ";
 inline constexpr std::string_view countConverted = "%s converted";
 inline constexpr std::string_view countFailed = "%s failed";
 inline constexpr std::string_view countSkipped = "%s skipped";

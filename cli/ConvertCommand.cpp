@@ -7,9 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <sstream>
+#include <stop_token>
+#include <system_error>
+#include <thread>
 
 #include "cli/BatchPlan.h"
 #include "cli/BatchReport.h"
@@ -49,6 +54,25 @@ bool writesStandardOutput(const CommandOptions& options)
     return options.output ? *options.output == standardStreamName : options.sources.front() == standardStreamName;
 }
 
+// Brings the progress line up to date with the pictures under way every `tick`, until it is destroyed.
+class ProgressTicker {
+public:
+    ProgressTicker(BatchReport& report, std::chrono::milliseconds tick)
+        : thread_([&report, tick](std::stop_token stop) {
+              std::mutex mutex;
+              std::condition_variable_any wake;
+              std::unique_lock lock(mutex);
+              // Wakes early only when asked to stop.
+              while (!wake.wait_for(lock, stop, tick, [&stop] { return stop.stop_requested(); }))
+                  report.refresh();
+          })
+    {
+    }
+
+private:
+    std::jthread thread_;  // asked to stop and joined on destruction
+};
+
 // -o names a terminal (/dev/tty, /dev/stdout on one): it is refused as standard output on one is.
 bool outputIsATerminal(const CommandOptions& options)
 {
@@ -78,7 +102,8 @@ std::optional<std::string> unusableFolder(const std::string& path)
 bool convertAll(const std::vector<PlannedSource>& plan, const CommandOptions& options, const CommandStreams& streams)
 {
     ReportSettings settings;
-    if (streams.errIsTerminal && !options.quiet && plan.size() > 1)
+    const bool showProgress = streams.errIsTerminal && !options.quiet && plan.size() > 1;
+    if (showProgress)
         settings.progress = streams.now;
     settings.columns = streams.errColumns;
     if (options.verbose)
@@ -89,10 +114,24 @@ bool convertAll(const std::vector<PlannedSource>& plan, const CommandOptions& op
     // (A walked folder may hold nothing to convert.)
     const auto atOnce = static_cast<unsigned>(std::clamp<std::size_t>(plan.size(), 1, options.jobs));
     const unsigned threadsPerSource = std::max(1u, usableProcessors() / atOnce);
-    runOnWorkers(atOnce, [&] {
-        for (std::size_t i; !stopRequested() && (i = next++) < plan.size();)
-            report.finished(i, convertSource(plan[i], options, threadsPerSource, streams.in, streams.out));
-    });
+    {
+        std::optional<ProgressTicker> ticker;
+        try {
+            if (showProgress && streams.progressTick.count() > 0)
+                ticker.emplace(report, streams.progressTick);
+        } catch (const std::system_error&) {
+            // No thread for it: the line moves as sources finish.
+        }
+        runOnWorkers(atOnce, [&] {
+            for (std::size_t i; !stopRequested() && (i = next++) < plan.size();) {
+                // A stopping signal also stops the picture under way, between two of its rows.
+                ConversionProgress progress(&stopSignalled());
+                report.started(i, progress);
+                report.finished(
+                    i, convertSource(plan[i], options, threadsPerSource, streams.in, streams.out, &progress));
+            }
+        });
+    }
     return report.end();
 }
 

@@ -27,6 +27,9 @@ struct CommandStreams {
     // Called once the batch's sources are found and planned, before any converts: the moment when a
     // test changes the files under a walk.
     std::function<void()> planned = {};
+    // How often the progress line is brought up to date with the pictures under way; zero: only as
+    // sources finish.
+    std::chrono::milliseconds progressTick{0};
 };
 
 // `arguments` excludes the program name. Returns the process's exit status.

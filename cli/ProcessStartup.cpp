@@ -17,7 +17,12 @@ namespace {
 constexpr int stoppingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<bool> stopping{false};
+std::atomic<int> stoppingSignal{0};  // the first that came
 static_assert(std::atomic<bool>::is_always_lock_free, "read and written by a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free, "read and written by a signal handler");
+
+// How long the work has to stop between rows before the process ends without waiting for it.
+constexpr unsigned stopGraceSeconds = 1;
 
 // The terminal's width is read at the first drawing and again after each SIGWINCH.
 std::atomic<bool> resized{true};
@@ -59,17 +64,11 @@ void fillClosedStandardDescriptors()
     }
 }
 
+// Removes the temporary files in flight and ends the process by `signal`, now with its default action.
 // Async-signal-safe throughout.
-extern "C" void stopOnSignal(int signal)
+[[noreturn]] void endBySignal(int signal)
 {
-    stopping = true;
-    // Silences every thread at once: failures that follow from the stop are not news.
-    const int nothing = ::open("/dev/null", O_RDONLY);
-    if (nothing >= 0)
-        ::dup2(nothing, 2);
     removeTemporaryFilesInFlight();
-
-    // Ends the process by the same signal, now with its default action.
     ::signal(signal, SIG_DFL);
     ::raise(signal);
     sigset_t just;
@@ -77,6 +76,31 @@ extern "C" void stopOnSignal(int signal)
     sigaddset(&just, signal);
     ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
     ::_exit(128 + signal);
+}
+
+// The work did not stop in time after the signal.
+extern "C" void endAfterGrace(int)
+{
+    endBySignal(stoppingSignal);
+}
+
+// Async-signal-safe throughout.
+extern "C" void stopOnSignal(int signal)
+{
+    int none = 0;
+    if (!stoppingSignal.compare_exchange_strong(none, signal))
+        endBySignal(none);  // a second signal: no more waiting
+    stopping = true;
+    // Silences every thread at once: failures that follow from the stop are not news.
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    if (nothing >= 0)
+        ::dup2(nothing, 2);
+
+    struct sigaction grace {};
+    grace.sa_handler = endAfterGrace;
+    sigemptyset(&grace.sa_mask);
+    ::sigaction(SIGALRM, &grace, nullptr);
+    ::alarm(stopGraceSeconds);
 }
 
 void installStopHandlers()
@@ -109,10 +133,22 @@ bool stopRequested() noexcept
     return stopping;
 }
 
+const std::atomic<bool>& stopSignalled() noexcept
+{
+    return stopping;
+}
+
+void endIfSignalled()
+{
+    if (const int signal = stoppingSignal; signal != 0)
+        endBySignal(signal);
+}
+
 CommandStreams standardStreams()
 {
     CommandStreams streams{std::cin, std::cout, std::cerr, ::isatty(1) == 1, ::isatty(2) == 1};
     streams.errColumns = terminalColumns;
+    streams.progressTick = std::chrono::milliseconds(100);
     return streams;
 }
 

@@ -7,9 +7,14 @@
 // - SIGPIPE is ignored: an output nobody reads any more is a write error, not the end of the batch.
 // - SIGWINCH has the terminal's width read again, so that the progress line fits it.
 // - SIGINT, SIGTERM and SIGHUP (unless the process started with them ignored) stop the batch: no
-//   further source starts, every temporary file in flight is removed, nothing more is printed, and
-//   the process ends by the same signal, so its parent sees why (a shell reports 128 + the number).
+//   further source starts, the pictures under way stop between two rows (their conversions see the
+//   stop through stopSignalled()), every temporary file in flight is removed, nothing more is printed,
+//   and the process ends by the same signal, so its parent sees why (a shell reports 128 + the number).
+//   Should the work not have ended a second after the signal (a read that blocks), or should a second
+//   stopping signal come, the temporary files are removed and the process ends at once.
 #pragma once
+
+#include <atomic>
 
 #include "cli/ConvertCommand.h"
 
@@ -19,6 +24,12 @@ void prepareProcess();
 
 // Whether a stopping signal has come; the batch starts no further source then.
 [[nodiscard]] bool stopRequested() noexcept;
+// The same as the flag that conversions watch, set by the signal handler.
+[[nodiscard]] const std::atomic<bool>& stopSignalled() noexcept;
+
+// After the work: when a stopping signal came, removes the temporary files in flight and ends the
+// process by that signal. Returns otherwise.
+void endIfSignalled();
 
 // The process's own standard streams, with whether standard output and error are terminals and the
 // width of standard error's.

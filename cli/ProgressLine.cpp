@@ -60,16 +60,23 @@ ProgressLine::ProgressLine(std::ostream& err, std::size_t total, Clock now, Colu
     draw(fitted(statusParts({}, 0), columns_()));
 }
 
-std::vector<std::string> ProgressLine::statusParts(const BatchCounts& counts, double seconds) const
+std::vector<std::string> ProgressLine::statusParts(const BatchCounts& counts, double seconds, double underWay) const
 {
     std::vector<std::string> parts = countParts(counts);
-    parts.front() = formatMessage(text::progressDone, {std::to_string(counts.done()), std::to_string(total_)}) +
-                    parts.front();
-    const std::size_t worked = counts.converted + counts.failed;
+    const std::string done = std::to_string(counts.done());
+    const std::string total = std::to_string(total_);
+    if (underWay > 0) {
+        const double share = (static_cast<double>(counts.done()) + underWay) / static_cast<double>(total_);
+        const std::string percent = std::to_string(std::lround(100 * share));
+        parts.front() = formatMessage(text::progressDoneWithShare, {done, total, percent}) + parts.front();
+    } else {
+        parts.front() = formatMessage(text::progressDone, {done, total}) + parts.front();
+    }
+    const double worked = static_cast<double>(counts.converted + counts.failed) + underWay;
     if (worked > 0) {
-        const double perSecond = static_cast<double>(worked) / seconds;
+        const double perSecond = worked / seconds;
         parts.push_back(formatMessage(text::progressSpeed, {oneDecimal(perSecond)}));
-        const double left = static_cast<double>(total_ - counts.done()) / perSecond;
+        const double left = (static_cast<double>(total_ - counts.done()) - underWay) / perSecond;
         parts.push_back(formatMessage(text::progressLeft, {clockTime(left)}));
     }
     return parts;
@@ -86,12 +93,12 @@ std::string ProgressLine::fitted(const std::vector<std::string>& parts, std::siz
     return line;
 }
 
-void ProgressLine::update(const BatchCounts& counts)
+void ProgressLine::update(const BatchCounts& counts, double underWay)
 {
     const auto now = now_();
     if (counts.done() >= total_ || now - lastDrawn_ < redrawInterval)
         return;
-    draw(fitted(statusParts(counts, std::chrono::duration<double>(now - start_).count()), columns_()));
+    draw(fitted(statusParts(counts, std::chrono::duration<double>(now - start_).count(), underWay), columns_()));
     lastDrawn_ = now;
 }
 

@@ -1,5 +1,6 @@
 // The status line of a batch on a terminal, "6/10: 3 converted, 1 failed, 2 skipped, 4.2 pictures/s,
-// 0:02 left" (failed and skipped only when there are any; the speed once a picture was worked on),
+// 0:02 left" (failed and skipped only when there are any; the speed once a picture was worked on), with
+// the share of the whole batch done while pictures are under way, "6/10 (64%): ...",
 // drawn over itself with a carriage return, at most ten times a second, lines printed above it. It is
 // cut to the terminal's width, whole parts first, so that it never wraps (a wrapped line could not be
 // drawn over). At the end it gives way to the summary, "422 converted, 2 failed, 10 skipped in 3.1 s",
@@ -35,9 +36,9 @@ public:
     // Draws "0/total: 0 converted" at once.
     ProgressLine(std::ostream& err, std::size_t total, Clock now, Columns columns);
 
-    // Redraws with these counts unless the last drawing is under 100 ms old, or all are done (the
-    // line is about to go).
-    void update(const BatchCounts& counts);
+    // Redraws with these counts, and the pictures under way adding up to `underWay` pictures more,
+    // unless the last drawing is under 100 ms old, or all are done (the line is about to go).
+    void update(const BatchCounts& counts, double underWay = 0);
 
     // Prints a whole line where the status line was; the status line comes back with the next drawing.
     void printAbove(const std::string& line);
@@ -47,7 +48,8 @@ public:
 
     // The parts of the status line `seconds` into the batch, in the order they are given up when the
     // width is short.
-    [[nodiscard]] std::vector<std::string> statusParts(const BatchCounts& counts, double seconds) const;
+    [[nodiscard]] std::vector<std::string> statusParts(const BatchCounts& counts, double seconds,
+                                                       double underWay = 0) const;
 
     // The parts joined by ", " as far as they fit in `width` columns less one (the last column would
     // wrap on some terminals); the first part is cut when even it does not fit. No limit for a width of 0.

@@ -76,7 +76,7 @@ std::uint64_t sizeOf(const std::string& path)
 }  // namespace
 
 SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& options, unsigned threads,
-                            std::istream& in, std::ostream& out)
+                            std::istream& in, std::ostream& out, ConversionProgress* progress)
 {
     if (planned.refusal)
         return {.failure = planned.refusal};
@@ -90,6 +90,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         settings.jpeg = options.jpeg;
         settings.threads = threads;
         settings.background = options.background;
+        settings.progress = progress;
         if (!fromInput && !toOutput && !direct) {
             requireExisting(planned.sourceFile);
             if (options.update && upToDate(planned)) {
@@ -110,9 +111,9 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         if (!fromInput)
             requireExisting(planned.sourceFile);
         if (fromInput)
-            holder.LoadFromData(readPictureStream(in));
+            holder.LoadFromData(readPictureStream(in), progress);
         else
-            holder.LoadFromFile(planned.sourceFile);
+            holder.LoadFromFile(planned.sourceFile, progress);
         TJPEGImage jpeg = encoderForPicture(holder, settings);
         if (toOutput) {
             OutputStream stream(out);

@@ -24,11 +24,11 @@ struct SourceOutcome {
     std::uint64_t bytesWritten = 0;       // the JPEG's size, when it converted
 };
 
-// Converts the source with the command's options, encoded on up to `threads` threads; under -u
-// skips it when its destination is up to date. Standard input is read from `in`, standard output
-// written to `out`; -u and -p concern files only.
+// Converts the source with the command's options, encoded on up to `threads` threads, its work counted
+// in `progress` (which can stop it); under -u skips it when its destination is up to date. Standard
+// input is read from `in`, standard output written to `out`; -u and -p concern files only.
 [[nodiscard]] SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& options, unsigned threads,
-                                          std::istream& in, std::ostream& out);
+                                          std::istream& in, std::ostream& out, ConversionProgress* progress = nullptr);
 
 // Runs `attempt`; the text of what it threw, or nothing. Our failures give their message,
 // std::bad_alloc "Out of memory", another std::exception its what().

@@ -8,5 +8,7 @@ int main(int argc, char** argv)
 {
     quorvanel::prepareProcess();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return quorvanel::runConvertCommand(arguments, quorvanel::standardStreams());
+    const int status = quorvanel::runConvertCommand(arguments, quorvanel::standardStreams());
+    quorvanel::endIfSignalled();
+    return status;
 }

@@ -12,12 +12,14 @@ namespace quorvanel {
 namespace {
 
 // The picture of a JPEG or PNG stream, which must be the picture the headers describe.
-TBitmap embeddedBitmap(const BitmapFormat& format, const ByteSource& file)
+TBitmap embeddedBitmap(const BitmapFormat& format, const ByteSource& file, ConversionProgress* progress)
 {
     if (format.layout.width == 0 || format.layout.height == 0)
         return TBitmap();
     const ByteBuffer stream = readBytes(file, format.pixels.offset, format.pixels.length);
-    TBitmap bitmap = format.coding == PixelCoding::Jpeg ? decodeJpegBitmap(stream.span()) : decodePngBitmap(stream.span());
+    // libpng's simplified interface decodes the whole stream in one call: its rows count when it ends.
+    TBitmap bitmap = format.coding == PixelCoding::Jpeg ? decodeJpegBitmap(stream.span(), progress)
+                                                        : decodePngBitmap(stream.span());
     if (bitmap.Width() != format.layout.width || bitmap.Height() != format.layout.height)
         throw EInvalidGraphic::invalidBitmap();
     return bitmap;
@@ -25,13 +27,22 @@ TBitmap embeddedBitmap(const BitmapFormat& format, const ByteSource& file)
 
 }  // namespace
 
-TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming framing)
+TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming framing, ConversionProgress* progress)
 {
     if (!file)
         return TBitmap();
     const BitmapFormat format = readBitmapFormat(*file, framing);
     const bool embedded = format.coding == PixelCoding::Jpeg || format.coding == PixelCoding::Png;
-    TBitmap bitmap = embedded ? embeddedBitmap(format, *file) : readBitmapPixels(format, file);
+    // A raster decoded now is counted twice: its rows as they are decoded, then as the encoder reads them.
+    const bool decodedNow = format.coding != PixelCoding::Stored && progress;
+    const std::uint64_t rowsBefore = decodedNow ? progress->rowsDone() : 0;
+    if (decodedNow)
+        progress->expectRows(2 * std::uint64_t{format.layout.height});
+    TBitmap bitmap = embedded ? embeddedBitmap(format, *file, progress) : readBitmapPixels(format, file, progress);
+    if (decodedNow) {
+        progress->throwIfStopped();
+        progress->reachRows(rowsBefore + format.layout.height);  // damaged data ends decoding early
+    }
     if (format.profile && !bitmap.Empty())
         bitmap.setColourTransform(transformToSrgb(readBytes(*file, format.profile->offset, format.profile->length).span()));
     return bitmap;

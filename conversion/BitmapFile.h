@@ -6,13 +6,18 @@
 #include <memory>
 
 #include "conversion/ByteSource.h"
+#include "conversion/ConversionProgress.h"
 #include "conversion/TBitmap.h"
 #include "conversion/bmp/BitmapHeaders.h"
 
 namespace quorvanel {
 
 // Throws what the reader and the decoders throw: EReadError, EInvalidGraphic (also for an embedded
-// stream whose picture is not the size the headers give), EJPEG, EOutOfMemory.
-[[nodiscard]] TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming framing = FileFraming::FileHeader);
+// stream whose picture is not the size the headers give), EJPEG, EOutOfMemory. A picture decoded into a
+// raster now counts its decoding in `progress` (ConversionStopped when a stop is asked for meanwhile),
+// and expects the encoder's reading of the same rows after it.
+[[nodiscard]] TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file,
+                                     FileFraming framing = FileFraming::FileHeader,
+                                     ConversionProgress* progress = nullptr);
 
 }  // namespace quorvanel

@@ -40,6 +40,7 @@ TJPEGImage encoderForPicture(TPicture& holder, const ConversionSettings& setting
     TJPEGImage jpeg;
     jpeg.SetSettings(settings.jpeg);
     jpeg.SetThreads(settings.threads);
+    jpeg.SetProgress(settings.progress);
     jpeg.Assign(bitmap);
     return jpeg;
 }
@@ -51,7 +52,8 @@ void convertirBMPJPEG(TPicture& holder, const FileLocation& source, const FileLo
     if (sameExistingFile(source.shown, destination.shown))
         throw EInvalidOperation::sameFile(destination.shown);
 
-    holder.LoadFromFile(source);
+    throwIfStopped(settings.progress);
+    holder.LoadFromFile(source, settings.progress);
     // Nothing reads the picture after this conversion: its file is closed however the conversion ends.
     const HolderFileRelease release{holder};
     encoderForPicture(holder, settings).SaveToFile(destination, settings.modificationTime);

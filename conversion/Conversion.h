@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "conversion/JpegSettings.h"
+#include "conversion/ConversionProgress.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "conversion/TPicture.h"
 #include "conversion/files/FileLocation.h"
@@ -19,12 +20,15 @@ struct ConversionSettings {
     unsigned threads = 1;                      // encode on up to this many threads
     Colour background = white;                 // what transparent pixels are flattened onto
     std::optional<timespec> modificationTime;  // given to the destination when set
+    ConversionProgress* progress = nullptr;    // counts the work and carries a stop, when set
 };
 
 // Loads `source` into `holder`, encodes its bitmap as `settings` say and replaces `destination` with the
 // result. Fails, before anything is written, when both paths name the same file or the picture is empty.
-// Throws the exceptions of Exceptions.h; on failure an earlier destination file is left as it was.
-// However it ends after the load, the holder's picture lets go of its file (TPicture::releaseFile).
+// Throws the exceptions of Exceptions.h; on failure an earlier destination file is left as it was. A stop
+// asked for through settings.progress ends it between rows with ConversionStopped, leaving the
+// destination as a failure does. However it ends after the load, the holder's picture lets go of its
+// file (TPicture::releaseFile).
 void convertirBMPJPEG(TPicture& holder, const FileLocation& source, const FileLocation& destination,
                       const ConversionSettings& settings);
 

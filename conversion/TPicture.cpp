@@ -38,7 +38,7 @@ private:
 
 }  // namespace
 
-void TPicture::LoadFromFile(const FileLocation& file)
+void TPicture::LoadFromFile(const FileLocation& file, ConversionProgress* progress)
 {
     const std::string_view extension = pictureExtension(file.shown);
     const auto kind = findPictureKind(extension);
@@ -52,26 +52,27 @@ void TPicture::LoadFromFile(const FileLocation& file)
         throw EInvalidGraphic::unsupportedKind(kind->description);
     // A .dib may be a packed DIB, as the clipboard writes it: no file header.
     const FileFraming framing = kind->extension == "dib" ? FileFraming::FileHeaderOrPacked : FileFraming::FileHeader;
-    load(kind->graphicClass, std::move(source), framing);
+    load(kind->graphicClass, std::move(source), framing, progress);
 }
 
-void TPicture::LoadFromData(std::shared_ptr<const ByteSource> bytes)
+void TPicture::LoadFromData(std::shared_ptr<const ByteSource> bytes, ConversionProgress* progress)
 {
     std::array<std::uint8_t, 2> start{};
     if (bytes->size() >= start.size() && !bytes->readAt(0, start))
         throw EReadError();
     if (start == std::array<std::uint8_t, 2>{'B', 'M'} || start == std::array<std::uint8_t, 2>{'B', 'A'})
-        load(GraphicClass::Bitmap, std::move(bytes));
+        load(GraphicClass::Bitmap, std::move(bytes), FileFraming::FileHeader, progress);
     else if (start == std::array<std::uint8_t, 2>{0xFF, 0xD8})
-        load(GraphicClass::JpegImage, std::move(bytes));
+        load(GraphicClass::JpegImage, std::move(bytes), FileFraming::FileHeader, progress);
     else
         throw EInvalidGraphic::invalidBitmap();
 }
 
-void TPicture::load(GraphicClass graphicClass, std::shared_ptr<const ByteSource> file, FileFraming framing)
+void TPicture::load(GraphicClass graphicClass, std::shared_ptr<const ByteSource> file, FileFraming framing,
+                    ConversionProgress* progress)
 {
     if (graphicClass == GraphicClass::Bitmap) {
-        graphic_ = std::make_unique<TBitmap>(readBitmapFile(std::move(file), framing));
+        graphic_ = std::make_unique<TBitmap>(readBitmapFile(std::move(file), framing, progress));
         return;
     }
     auto image = std::make_unique<TJPEGImage>();

@@ -19,6 +19,7 @@
 
 #include "conversion/Conversion.h"
 #include "conversion/PathRules.h"
+#include "ui/BackgroundConversion.h"
 #include "ui/CaptionFit.h"
 #include "conversion/ProcessorCount.h"
 #include "ui/ClickableLabel.h"
@@ -150,6 +151,8 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
     dlAbrir = new OpenPictureDialog(this);
     dlAbrir->setNameFilter("Mapa de Bits (*.bmp)");
 
+    conversion_ = new BackgroundConversion(*this, *LWEB);
+
     // What a screen reader says of each control, without changing anything on screen: the fields are
     // named by their caption labels, the controls that show no words of their own by these texts.
     Label1->setBuddy(txtBMP);
@@ -205,10 +208,32 @@ void TformMenuPrincipal::bConvertirClick()
 void TformMenuPrincipal::convertirBMPJPEG(const QString& source, const QString& destination, int quality)
 {
     // The window converts one picture at a time, on every processor it may use.
-    quorvanel::ConversionSettings settings;
-    settings.jpeg = quorvanel::atQuality(quality);
-    settings.threads = quorvanel::usableProcessors();
-    quorvanel::convertirBMPJPEG(imagenBMP->picture(), pathBytes(source), pathBytes(destination), settings);
+    ConversionSettings settings;
+    settings.threads = usableProcessors();
+    const std::string from = pathBytes(source);
+    const std::string to = pathBytes(destination);
+    try {
+        conversion_->run([&](ConversionProgress& progress) {
+            settings.progress = &progress;
+            runConversion(imagenBMP->picture(), from, to, quality, settings);
+        });
+    } catch (const ConversionStopped&) {
+        // Asked for by the user: the destination is as it was, and there is nothing to say.
+    } catch (...) {
+        // A user who closed the window during the work is not shown how it failed after it is gone.
+        if (!conversion_->closeAsked())
+            throw;
+    }
+    if (conversion_->closeAsked())
+        close();
+}
+
+void TformMenuPrincipal::runConversion(TPicture& holder, const std::string& source, const std::string& destination,
+                                       int quality, const ConversionSettings& settings)
+{
+    ConversionSettings atItsQuality = settings;
+    atItsQuality.jpeg = atQuality(quality);
+    quorvanel::convertirBMPJPEG(holder, source, destination, atItsQuality);
 }
 
 void TformMenuPrincipal::LWEBClick()

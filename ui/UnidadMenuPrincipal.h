@@ -1,10 +1,16 @@
 // The main window: a source bitmap path, the destination JPEG path derived from it, the quality, and
-// the button that converts. Everything runs in the handlers on the GUI thread. They catch nothing: a
-// failure of the conversion goes to the application's default handler, which shows the error box.
+// the button that converts. Everything runs in the handlers on the GUI thread, but for the conversion
+// itself, which runs on a worker thread while the window stays alive (BackgroundConversion) and can be
+// stopped with Esc or by closing the window. The handlers catch nothing but that stop: a failure of the
+// conversion goes to the application's default handler, which shows the error box.
 #pragma once
 
 #include <QString>
 #include <QWidget>
+
+#include <string>
+
+#include "conversion/Conversion.h"
 
 class QLabel;
 class QLineEdit;
@@ -12,6 +18,7 @@ class QPushButton;
 
 namespace quorvanel {
 
+class BackgroundConversion;
 class ClickableLabel;
 class OpenPictureDialog;
 class PictureImage;
@@ -43,7 +50,8 @@ public:
     // Converts the source to the destination at the editor's quality.
     void bConvertirClick();
     // Converts through the window's own picture holder, which keeps the picture last loaded but lets go
-    // of its file when the conversion ends.
+    // of its file when the conversion ends, on a worker thread; returns when the work has ended. A stop
+    // asked for (Esc, closing) shows nothing.
     void convertirBMPJPEG(const QString& source, const QString& destination, int quality);
     // Opens the web address of the link in the desktop's browser.
     void LWEBClick();
@@ -51,6 +59,9 @@ public:
 protected:
     // Runs dlAbrir modally; true when the user confirmed a file.
     virtual bool executeOpenDialog();
+    // The conversion the worker thread runs.
+    virtual void runConversion(TPicture& holder, const std::string& source, const std::string& destination,
+                               int quality, const ConversionSettings& settings);
 
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -59,6 +70,8 @@ protected:
 
 private:
     void dockLink();
+
+    BackgroundConversion* conversion_ = nullptr;
 };
 
 }  // namespace quorvanel

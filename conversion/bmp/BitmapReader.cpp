@@ -289,7 +289,7 @@ TBitmap decodedBitmap(BitmapLayout layout, PixelFormat format, RleRaster raster)
 }
 
 // Decodes the coded pixel data of `format`, read from `file` whole (only run-length and Huffman data).
-TBitmap decodeCodedPixels(const BitmapFormat& format, const ByteSource& file)
+TBitmap decodeCodedPixels(const BitmapFormat& format, const ByteSource& file, ConversionProgress* progress)
 {
     const BitmapLayout& layout = format.layout;
     const std::uint64_t pixels = std::uint64_t{layout.width} * layout.height;  // both below 2^31
@@ -298,12 +298,13 @@ TBitmap decodeCodedPixels(const BitmapFormat& format, const ByteSource& file)
     refuseBomb(format.coding == PixelCoding::Rle24 ? 3 * pixels : pixels, dataBytes);
     const ByteBuffer data = readBytes(file, format.pixels.offset, format.pixels.length);
     if (format.coding == PixelCoding::Huffman1D)
-        return decodedBitmap(layout, PixelFormat::Indexed1, decodeHuffman1D(data.span(), layout.width, layout.height));
+        return decodedBitmap(layout, PixelFormat::Indexed1,
+                             decodeHuffman1D(data.span(), layout.width, layout.height, progress));
     const RleFormat rle = format.coding == PixelCoding::Rle8   ? RleFormat::Rle8
                           : format.coding == PixelCoding::Rle4 ? RleFormat::Rle4
                                                                : RleFormat::Rle24;
     const PixelFormat decoded = rle == RleFormat::Rle24 ? PixelFormat::Bgr24 : PixelFormat::Indexed8;
-    return decodedBitmap(layout, decoded, decodeRle(data.span(), rle, layout.width, layout.height));
+    return decodedBitmap(layout, decoded, decodeRle(data.span(), rle, layout.width, layout.height, progress));
 }
 
 }  // namespace
@@ -372,7 +373,8 @@ BitmapFormat readBitmapFormat(const ByteSource& file, FileFraming framing)
     return readBitmapFormat(head.span(), size, framing);
 }
 
-TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file)
+TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file,
+                         ConversionProgress* progress)
 {
     BitmapLayout layout = format.layout;
     if (layout.width == 0 || layout.height == 0)
@@ -383,7 +385,7 @@ TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteS
     case PixelCoding::Rle4:
     case PixelCoding::Rle24:
     case PixelCoding::Huffman1D:
-        return decodeCodedPixels(format, *file);
+        return decodeCodedPixels(format, *file, progress);
     case PixelCoding::Jpeg:
     case PixelCoding::Png:
         throw EInvalidGraphic::invalidBitmap();

@@ -11,6 +11,7 @@
 
 #include "conversion/ByteBuffer.h"
 #include "conversion/ByteSource.h"
+#include "conversion/ConversionProgress.h"
 #include "conversion/TBitmap.h"
 #include "conversion/bmp/BitmapHeaders.h"
 
@@ -56,8 +57,10 @@ inline constexpr std::size_t bitmapHeadBytes = std::size_t{64} << 10;
 // The second step, for every coding but the embedded JPEG and PNG streams (decoded by the operation,
 // which has their libraries: see conversion/BitmapFile.h). Throws EReadError, EInvalidGraphic or
 // EOutOfMemory. An uncompressed picture keeps `file` and reads its rows from it when they are asked
-// for; coded data is read and decoded now.
-[[nodiscard]] TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file);
+// for; coded data is read and decoded now, its rows counted in `progress` (ConversionStopped when a
+// stop is asked for meanwhile).
+[[nodiscard]] TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file,
+                                       ConversionProgress* progress = nullptr);
 
 // Both steps. A JPEG or PNG stream inside is refused with EInvalidGraphic, and a colour profile is not
 // applied: conversion/BitmapFile.h does both.

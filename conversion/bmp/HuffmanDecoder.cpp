@@ -170,7 +170,8 @@ bool decodeRow(BitReader& bits, const Table& white, const Table& black, std::spa
 
 }  // namespace
 
-RleRaster decodeHuffman1D(std::span<const std::uint8_t> encoded, std::uint32_t width, std::uint32_t height)
+RleRaster decodeHuffman1D(std::span<const std::uint8_t> encoded, std::uint32_t width, std::uint32_t height,
+                          ConversionProgress* progress)
 {
     static const Table white = buildTable(whiteCodes);
     static const Table black = buildTable(blackCodes);
@@ -183,9 +184,12 @@ RleRaster decodeHuffman1D(std::span<const std::uint8_t> encoded, std::uint32_t w
 
     BitReader bits(encoded);
     for (std::uint64_t y = 0; y < height; ++y) {
+        throwIfStopped(progress);
         const auto row = raster.pixels.span().subspan(static_cast<std::size_t>(y * stride), raster.stride);
         if (!decodeRow(bits, white, black, row, width))
             break;
+        if (progress)
+            progress->countRows();
     }
     return raster;
 }

@@ -18,7 +18,9 @@
 namespace quorvanel {
 
 // `width` and `height` must not be 0. Throws EOutOfMemory when the raster cannot be allocated. The
-// raster's rows are 1-bit indices, most significant bit first, padded to 32-bit words.
-[[nodiscard]] RleRaster decodeHuffman1D(std::span<const std::uint8_t> encoded, std::uint32_t width, std::uint32_t height);
+// raster's rows are 1-bit indices, most significant bit first, padded to 32-bit words. Counts each row
+// decoded in `progress`, and throws ConversionStopped before the next row once a stop is asked for.
+[[nodiscard]] RleRaster decodeHuffman1D(std::span<const std::uint8_t> encoded, std::uint32_t width,
+                                        std::uint32_t height, ConversionProgress* progress = nullptr);
 
 }  // namespace quorvanel

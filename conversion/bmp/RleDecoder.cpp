@@ -22,9 +22,9 @@ constexpr std::uint8_t escapeDelta = 2;
 class Decoder {
 public:
     Decoder(std::span<const std::uint8_t> encoded, RleFormat format, std::uint32_t width, std::uint32_t height,
-            std::span<std::uint8_t> raster, std::size_t stride)
+            std::span<std::uint8_t> raster, std::size_t stride, ConversionProgress* progress)
         : encoded_(encoded), format_(format), width_(width), height_(height), raster_(raster), stride_(stride),
-          pixelBytes_(format == RleFormat::Rle24 ? 3 : 1)
+          pixelBytes_(format == RleFormat::Rle24 ? 3 : 1), progress_(progress)
     {
     }
 
@@ -120,6 +120,10 @@ private:
 
     State moveUp(unsigned rows)
     {
+        if (progress_) {
+            progress_->throwIfStopped();
+            progress_->countRows(std::min<std::uint64_t>(rows, height_ - y_));
+        }
         y_ += rows;
         return y_ < height_ ? State::Pair : State::Done;
     }
@@ -158,6 +162,7 @@ private:
     std::span<std::uint8_t> raster_;
     std::uint64_t stride_;
     unsigned pixelBytes_;
+    ConversionProgress* progress_;
     // x_ grows by at most 255 per byte of input, so it cannot overflow.
     std::uint64_t x_ = 0;
     std::uint64_t y_ = 0;
@@ -167,7 +172,7 @@ private:
 }  // namespace
 
 RleRaster decodeRle(std::span<const std::uint8_t> encoded, RleFormat format, std::uint32_t width,
-                    std::uint32_t height)
+                    std::uint32_t height, ConversionProgress* progress)
 {
     const std::uint64_t pixelBytes = format == RleFormat::Rle24 ? 3 : 1;
     const std::uint64_t stride = (pixelBytes * width + 3) / 4 * 4;
@@ -176,7 +181,7 @@ RleRaster decodeRle(std::span<const std::uint8_t> encoded, RleFormat format, std
         throw EOutOfMemory();
 
     RleRaster raster{ByteBuffer::zeroed(static_cast<std::size_t>(size)), static_cast<std::size_t>(stride)};
-    Decoder(encoded, format, width, height, raster.pixels.span(), raster.stride).run();
+    Decoder(encoded, format, width, height, raster.pixels.span(), raster.stride, progress).run();
     return raster;
 }
 

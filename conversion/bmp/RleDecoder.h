@@ -10,6 +10,7 @@
 #include <span>
 
 #include "conversion/ByteBuffer.h"
+#include "conversion/ConversionProgress.h"
 
 namespace quorvanel {
 
@@ -25,8 +26,9 @@ struct RleRaster {
 };
 
 // `width` and `height` must not be 0. Throws EOutOfMemory when the raster cannot be allocated or its size
-// cannot be represented; the raster's pages are only touched where pixels are written.
+// cannot be represented; the raster's pages are only touched where pixels are written. Counts the rows
+// it moves past in `progress`, and throws ConversionStopped at the next row once a stop is asked for.
 [[nodiscard]] RleRaster decodeRle(std::span<const std::uint8_t> encoded, RleFormat format, std::uint32_t width,
-                                  std::uint32_t height);
+                                  std::uint32_t height, ConversionProgress* progress = nullptr);
 
 }  // namespace quorvanel

@@ -20,9 +20,9 @@ bool isPlainBgrx(const BitmapLayout& layout)
 class BitmapRowReader final : public ScanlineReader {
 public:
     BitmapRowReader(const TBitmap& bitmap, std::uint32_t firstRow, std::uint32_t endRow, bool storedAsFed,
-                    std::size_t rowBytes)
+                    std::size_t rowBytes, ConversionProgress* progress)
         : bitmap_(bitmap), stored_(bitmap.rowReader(firstRow, endRow)), storedAsFed_(storedAsFed),
-          rowBytes_(rowBytes)
+          rowBytes_(rowBytes), progress_(progress)
     {
         try {
             scratch_.resize(rowBytes_);
@@ -33,6 +33,13 @@ public:
 
     const std::uint8_t* row(std::uint32_t rowFromTop) noexcept override
     {
+        if (progress_) {
+            // No row is a failure to the library, which then stops between rows; whoever asked for the
+            // stop tells it apart from a real failure.
+            if (progress_->stopRequested())
+                return nullptr;
+            progress_->countRows();
+        }
         std::span<const std::uint8_t> stored;
         if (!stored_->row(rowFromTop, stored))
             return nullptr;
@@ -56,12 +63,14 @@ private:
     std::unique_ptr<StoredRowReader> stored_;
     bool storedAsFed_;
     std::size_t rowBytes_;
+    ConversionProgress* progress_;
     std::vector<std::uint8_t> scratch_;
 };
 
 }  // namespace
 
-BitmapScanlines::BitmapScanlines(const TBitmap& bitmap) : bitmap_(bitmap)
+BitmapScanlines::BitmapScanlines(const TBitmap& bitmap, ConversionProgress* progress)
+    : bitmap_(bitmap), progress_(progress)
 {
     const BitmapLayout& stored = bitmap.layout();
     const bool colourAsStored = !bitmap.HasAlpha() && !bitmap.colourTransform();
@@ -82,7 +91,7 @@ bool BitmapScanlines::sequential() const noexcept
 std::unique_ptr<ScanlineReader> BitmapScanlines::reader(std::uint32_t firstRow, std::uint32_t endRow) const
 {
     try {
-        return std::make_unique<BitmapRowReader>(bitmap_, firstRow, endRow, storedAsFed_, rowBytes_);
+        return std::make_unique<BitmapRowReader>(bitmap_, firstRow, endRow, storedAsFed_, rowBytes_, progress_);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }

@@ -2,9 +2,11 @@
 // reads them from the file in chunks). 24-bit rows, and 32-bit rows whose masks are the plain 8-8-8
 // ones, go to the library as they are stored unless their colours need converting or their alpha
 // flattening; every other form is widened a row at a time into a scratch row that each reader keeps to
-// itself. No copy of the whole picture is made.
+// itself. No copy of the whole picture is made. Each row read is counted in a conversion's progress, and
+// once a stop is asked for there the readers hand out no more rows.
 #pragma once
 
+#include "conversion/ConversionProgress.h"
 #include "conversion/jpeg/ScanlineSource.h"
 #include "conversion/TBitmap.h"
 
@@ -12,7 +14,7 @@ namespace quorvanel {
 
 class BitmapScanlines final : public ScanlineSource {
 public:
-    explicit BitmapScanlines(const TBitmap& bitmap);
+    explicit BitmapScanlines(const TBitmap& bitmap, ConversionProgress* progress = nullptr);
 
     [[nodiscard]] std::uint32_t width() const noexcept override { return bitmap_.Width(); }
     [[nodiscard]] std::uint32_t height() const noexcept override { return bitmap_.Height(); }
@@ -23,6 +25,7 @@ public:
 
 private:
     const TBitmap& bitmap_;
+    ConversionProgress* progress_;
     ScanlineLayout layout_ = ScanlineLayout::Bgr;
     bool storedAsFed_ = false;  // rows can be handed over as stored
     std::size_t rowBytes_ = 0;  // bytes of one row as fed

@@ -8,12 +8,14 @@
 
 namespace quorvanel {
 
-TBitmap decodeJpegBitmap(std::span<const std::uint8_t> stream)
+TBitmap decodeJpegBitmap(std::span<const std::uint8_t> stream, ConversionProgress* progress)
 {
     DecodedPicture decoded;
-    const Failure status = decodeJpeg(stream, decoded);
-    if (status)
+    const Failure status = decodeJpeg(stream, decoded, JpegWarnings::Tolerated, progress);
+    if (status) {
+        throwIfStopped(progress);
         throwFailure(status);
+    }
 
     BitmapLayout layout;
     layout.width = decoded.width;

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <span>
 
+#include "conversion/ConversionProgress.h"
 #include "conversion/TBitmap.h"
 
 namespace quorvanel {
 
-// Decodes a JPEG stream into a top-down 24-bit bitmap that owns its pixels. Throws EJPEG for data the
-// library refuses, EReadError for a file or scan that ends early and EOutOfMemory.
-[[nodiscard]] TBitmap decodeJpegBitmap(std::span<const std::uint8_t> stream);
+// Decodes a JPEG stream into a top-down 24-bit bitmap that owns its pixels, counting its rows in
+// `progress`. Throws EJPEG for data the library refuses, EReadError for a file or scan that ends early,
+// EOutOfMemory, and ConversionStopped when a stop is asked for meanwhile.
+[[nodiscard]] TBitmap decodeJpegBitmap(std::span<const std::uint8_t> stream, ConversionProgress* progress = nullptr);
 
 }  // namespace quorvanel

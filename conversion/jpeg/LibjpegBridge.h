@@ -14,6 +14,7 @@
 #include "conversion/ByteBuffer.h"
 #include "conversion/ByteSink.h"
 #include "conversion/ByteSource.h"
+#include "conversion/ConversionProgress.h"
 #include "conversion/Failure.h"
 #include "conversion/JpegSettings.h"
 #include "conversion/jpeg/ScanlineSource.h"
@@ -81,8 +82,10 @@ struct DecodedPicture {
 };
 
 // Decodes a JPEG file whole to blue-green-red with a JpegDecoder: a JPEG stream inside a BMP file, and
-// what was written, to check it.
+// what was written, to check it. Each row decoded is counted in `progress`; a stop asked for there ends
+// decoding between rows as a failure, which the caller tells apart by asking `progress`.
 [[nodiscard]] Failure decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out,
-                                     JpegWarnings warnings = JpegWarnings::Tolerated) noexcept;
+                                 JpegWarnings warnings = JpegWarnings::Tolerated,
+                                 ConversionProgress* progress = nullptr) noexcept;
 
 }  // namespace quorvanel

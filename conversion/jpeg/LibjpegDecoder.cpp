@@ -197,7 +197,8 @@ std::uint32_t JpegDecoder::nextRow() const noexcept
     return state_ ? state_->decompressor.output_scanline : 0;
 }
 
-Failure decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, JpegWarnings warnings) noexcept
+Failure decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, JpegWarnings warnings,
+                   ConversionProgress* progress) noexcept
 {
     const BorrowedBytes bytes(file);
     JpegDecoder decoder(bytes, warnings);
@@ -212,9 +213,12 @@ Failure decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out, Jpeg
     if (out.bgr.data() == nullptr)
         return {Failure::Kind::OutOfMemory, 0};
     for (std::uint32_t y = 0; y < decoder.height(); ++y) {
-        if (const Failure status = decoder.readRow(out.bgr.data() + rowBytes * y);
-            status)
+        if (progress && progress->stopRequested())
+            return {Failure::Kind::ReadError, 0};
+        if (const Failure status = decoder.readRow(out.bgr.data() + rowBytes * y); status)
             return status;
+        if (progress)
+            progress->countRows();
     }
     return decoder.finish();
 }

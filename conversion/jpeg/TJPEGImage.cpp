@@ -12,6 +12,16 @@
 #include "conversion/jpeg/PictureEncoding.h"
 
 namespace quorvanel {
+namespace {
+
+// Rows that stopped coming because a stop was asked for end the encoding as stopped, not failed.
+[[noreturn]] void throwEncodingFailure(const Failure& status, const ConversionProgress* progress)
+{
+    throwIfStopped(progress);
+    throwFailure(status);
+}
+
+}  // namespace
 
 void TJPEGImage::discardEncoded()
 {
@@ -69,11 +79,13 @@ void TJPEGImage::Compress()
     width_ = bitmap_->Width();
     height_ = bitmap_->Height();
 
-    const BitmapScanlines picture(*bitmap_);
+    const BitmapScanlines picture(*bitmap_, progress_);
+    if (progress_)
+        progress_->expectRows(height_);
     ByteBuffer encoded;
     const Failure status = encodePictureOnThreads(picture, settings_, {.threads = threads_}, encoded);
     if (status)
-        throwFailure(status);
+        throwEncodingFailure(status, progress_);
     encoded_ = std::move(encoded);
     encodedValid_ = true;
 }
@@ -94,13 +106,15 @@ void TJPEGImage::SaveToFile(const FileLocation& path, const std::optional<timesp
     // Encoded straight into the file as the bytes are made; they are not kept.
     width_ = bitmap_->Width();
     height_ = bitmap_->Height();
-    const BitmapScanlines picture(*bitmap_);
+    const BitmapScanlines picture(*bitmap_, progress_);
+    if (progress_)
+        progress_->expectRows(height_);
     replaceFileContents(
         path,
         [&](ByteSink& file) {
             const Failure status = encodePictureOnThreads(picture, settings_, {.threads = threads_}, file);
             if (status)
-                throwFailure(status);
+                throwEncodingFailure(status, progress_);
         },
         modificationTime);
 }

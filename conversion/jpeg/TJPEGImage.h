@@ -14,6 +14,7 @@
 #include "conversion/ByteBuffer.h"
 #include "conversion/ByteSource.h"
 #include "conversion/JpegSettings.h"
+#include "conversion/ConversionProgress.h"
 #include "conversion/TBitmap.h"
 #include "conversion/TGraphic.h"
 #include "conversion/files/FileLocation.h"
@@ -48,6 +49,10 @@ public:
     [[nodiscard]] unsigned Threads() const { return threads_; }
     void SetThreads(unsigned threads) { threads_ = threads; }
 
+    // Where encoding counts the rows it reads, and ends with ConversionStopped once a stop is asked for
+    // (nothing written then); null, as at creation, for none. It must outlive the encoding.
+    void SetProgress(ConversionProgress* progress) { progress_ = progress; }
+
     // Discards any encoded data and takes its own copy of `bitmap`.
     void Assign(const TBitmap& bitmap);
     [[nodiscard]] const std::optional<TBitmap>& Bitmap() const { return bitmap_; }
@@ -81,6 +86,7 @@ private:
 
     JpegSettings settings_;
     unsigned threads_ = 1;
+    ConversionProgress* progress_ = nullptr;
     std::optional<TBitmap> bitmap_;
     ByteBuffer encoded_;
     bool encodedValid_ = false;

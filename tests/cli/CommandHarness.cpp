@@ -19,6 +19,7 @@ CommandRun runCommand(const std::vector<std::string>& arguments, const std::stri
     if (terminal.columns)
         streams.errColumns = terminal.columns;
     streams.planned = planned;
+    streams.progressTick = terminal.progressTick;
     const int status = runConvertCommand(arguments, streams);
     return {status, out.str(), err.str()};
 }

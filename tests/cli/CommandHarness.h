@@ -26,6 +26,7 @@ struct Terminal {
     bool err = false;
     CommandStreams::Clock clock = {};
     std::function<std::size_t()> columns = {};  // unknown when empty
+    std::chrono::milliseconds progressTick{0};
 };
 
 // `planned` runs once the batch is planned, before anything converts.

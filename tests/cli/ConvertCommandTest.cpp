@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -651,6 +652,27 @@ TEST(ConvertCommand, ProgressLineIsRedrawnAtMostTenTimesASecond)
     EXPECT_EQ(result.err, "\r0/5: 0 converted\x1b[K"
                           "\r3/5: 3 converted, 25.0 pictures/s, 0:00 left\x1b[K"
                           "\r\x1b[K5 converted in 0.2 s\n");
+}
+
+// While a large picture converts, the line shows the share of the batch done so far, from its rows.
+TEST(ConvertCommand, ProgressLineMovesWithinALargePicture)
+{
+    TempDir folder;
+    const std::string large = folder.file("large.bmp");
+    test::writePlainBmp24(large, 2000, 1500, Bytes(std::size_t{2000} * 1500 * 3, 0x80));
+    const Terminal terminal{.err = true, .clock = steppingClock(std::chrono::seconds(1)),
+                            .progressTick = std::chrono::milliseconds(1)};
+
+    const CommandRun result = runCommand({"-j", "1", large, writeBmp(folder, "small.bmp")}, "", terminal);
+
+    EXPECT_EQ(result.status, 0);
+    bool partway = false;  // some drawing while the large picture, the first of two, was half done or less
+    const std::string drawing = "\r0/2 (";  // "0/2 (23%): 0 converted, ..."
+    for (std::size_t at = 0; (at = result.err.find(drawing, at)) != std::string::npos; ++at) {
+        const int percent = std::atoi(result.err.c_str() + at + drawing.size());
+        partway = partway || (percent > 0 && percent <= 50);
+    }
+    EXPECT_TRUE(partway) << result.err;
 }
 
 TEST(ConvertCommand, NoProgressLineWhenQuietForOneSourceOrOffATerminal)

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -281,6 +282,36 @@ TEST(Process, SignalIgnoredAtStartStaysIgnored)
     }
 }
 
+// Whether process `pid` catches `signal` (its handler is installed), from /proc.
+bool catches(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigCgt:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    }
+    return false;
+}
+
+// A stopping signal that comes while the program waits for standard input, which is never closed,
+// still ends it by that signal: a stop that waits for the work to end must not wait for the input.
+TEST(Process, SignalEndsTheProgramWhileAReadBlocks)
+{
+    TempDir folder;
+    RunningProgram running(program, {.arguments = {"-", "-o", folder.file("out.jpg")}});  // input not yet closed
+    ASSERT_TRUE(waitFor([&] { return catches(running.pid(), SIGTERM); }));
+    ::kill(running.pid(), SIGTERM);
+    siginfo_t ended{};
+    const auto exited = [&] {
+        return ::waitid(P_PID, static_cast<id_t>(running.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               ended.si_pid == running.pid();
+    };
+    EXPECT_TRUE(waitFor(exited, std::chrono::seconds(10)));  // not reaped: finish() does that
+    const ProgramResult result = running.finish();
+    EXPECT_TRUE(result.killedBy(SIGTERM)) << result.describe();
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{});
+}
+
 // --- Threads and other processes' files ----------------------------------------------------------
 
 // As nobody with a process limit of 1, no thread can start: the batch runs on the main thread alone.
@@ -412,7 +443,8 @@ TEST(Process, ProgressLineOnATerminalFitsItAndLeavesTheSummary)
 }
 
 // A terminal made narrower while a slow picture converts (after the width was read for the first
-// drawing): the next drawing fits the new width.
+// drawing): the drawings that follow fit the new width, their first part cut and the rest given up
+// (whether the last is drawn while the slow picture is under way or after it).
 TEST(Process, ProgressLineFollowsATerminalResizedWhileItRuns)
 {
     TempDir folder;
@@ -433,7 +465,8 @@ TEST(Process, ProgressLineFollowsATerminalResizedWhileItRuns)
     EXPECT_TRUE(WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == 0) << run.shown;
     const auto drawn = drawings(run.shown);
     ASSERT_FALSE(drawn.empty());
-    EXPECT_EQ(drawn.back(), "1/3: 1 converted") << run.shown;
+    EXPECT_LE(drawn.back().size(), 19u) << run.shown;
+    EXPECT_EQ(drawn.back().find("/3"), 1u) << run.shown;  // "1/3: 1 converted", "0/3 (32%): 0 conver"...
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// Measures what converting a large picture in the window costs its event loop and its time. The window
+// converts the picture given (through a click handler, as the user's click would), while a 1 ms timer
+// ticks on the window's thread: the longest gap between two ticks, from the click until the conversion
+// has ended, is the longest the window went without repainting or answering. The same picture is then
+// converted by the command line given, and both times are printed with their ratio.
+//
+// usage: quorvanel_window_pause PICTURE.bmp [QUORVANEL-CONVERT]   (the JPEGs go to a temporary folder)
+// Times are printed, never checked: this is a measurement, not a test.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "ui/SpinEditor.h"
+#include "ui/UnidadMenuPrincipal.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: quorvanel_window_pause PICTURE.bmp [QUORVANEL-CONVERT]\n");
+        return 2;
+    }
+    const QString picture = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir folder;
+
+    quorvanel::TformMenuPrincipal window;
+    window.txtBMP->setText(picture);
+    window.txtJPEG->setText(folder.filePath("window.jpg"));
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+
+    QElapsedTimer clock;
+    double longestMs = 0;
+    qint64 lastTick = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestMs = std::max(longestMs, double(now - lastTick) / 1e6);
+        lastTick = now;
+    });
+    ticker.start(1);
+    QTest::qWait(50);  // the ticker settles
+
+    clock.start();
+    lastTick = 0;
+    window.bConvertirClick();  // returns when the conversion has ended; the event loop runs meanwhile
+    const double windowSeconds = double(clock.nsecsElapsed()) / 1e9;
+    longestMs = std::max(longestMs, double(clock.nsecsElapsed() - lastTick) / 1e6);
+    ticker.stop();
+
+    std::printf("window: longest pause of the event loop %.1f ms, conversion %.3f s\n", longestMs, windowSeconds);
+    if (argc == 3) {
+        QElapsedTimer commandClock;
+        commandClock.start();
+        const int status = QProcess::execute(QString::fromLocal8Bit(argv[2]),
+                                             {"-q", QString::number(window.txtPorcentajeCompresion->value()), "-o",
+                                              folder.filePath("command.jpg"), picture});
+        const double commandSeconds = double(commandClock.nsecsElapsed()) / 1e9;
+        if (status != 0) {
+            std::fprintf(stderr, "the command line failed (%d)\n", status);
+            return 1;
+        }
+        std::printf("command line: conversion %.3f s; window / command line %.2f\n", commandSeconds,
+                    windowSeconds / commandSeconds);
+    }
+    return 0;
+}
