@@ -71,6 +71,19 @@ std::uint64_t sizeOf(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
+// The size of the JPEG the source encodes to, encoded in memory as a conversion would write it.
+std::uint64_t encodedSize(TPicture& holder, const std::string& source, int quality, const ConversionSettings& settings,
+                          std::istream& in)
+{
+    if (source == standardStreamName)
+        holder.LoadFromData(readWholeStream(in));
+    else
+        holder.LoadFromFile(source);
+    TJPEGImage jpeg = encoderForPicture(holder, quality, settings);
+    jpeg.Compress();
+    return jpeg.EncodedData().size();
+}
+
 }  // namespace
 
 SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& options, unsigned threads,
@@ -79,6 +92,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
     if (planned.refusal)
         return {.failure = planned.refusal};
     SourceOutcome outcome;
+    outcome.quality = options.quality;
     outcome.failure = failureText([&] {
         const bool fromInput = planned.source == standardStreamName;
         const bool toOutput = planned.destination == standardStreamName;
@@ -88,6 +102,17 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         settings.threads = threads;
         settings.form = options.form;
         settings.background = options.background;
+        if (options.dryRun) {
+            if (!fromInput) {
+                requireExisting(planned.source);
+                if (options.update && upToDate(planned)) {
+                    outcome.skipped = true;
+                    return;
+                }
+            }
+            outcome.bytesWritten = encodedSize(holder, planned.source, options.quality, settings, in);
+            return;
+        }
         if (!fromInput && !toOutput && !direct) {
             requireExisting(planned.source);
             if (options.update && upToDate(planned)) {
