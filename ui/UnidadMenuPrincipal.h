@@ -3,8 +3,11 @@
 // failure of the conversion goes to the application's default handler, which shows the error box.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include "conversion/Conversion.h"
 
 class QLabel;
 class QLineEdit;
@@ -13,6 +16,7 @@ class QPushButton;
 namespace quorvanel {
 
 class ClickableLabel;
+class ConversionPreviewWindow;
 class OpenPictureDialog;
 class PictureImage;
 class SpinEditor;
@@ -31,6 +35,7 @@ public:
     QLineEdit* txtJPEG = nullptr;
     QLabel* Label2 = nullptr;
     QPushButton* bConvertir = nullptr;
+    QPushButton* bVistaPrevia = nullptr;
     QLabel* Label3 = nullptr;
     SpinEditor* txtPorcentajeCompresion = nullptr;
     PictureImage* imagenBMP = nullptr;  // never shown: owns the picture holder of the conversions
@@ -44,6 +49,12 @@ public:
     void bConvertirClick();
     // Converts through the window's own picture holder, which keeps the picture last loaded.
     void convertirBMPJPEG(const QString& source, const QString& destination, int quality);
+    // The settings every conversion of the window encodes with, the preview's included.
+    [[nodiscard]] ConversionSettings conversionSettings() const;
+    // Opens the preview window for the source and quality, or brings it forward; it then follows both.
+    void bVistaPreviaClick();
+    // The preview window once opened; null before.
+    [[nodiscard]] ConversionPreviewWindow* previewWindow() const;
     // Opens the web address of the link in the desktop's browser.
     void LWEBClick();
 
@@ -57,6 +68,10 @@ protected:
 
 private:
     void dockLink();
+    // Asks an open preview window for the source and quality now in the fields.
+    void followPreview();
+
+    QPointer<ConversionPreviewWindow> vistaPrevia_;
 };
 
 }  // namespace quorvanel
