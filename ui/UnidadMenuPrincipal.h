@@ -47,7 +47,8 @@ public:
     void txtBMPChange();
     // Converts the source to the destination at the editor's quality.
     void bConvertirClick();
-    // Converts through the window's own picture holder, which keeps the picture last loaded.
+    // Converts through the window's own picture holder, which keeps the picture last loaded but lets go
+    // of its file when the conversion ends.
     void convertirBMPJPEG(const QString& source, const QString& destination, int quality);
     // The settings every conversion of the window encodes with, the preview's included.
     [[nodiscard]] ConversionSettings conversionSettings() const;
@@ -64,6 +65,7 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
