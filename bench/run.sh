@@ -6,7 +6,8 @@
 # processors against cjpeg reading the same pixels as a PPM, a tree of 10 000 small pictures walked
 # with -r -d against cjpeg run by find | xargs on every processor, and peak memory against fixed
 # budgets: 8000 × 6000 and, when the disk has room for it (1.2 GB), 20000 × 20000, alone and two at
-# once with -j 2. Medians of repeated runs (hyperfine), peak memory from /usr/bin/time.
+# once with -j 2; and the window's preview, from a quality change to the updated view, with its peak
+# memory, on both sizes. Medians of repeated runs (hyperfine), peak memory from /usr/bin/time.
 # Run from anywhere: bash bench/run.sh. QUORVANEL_CONVERT=PROGRAM times another build of the converter
 # (an older one, to compare).
 set -euo pipefail
@@ -154,4 +155,17 @@ if [ -f "$pictures/huge24.bmp" ]; then
   ln -f "$pictures/huge24.bmp" "$pictures/huge24-b.bmp"
   twomem=$(peak "$ours -q 60 -j 2 $pictures/huge24.bmp $pictures/huge24-b.bmp")
   row "8. two 20000 x 20000 at once, -j 2 (KiB)" "$twomem" "131072" "$(ratio "$twomem" 131072)" "<= 1.00"
+fi
+
+# The preview window: from a change of quality to the view showing the new JPEG, and the process's
+# peak memory (the window's, with the two displayed images).
+preview_row() {  # LABEL PICTURE
+  local line
+  line=$(QT_QPA_PLATFORM=offscreen build/bench/quorvanel_quality_preview "$2" 5)
+  row "9. preview $1, quality change to view (ms)" "$(sed -E 's/.*to view ([0-9]+) ms.*/\1/' <<<"$line")" "-" "-" "<= 300"
+  row "9. preview $1, peak memory (KiB)" "$(sed -E 's/.*peak ([0-9]+) KiB.*/\1/' <<<"$line")" "-" "-" "-"
+}
+preview_row "8000 x 6000" "$pictures/big24.bmp"
+if [ -f "$pictures/huge24.bmp" ]; then
+  preview_row "20000 x 20000" "$pictures/huge24.bmp"
 fi
