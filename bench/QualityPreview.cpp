@@ -31,13 +31,14 @@ constexpr int waitLimitMs = 600000;
 double timeOneView(ConversionPreviewWindow& window, const QString& path, int quality)
 {
     quorvanel::ConversionSettings settings;
+    settings.jpeg = quorvanel::atQuality(quality);
     settings.threads = quorvanel::usableProcessors();  // as the main window encodes
     QEventLoop loop;
     QObject::connect(&window, &ConversionPreviewWindow::shown, &loop, &QEventLoop::quit);
     QTimer::singleShot(waitLimitMs, &loop, [&loop] { loop.exit(1); });
     QElapsedTimer clock;
     clock.start();
-    window.preview(path, quality, settings);
+    window.preview(path, settings);
     const int failed = loop.exec();
     return failed ? -1 : double(clock.nsecsElapsed()) / 1e6;
 }

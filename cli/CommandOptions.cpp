@@ -7,10 +7,10 @@
 #include <charconv>
 #include <cstdint>
 #include <string_view>
-#include <thread>
 
 #include "cli/CommandMessages.h"
 #include "conversion/MessageFormat.h"
+#include "conversion/ProcessorCount.h"
 
 namespace quorvanel {
 namespace {
@@ -37,6 +37,19 @@ constexpr option longOptions[] = {
     {"dry-run", no_argument, nullptr, 'n'},
     {nullptr, 0, nullptr, 0},
 };
+
+}  // namespace
+
+std::vector<std::string_view> longOptionNames()
+{
+    std::vector<std::string_view> names;
+    for (const option& known : longOptions)
+        if (known.name != nullptr)
+            names.emplace_back(known.name);
+    return names;
+}
+
+namespace {
 
 // A whole decimal number from `lowest` to `highest`, nothing else.
 std::optional<int> parseNumber(std::string_view value, int lowest, int highest)
@@ -140,7 +153,7 @@ std::optional<Colour> parseBackground(std::string_view text)
 std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> arguments, std::string& problem)
 {
     CommandOptions options;
-    options.jobs = std::max(1u, std::thread::hardware_concurrency());
+    options.jobs = usableProcessors();
 
     // getopt_long wants a C argument vector, which it may reorder.
     std::vector<std::string> words{std::string(text::programName)};
@@ -158,7 +171,7 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
         switch (found) {
         case 'q':
             if (const auto quality = parseNumber(value, 1, 100)) {
-                options.quality = *quality;
+                options.jpeg.quality = static_cast<std::uint8_t>(*quality);
                 break;
             }
             problem = formatMessage(text::badQuality, {value});
@@ -194,10 +207,10 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
             options.dryRun = true;
             break;
         case grayscaleOption:
-            options.form.grayscale = true;
+            options.jpeg.grayscale = true;
             break;
         case progressiveOption:
-            options.form.progressive = true;
+            options.jpeg.progressive = true;
             break;
         case quietOption:
             options.quiet = true;

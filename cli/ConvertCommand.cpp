@@ -19,10 +19,10 @@
 #include "cli/PrintableNames.h"
 #include "cli/ProcessStartup.h"
 #include "cli/SourceConversion.h"
-#include "cli/WorkerPool.h"
 #include "conversion/Exceptions.h"
 #include "conversion/Messages.h"
 #include "conversion/ProcessorCount.h"
+#include "conversion/WorkerPool.h"
 
 namespace quorvanel {
 namespace {
@@ -82,7 +82,7 @@ bool convertAll(const std::vector<PlannedSource>& plan, const CommandOptions& op
         settings.progress = streams.now;
     settings.columns = streams.errColumns;
     if (options.verbose)
-        settings.verboseQuality = options.quality;
+        settings.verboseQuality = options.jpeg.quality;
     if (options.dryRun)
         settings.sizesOut = &streams.out;
     BatchReport report(streams.err, plan, std::move(settings));

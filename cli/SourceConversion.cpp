@@ -72,14 +72,14 @@ std::uint64_t sizeOf(const std::string& path)
 }
 
 // The size of the JPEG the source encodes to, encoded in memory as a conversion would write it.
-std::uint64_t encodedSize(TPicture& holder, const std::string& source, int quality, const ConversionSettings& settings,
+std::uint64_t encodedSize(TPicture& holder, const std::string& source, const ConversionSettings& settings,
                           std::istream& in)
 {
     if (source == standardStreamName)
         holder.LoadFromData(readWholeStream(in));
     else
         holder.LoadFromFile(source);
-    TJPEGImage jpeg = encoderForPicture(holder, quality, settings);
+    TJPEGImage jpeg = encoderForPicture(holder, settings);
     jpeg.Compress();
     return jpeg.EncodedData().size();
 }
@@ -92,15 +92,15 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
     if (planned.refusal)
         return {.failure = planned.refusal};
     SourceOutcome outcome;
-    outcome.quality = options.quality;
+    outcome.quality = options.jpeg.quality;
     outcome.failure = failureText([&] {
         const bool fromInput = planned.source == standardStreamName;
         const bool toOutput = planned.destination == standardStreamName;
         const bool direct = !toOutput && writtenDirectly(planned, options);
         TPicture holder;
         ConversionSettings settings;
+        settings.jpeg = options.jpeg;
         settings.threads = threads;
-        settings.form = options.form;
         settings.background = options.background;
         if (options.dryRun) {
             if (!fromInput) {
@@ -110,7 +110,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
                     return;
                 }
             }
-            outcome.bytesWritten = encodedSize(holder, planned.source, options.quality, settings, in);
+            outcome.bytesWritten = encodedSize(holder, planned.source, settings, in);
             return;
         }
         if (!fromInput && !toOutput && !direct) {
@@ -126,7 +126,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
                 if (const int error = makeFoldersBelow(planned.outputFolder, planned.destination))
                     throw withCause(EFCreateError(planned.destination), systemReason(error));
             }
-            convertirBMPJPEG(holder, planned.source, planned.destination, options.quality, settings);
+            convertirBMPJPEG(holder, planned.source, planned.destination, settings);
             outcome.bytesWritten = sizeOf(planned.destination);
             return;
         }
@@ -136,7 +136,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             holder.LoadFromData(readWholeStream(in));
         else
             holder.LoadFromFile(planned.source);
-        TJPEGImage jpeg = encoderForPicture(holder, options.quality, settings);
+        TJPEGImage jpeg = encoderForPicture(holder, settings);
         if (toOutput) {
             OutputStream stream(out);
             jpeg.SaveToStream(stream);

@@ -24,7 +24,12 @@ private:
 
 }  // namespace
 
-TJPEGImage encoderForPicture(TPicture& holder, int quality, const ConversionSettings& settings)
+JpegSettings atQuality(int quality)
+{
+    return {.quality = static_cast<std::uint8_t>(std::clamp(quality, 1, 100))};
+}
+
+TJPEGImage encoderForPicture(TPicture& holder, const ConversionSettings& settings)
 {
     TBitmap bitmap = holder.Bitmap();  // shares the pixels
     bitmap.SetBackground(settings.background);
@@ -33,15 +38,13 @@ TJPEGImage encoderForPicture(TPicture& holder, int quality, const ConversionSett
     if (bitmap.Empty())
         throw EInvalidGraphic::invalidBitmap();
     TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(static_cast<std::uint8_t>(std::clamp(quality, 1, 100)));
+    jpeg.SetSettings(settings.jpeg);
     jpeg.SetThreads(settings.threads);
-    jpeg.SetGrayscale(settings.form.grayscale);
-    jpeg.SetProgressiveEncoding(settings.form.progressive);
     jpeg.Assign(bitmap);
     return jpeg;
 }
 
-void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
+void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination,
                       const ConversionSettings& settings)
 {
     // Writing onto the source would destroy the picture being converted.
@@ -51,7 +54,14 @@ void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_vie
     holder.LoadFromFile(source);
     // Nothing reads the picture after this conversion: its file is closed however the conversion ends.
     const HolderFileRelease release{holder};
-    encoderForPicture(holder, quality, settings).SaveToFile(destination, settings.modificationTime);
+    encoderForPicture(holder, settings).SaveToFile(destination, settings.modificationTime);
+}
+
+void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality)
+{
+    ConversionSettings settings;
+    settings.jpeg = atQuality(quality);
+    convertirBMPJPEG(holder, source, destination, settings);
 }
 
 }  // namespace quorvanel

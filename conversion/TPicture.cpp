@@ -32,7 +32,7 @@ private:
         {
             return false;
         }
-        [[nodiscard]] RowFailure failure() const noexcept override { return {RowFailure::Kind::ReadError}; }
+        [[nodiscard]] Failure failure() const noexcept override { return {Failure::Kind::ReadError}; }
     };
 };
 

@@ -41,7 +41,7 @@ QImage bitmapImage(const TBitmap& bitmap, QSize limit)
         const auto sourceRow = std::uint32_t(std::uint64_t(y) * bitmap.Height() / std::uint64_t(size.height()));
         auto* line = image.scanLine(y);
         if (!rows->row(sourceRow, stored))
-            throwRowFailure(rows->failure());
+            throwFailure(rows->failure());
         if (!sampled) {
             expandRowToBgr(bitmap, stored, std::span(line, row.size()));
             continue;

@@ -23,7 +23,7 @@ QString previewStatus(const JpegPreview& preview)
         return preview.failure;
     const double share = preview.sourceBytes == 0 ? 0 : 100.0 * double(preview.jpegBytes) / double(preview.sourceBytes);
     return QStringLiteral("JPEG: %1 bytes · %2 % del original · calidad %3 · %4 × %5 píxeles")
-        .arg(groupedDigits(preview.jpegBytes), oneDecimal(share), QString::number(preview.request.quality),
+        .arg(groupedDigits(preview.jpegBytes), oneDecimal(share), QString::number(preview.request.settings.jpeg.quality),
              groupedDigits(std::uint64_t(preview.pictureSize.width())),
              groupedDigits(std::uint64_t(preview.pictureSize.height())));
 }
@@ -46,10 +46,10 @@ ConversionPreviewWindow::ConversionPreviewWindow(QWidget* parent)
     connect(encoder_, &JpegPreviewEncoder::encoded, this, &ConversionPreviewWindow::showPreview);
 }
 
-void ConversionPreviewWindow::preview(const QString& path, int quality, const ConversionSettings& settings)
+void ConversionPreviewWindow::preview(const QString& path, const ConversionSettings& settings)
 {
     setWindowTitle("Vista previa - " + QFileInfo(path).fileName());
-    encoder_->request({path, quality, settings, bitmapImageLimit});
+    encoder_->request({path, settings, bitmapImageLimit});
     status_->setText(lastStatus_.isEmpty() ? encodingNote : lastStatus_ + " · " + encodingNote);
 }
 

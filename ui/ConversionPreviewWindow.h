@@ -22,9 +22,9 @@ class ConversionPreviewWindow : public QWidget {
 public:
     explicit ConversionPreviewWindow(QWidget* parent = nullptr);
 
-    // Encodes `path` at `quality` as `settings` say, in the background; the view and the status follow
-    // when it is done.
-    void preview(const QString& path, int quality, const ConversionSettings& settings);
+    // Encodes `path` as `settings` say, in the background; the view and the status follow when it is
+    // done.
+    void preview(const QString& path, const ConversionSettings& settings);
 
     [[nodiscard]] BeforeAfterView* view() const { return view_; }
     [[nodiscard]] QString statusText() const;

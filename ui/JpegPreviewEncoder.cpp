@@ -29,7 +29,7 @@ JpegPreview encodeJpegPreview(const JpegPreviewRequest& request)
         preview.pictureSize = QSize(int(shown.Width()), int(shown.Height()));
         preview.source = bitmapImage(shown, request.limit);
 
-        TJPEGImage jpeg = encoderForPicture(holder, request.quality, request.settings);
+        TJPEGImage jpeg = encoderForPicture(holder, request.settings);
         jpeg.Compress();
         const std::span<const std::uint8_t> encoded = jpeg.EncodedData();
         preview.jpegBytes = encoded.size();

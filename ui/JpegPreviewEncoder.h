@@ -22,8 +22,7 @@ namespace quorvanel {
 
 struct JpegPreviewRequest {
     QString path;
-    int quality = 60;
-    ConversionSettings settings;
+    ConversionSettings settings;  // the quality among them
     QSize limit;  // the images are sampled down to fit this
 };
 

@@ -215,14 +215,15 @@ void TformMenuPrincipal::bConvertirClick()
 
 void TformMenuPrincipal::convertirBMPJPEG(const QString& source, const QString& destination, int quality)
 {
-    quorvanel::convertirBMPJPEG(imagenBMP->picture(), pathBytes(source), pathBytes(destination), quality,
-                                conversionSettings());
+    quorvanel::convertirBMPJPEG(imagenBMP->picture(), pathBytes(source), pathBytes(destination),
+                                conversionSettings(quality));
 }
 
-ConversionSettings TformMenuPrincipal::conversionSettings() const
+ConversionSettings TformMenuPrincipal::conversionSettings(int quality) const
 {
     // The window converts one picture at a time, on every processor it may use.
     ConversionSettings settings;
+    settings.jpeg = atQuality(quality);
     settings.threads = usableProcessors();
     return settings;
 }
@@ -248,7 +249,7 @@ ConversionPreviewWindow* TformMenuPrincipal::previewWindow() const
 void TformMenuPrincipal::followPreview()
 {
     if (vistaPrevia_)
-        vistaPrevia_->preview(txtBMP->text(), txtPorcentajeCompresion->value(), conversionSettings());
+        vistaPrevia_->preview(txtBMP->text(), conversionSettings(txtPorcentajeCompresion->value()));
 }
 
 void TformMenuPrincipal::LWEBClick()

@@ -50,8 +50,8 @@ public:
     // Converts through the window's own picture holder, which keeps the picture last loaded but lets go
     // of its file when the conversion ends.
     void convertirBMPJPEG(const QString& source, const QString& destination, int quality);
-    // The settings every conversion of the window encodes with, the preview's included.
-    [[nodiscard]] ConversionSettings conversionSettings() const;
+    // The settings every conversion of the window encodes with at `quality`, the preview's included.
+    [[nodiscard]] ConversionSettings conversionSettings(int quality) const;
     // Opens the preview window for the source and quality, or brings it forward; it then follows both.
     void bVistaPreviaClick();
     // The preview window once opened; null before.

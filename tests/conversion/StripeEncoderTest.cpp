@@ -18,7 +18,7 @@
 #include "conversion/TPicture.h"
 #include "conversion/jpeg/BitJoiner.h"
 #include "conversion/jpeg/HuffmanCoder.h"
-#include "conversion/jpeg/StripeEncoder.h"
+#include "conversion/jpeg/PictureEncoding.h"
 #include "tests/support/BmpSuite.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/PngImage.h"
@@ -34,12 +34,12 @@ constexpr int qualities[] = {1, 60, 100};
 constexpr std::uint32_t smallStripes[] = {1, 2};  // MCU rows a stripe
 constexpr unsigned threads = 3;
 
-Bytes encodeInStripes(const TBitmap& bitmap, int quality, StripePlan plan, JpegForm form = {})
+Bytes encodeInStripes(const TBitmap& bitmap, int quality, StripePlan plan,
+                      const test::NamedJpegForm& form = test::baselineForm())
 {
     ByteBuffer out;
-    const JpegSettings settings{.quality = quality, .grayscale = form.grayscale, .progressive = form.progressive};
-    const CodecStatus status = encodeJpegInStripes(BitmapScanlines(bitmap), settings, plan, out);
-    EXPECT_EQ(status.kind, CodecStatus::Kind::Ok) << "library message " << status.messageCode;
+    const Failure status = encodePictureOnThreads(BitmapScanlines(bitmap), form.at(quality), plan, out);
+    EXPECT_EQ(status.kind, Failure::Kind::None) << "library message " << status.libraryCode;
     return Bytes(out.data(), out.data() + out.size());
 }
 
@@ -85,7 +85,7 @@ std::vector<std::uint8_t> patternRgb(std::uint32_t width, std::uint32_t height)
 // Writes the pattern as a plain BMP, loads it as the converter would, and compares every stripe plan
 // given with cjpeg, in `form`.
 void expectStripesMatchCjpeg(std::uint32_t width, std::uint32_t height, const std::vector<StripePlan>& plans,
-                             JpegForm form = {})
+                             const test::NamedJpegForm& form = test::baselineForm())
 {
     TempDir folder;
     const std::string plainBmp = folder.file("plain.bmp");
@@ -97,8 +97,7 @@ void expectStripesMatchCjpeg(std::uint32_t width, std::uint32_t height, const st
         for (const StripePlan& plan : plans) {
             SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", quality " + std::to_string(quality) +
                          ", " + std::to_string(plan.threads) + " threads, stripes of " +
-                         std::to_string(plan.mcuRowsPerStripe) + " MCU rows" + (form.grayscale ? ", grey" : "") +
-                         (form.progressive ? ", progressive" : ""));
+                         std::to_string(plan.mcuRowsPerStripe) + " MCU rows, " + form.name);
             EXPECT_EQ(encodeInStripes(bitmap, quality, plan, form), expected);
         }
     }
@@ -108,16 +107,16 @@ TEST(StripeEncoder, EveryAwkwardSizeMatchesCjpeg)
 {
     // Widths that leave a partial MCU at the right; heights of one row, of just under, just at and just
     // over one and two MCU rows (of either height), and one with a partial last stripe of 2 rows.
-    for (const JpegForm form : {JpegForm{}, JpegForm{.grayscale = true}})
+    for (const auto* form : {&test::baselineForm(), &test::otherJpegForm("grey")})
         for (const std::uint32_t width : {1u, 16u, 17u, 31u})
             for (const std::uint32_t height : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 33u, 50u})
-                expectStripesMatchCjpeg(width, height, {{threads, 1}, {threads, 2}}, form);
+                expectStripesMatchCjpeg(width, height, {{threads, 1}, {threads, 2}}, *form);
 }
 
 TEST(StripeEncoder, StripesChosenForThePictureMatchCjpeg)
 {
     expectStripesMatchCjpeg(700, 437, {{2, 0}, {5, 0}, {64, 0}});
-    for (const auto& [name, form] : test::otherJpegForms)
+    for (const auto& form : test::otherJpegForms())
         expectStripesMatchCjpeg(700, 437, {{5, 0}}, form);
 }
 
