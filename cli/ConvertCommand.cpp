@@ -129,6 +129,8 @@ int run(std::span<const std::string> arguments, const CommandStreams& streams)
     if (!output.file && options->sources.front() == standardStreamName)
         output.file = std::string(standardStreamName);
     const std::vector<PlannedSource> plan = planBatch(gatherSources(options->sources, options->recursive), output);
+    if (streams.planned)
+        streams.planned();
     return convertAll(plan, *options, streams) ? AllConverted : SomeFailed;
 }
 

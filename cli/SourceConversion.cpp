@@ -1,5 +1,6 @@
 #include "cli/SourceConversion.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -11,7 +12,9 @@
 #include "conversion/Conversion.h"
 #include "conversion/Exceptions.h"
 #include "conversion/Messages.h"
+#include "conversion/PictureStream.h"
 #include "conversion/files/FileIdentity.h"
+#include "conversion/files/FileLocation.h"
 #include "conversion/files/FileTimes.h"
 #include "conversion/files/FolderTree.h"
 
@@ -57,11 +60,10 @@ bool writtenDirectly(const PlannedSource& planned, const CommandOptions& options
 
 // A source that cannot be found fails as one that cannot be opened, with the system's reason, before
 // its extension is looked at: "fotso.bmp" and a mistyped folder "fotso" alike.
-void requireExisting(const std::string& source)
+void requireExisting(const FileLocation& source)
 {
-    struct stat status {};
-    if (::stat(source.c_str(), &status) != 0)
-        throw withCause(EFOpenError(source), systemReason(errno));
+    if (!openLocation(source, O_PATH).valid())
+        throw withCause(EFOpenError(source.shown), systemReason(errno));
 }
 
 // The size of the file just written, for -v.
@@ -76,7 +78,7 @@ std::uint64_t encodedSize(TPicture& holder, const std::string& source, const Con
                           std::istream& in)
 {
     if (source == standardStreamName)
-        holder.LoadFromData(readWholeStream(in));
+        holder.LoadFromData(readPictureStream(in));
     else
         holder.LoadFromFile(source);
     TJPEGImage jpeg = encoderForPicture(holder, settings);
@@ -114,7 +116,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             return;
         }
         if (!fromInput && !toOutput && !direct) {
-            requireExisting(planned.source);
+            requireExisting(planned.sourceFile);
             if (options.update && upToDate(planned)) {
                 outcome.skipped = true;
                 return;
@@ -122,20 +124,20 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             // Read before the source is: a source changed meanwhile leaves its JPEG older than it.
             if (options.preserveTime)
                 settings.modificationTime = modificationTimeOf(planned.source);
-            if (!planned.outputFolder.empty()) {
-                if (const int error = makeFoldersBelow(planned.outputFolder, planned.destination))
+            if (!planned.outputFolder.empty() && planned.destinationFile.folder) {
+                if (const int error = makeFoldersBelow(planned.destinationFile.folder->get(), planned.destinationFile.path))
                     throw withCause(EFCreateError(planned.destination), systemReason(error));
             }
-            convertirBMPJPEG(holder, planned.source, planned.destination, settings);
+            convertirBMPJPEG(holder, planned.sourceFile, planned.destinationFile, settings);
             outcome.bytesWritten = sizeOf(planned.destination);
             return;
         }
         if (!fromInput)
-            requireExisting(planned.source);
+            requireExisting(planned.sourceFile);
         if (fromInput)
-            holder.LoadFromData(readWholeStream(in));
+            holder.LoadFromData(readPictureStream(in));
         else
-            holder.LoadFromFile(planned.source);
+            holder.LoadFromFile(planned.sourceFile);
         TJPEGImage jpeg = encoderForPicture(holder, settings);
         if (toOutput) {
             OutputStream stream(out);
@@ -146,7 +148,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             jpeg.SaveToStream(device);
             outcome.bytesWritten = device.written();
         } else {
-            jpeg.SaveToFile(planned.destination);
+            jpeg.SaveToFile(planned.destinationFile);
             outcome.bytesWritten = sizeOf(planned.destination);
         }
     });

@@ -44,12 +44,12 @@ TJPEGImage encoderForPicture(TPicture& holder, const ConversionSettings& setting
     return jpeg;
 }
 
-void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination,
+void convertirBMPJPEG(TPicture& holder, const FileLocation& source, const FileLocation& destination,
                       const ConversionSettings& settings)
 {
     // Writing onto the source would destroy the picture being converted.
-    if (sameExistingFile(source, destination))
-        throw EInvalidOperation::sameFile(destination);
+    if (sameExistingFile(source.shown, destination.shown))
+        throw EInvalidOperation::sameFile(destination.shown);
 
     holder.LoadFromFile(source);
     // Nothing reads the picture after this conversion: its file is closed however the conversion ends.

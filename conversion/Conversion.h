@@ -8,6 +8,7 @@
 #include "conversion/JpegSettings.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "conversion/TPicture.h"
+#include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
 
@@ -24,7 +25,7 @@ struct ConversionSettings {
 // result. Fails, before anything is written, when both paths name the same file or the picture is empty.
 // Throws the exceptions of Exceptions.h; on failure an earlier destination file is left as it was.
 // However it ends after the load, the holder's picture lets go of its file (TPicture::releaseFile).
-void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination,
+void convertirBMPJPEG(TPicture& holder, const FileLocation& source, const FileLocation& destination,
                       const ConversionSettings& settings);
 
 // The same at `quality` (1..100, brought into that range), every other setting at its default.

@@ -12,6 +12,7 @@
 #include "conversion/PictureKinds.h"
 #include "conversion/TGraphic.h"
 #include "conversion/bmp/BitmapHeaders.h"
+#include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
 
@@ -21,8 +22,8 @@ public:
 
     // Picks the kind by the path's extension and reads the picture from the file. Throws EInvalidGraphic
     // for an unknown extension or a kind without pixels, EFOpenError, and whatever the kind's reader
-    // throws.
-    void LoadFromFile(std::string_view path);
+    // throws. A file below a walked folder is opened as FileLocation says.
+    void LoadFromFile(const FileLocation& file);
 
     // Reads a picture from bytes that came with no name (standard input), its kind told by its first
     // bytes: "BM" (or "BA", an OS/2 bitmap array) a bitmap, FF D8 a JPEG. Anything else is

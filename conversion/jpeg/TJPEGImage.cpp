@@ -84,7 +84,7 @@ void TJPEGImage::SaveToStream(TStream& stream)
     stream.WriteBuffer(encoded_.span());
 }
 
-void TJPEGImage::SaveToFile(std::string_view path, const std::optional<timespec>& modificationTime)
+void TJPEGImage::SaveToFile(const FileLocation& path, const std::optional<timespec>& modificationTime)
 {
     if (encodedValid_ || loadedFile_ || !hasPixels()) {
         Compress();

@@ -16,6 +16,7 @@
 #include "conversion/JpegSettings.h"
 #include "conversion/TBitmap.h"
 #include "conversion/TGraphic.h"
+#include "conversion/files/FileLocation.h"
 #include "conversion/jpeg/TStream.h"
 
 namespace quorvanel {
@@ -64,7 +65,7 @@ public:
     // is renamed over `path` at the end, with `modificationTime` when one is given. Encoded bytes are
     // not kept, so saving again encodes again, to the same bytes. Throws EFCreateError before encoding,
     // EWriteError and the encoding errors.
-    void SaveToFile(std::string_view path, const std::optional<timespec>& modificationTime = std::nullopt);
+    void SaveToFile(const FileLocation& path, const std::optional<timespec>& modificationTime = std::nullopt);
 
     // Loads a JPEG file: reads its header, and makes the private bitmap one that decodes its rows from
     // `file` when they are read; the file is its encoded data. Throws EJPEG for a header the library

@@ -231,6 +231,8 @@ TEST(Batch, ReadOnlyOutputSubfolderAndUnreadableSourceFolder)
                                                             std::filesystem::perms::others_read |
                                                             std::filesystem::perms::others_exec);
     std::filesystem::permissions(folder.file("tree/cerrada"), std::filesystem::perms::none);
+    if (const std::string why = test::whyOthersCannotEnter(folder.path()); !why.empty())
+        GTEST_SKIP() << "the user nobody could not reach the test's folder: " << why;
 
     const test::ChildOutcome outcome = test::runInChild(
         [&] {

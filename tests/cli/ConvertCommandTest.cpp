@@ -221,21 +221,30 @@ TEST(ConvertCommand, UnreadableSourceSaysPermissionDenied)
     EXPECT_EQ(*outcome.text, "quorvanel-convert: " + source + ": Cannot open file " + source + " (Permission denied)\n");
 }
 
-// The slow failure comes first and takes a good fraction of a second (an 8192 × 8192 picture encoded in
-// full before its destination turns out to be a folder); the second fails at once, long before. Its
-// line still waits for the first one's.
+// The first failure comes late: a 2400 × 2400 JPEG source, whole through its last row, is decoded and
+// encoded in full before the damage after its scan fails it. The second fails at once, long before. Its
+// line still waits for the first one's, and the first source's earlier JPEG is kept.
 TEST(ConvertCommand, FailuresKeepSourceOrderWhenALaterSourceFailsFirst)
 {
     TempDir folder;
-    writeFileBytes(folder.file("lento.bmp"), BmpBuilder().size(8192, 8192).bits(8).compression(BmpBuilder::BI_RLE8)
-                                                 .palette({0x336699}).pixels({0, 1}).build());
-    std::filesystem::create_directory(folder.file("lento.jpg"));
-    const CommandRun result = runCommand({"-j", "2", folder.file("lento.bmp"), folder.file("falta.bmp")});
+    constexpr std::uint32_t side = 2400;
+    std::vector<std::uint8_t> rgb(std::size_t{side} * side * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<std::uint8_t>((i * 7) ^ (i / 4099));
+    test::writePlainBmp24(folder.file("grande.bmp"), side, side, rgb);
+    auto jpeg = test::cjpegBytes(folder.file("grande.bmp"), 90);
+    jpeg.resize(jpeg.size() - 2);                                // no end marker, but
+    jpeg.insert(jpeg.end(), {0xFF, 0xE1, 0x00, 0x40, 'E', 'x'});  // a segment cut off
+    writeFileBytes(folder.file("lento.jpeg"), jpeg);
+    const std::vector<std::uint8_t> earlier{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    writeFileBytes(folder.file("lento.jpg"), earlier);
+
+    const CommandRun result = runCommand({"-j", "2", folder.file("lento.jpeg"), folder.file("falta.bmp")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "quorvanel-convert: " + folder.file("lento.bmp") + ": Cannot create file " +
-                              folder.file("lento.jpg") + " (Is a directory)\n" + "quorvanel-convert: " +
-                              folder.file("falta.bmp") + ": Cannot open file " + folder.file("falta.bmp") +
-                              " (No such file or directory)\n");
+    EXPECT_EQ(result.err, "quorvanel-convert: " + folder.file("lento.jpeg") + ": Stream read error.\n" +
+                              "quorvanel-convert: " + folder.file("falta.bmp") + ": Cannot open file " +
+                              folder.file("falta.bmp") + " (No such file or directory)\n");
+    EXPECT_EQ(readFileBytes(folder.file("lento.jpg")), earlier);
 }
 
 // One line says what is wrong, one more where to read more; nothing is made.

@@ -227,6 +227,12 @@ std::vector<Form> forms()
                                                        .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000).pixels(rgbaAsBgraLe32(rgbaPixels())).build()};
          },
          [] { return flattened(rgbaPixels(), 3, 2, 255); }},
+        {"FiftySixByteHeaderAlpha",
+         [] {
+             return std::pair{std::string("g.bmp"), BmpBuilder().headerSize(56).size(3, -2).bits(32).compression(BmpBuilder::BI_BITFIELDS)
+                                                       .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000).pixels(rgbaAsBgraLe32(rgbaPixels())).build()};
+         },
+         [] { return flattened(rgbaPixels(), 3, 2, 255); }},
         {"EmbeddedProfileConverted",
          [scene] {
              return std::pair{std::string("h.bmp"),

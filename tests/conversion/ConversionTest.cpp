@@ -273,6 +273,15 @@ INSTANTIATE_TEST_SUITE_P(
                         auto jpeg = test::cjpegBytes(writeBmp(f, "foto.bmp"), 80);
                         jpeg.resize(jpeg.size() - 2);
                         return withBytes(f, "sinfin.jpg", jpeg, "Stream read error");
+                    }},
+        // Every row intact, and only what follows the scan damaged: its end marker replaced by a segment
+        // that claims more bytes than the file holds.
+        FailureCase{"JpegDamagedOnlyAfterItsLastRow",
+                    [](const TempDir& f) {
+                        auto jpeg = test::cjpegBytes(writeBmp(f, "foto.bmp"), 80);
+                        jpeg.resize(jpeg.size() - 2);
+                        jpeg.insert(jpeg.end(), {0xFF, 0xE1, 0x00, 0x40, 'E', 'x'});
+                        return withBytes(f, "cola.jpg", jpeg, "Stream read error");
                     }}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
