@@ -6,8 +6,9 @@
 # processors against cjpeg reading the same pixels as a PPM, a tree of 10 000 small pictures walked
 # with -r -d against cjpeg run by find | xargs on every processor, and peak memory against fixed
 # budgets: 8000 × 6000 and, when the disk has room for it (1.2 GB), 20000 × 20000, alone and two at
-# once with -j 2; and the window converting that 20000 × 20000 picture: the longest its event loop
-# waited, and its time against the command line's. Medians of repeated runs (hyperfine), peak memory
+# once with -j 2; the window converting that 20000 × 20000 picture: the longest its event loop waited,
+# and its time against the command line's; and the window's preview, from a quality change to the
+# updated view, with its peak memory, on both sizes. Medians of repeated runs (hyperfine), peak memory
 # from /usr/bin/time.
 # Run from anywhere: bash bench/run.sh. QUORVANEL_CONVERT=PROGRAM times another build of the converter
 # (an older one, to compare).
@@ -169,4 +170,17 @@ if [ -f "$pictures/huge24.bmp" ]; then
     row "9. window vs command line, 20000 x 20000 (s)" "$window_time" "$command_time" \
       "$(ratio "$window_time" "$command_time")" "<= 1.00"
   fi
+fi
+
+# The preview window: from a change of quality to the view showing the new JPEG, and the process's
+# peak memory (the window's, with the two displayed images).
+preview_row() {  # LABEL PICTURE
+  local line
+  line=$(QT_QPA_PLATFORM=offscreen build/bench/quorvanel_quality_preview "$2" 5)
+  row "10. preview $1, quality change to view (ms)" "$(sed -E 's/.*to view ([0-9]+) ms.*/\1/' <<<"$line")" "-" "-" "<= 300"
+  row "10. preview $1, peak memory (KiB)" "$(sed -E 's/.*peak ([0-9]+) KiB.*/\1/' <<<"$line")" "-" "-" "-"
+}
+preview_row "8000 x 6000" "$pictures/big24.bmp"
+if [ -f "$pictures/huge24.bmp" ]; then
+  preview_row "20000 x 20000" "$pictures/huge24.bmp"
 fi

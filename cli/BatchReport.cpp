@@ -8,7 +8,8 @@
 namespace quorvanel {
 
 BatchReport::BatchReport(std::ostream& err, const std::vector<PlannedSource>& plan, ReportSettings settings)
-    : err_(err), plan_(plan), verboseQuality_(settings.verboseQuality), lines_(plan.size()), done_(plan.size(), false)
+    : err_(err), plan_(plan), verboseQuality_(settings.verboseQuality), lines_(plan.size()),
+      sizesOut_(settings.sizesOut), sizeLines_(plan.size()), done_(plan.size(), false)
 {
     if (settings.progress)
         progress_.emplace(err, plan.size(), std::move(*settings.progress), std::move(settings.columns));
@@ -49,6 +50,10 @@ void BatchReport::finished(std::size_t index, SourceOutcome outcome)
     const std::lock_guard guard(lock_);
     underWay_.erase(index);
     lines_[index] = lineFor(index, outcome);
+    if (sizesOut_ && !outcome.failure && !outcome.skipped)
+        sizeLines_[index] = formatMessage(commandMessages::dryRunSize,
+                                          {printableName(plan_[index].source), std::to_string(outcome.bytesWritten),
+                                           std::to_string(outcome.quality)});
     done_[index] = true;
     if (outcome.failure)
         ++counts_.failed;
@@ -56,9 +61,12 @@ void BatchReport::finished(std::size_t index, SourceOutcome outcome)
         ++counts_.skipped;
     else
         ++counts_.converted;
-    for (; reported_ < plan_.size() && done_[reported_]; ++reported_)
+    for (; reported_ < plan_.size() && done_[reported_]; ++reported_) {
         if (const auto& line = lines_[reported_])
             print(*line);
+        if (const auto& line = sizeLines_[reported_])
+            *sizesOut_ << *line << '\n' << std::flush;
+    }
     if (progress_)
         progress_->update(counts_);
 }

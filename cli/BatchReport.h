@@ -1,7 +1,8 @@
 // What a batch tells its user while the workers run: each failure as "quorvanel-convert: SOURCE: text."
 // (and under -v each converted source) in the order of the sources, as soon as every source before it
 // has finished, whatever order the conversions end in; and, when asked for, the progress line below
-// them and the summary at the end. Thread-safe.
+// them and the summary at the end. Under -n each converted source's size goes to standard output, in
+// the same order. Thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@ struct ReportSettings {
     std::optional<ProgressLine::Clock> progress;  // draws the status line, and the summary at the end
     ProgressLine::Columns columns = [] { return std::size_t{0}; };
     std::optional<int> verboseQuality;  // -v: a line for each source converted, at this quality
+    std::ostream* sizesOut = nullptr;   // -n: each converted source's size and quality, printed here
 };
 
 class BatchReport {
@@ -49,6 +51,8 @@ private:
     std::optional<int> verboseQuality_;
     std::mutex lock_;
     std::vector<std::optional<std::string>> lines_;
+    std::ostream* sizesOut_;
+    std::vector<std::optional<std::string>> sizeLines_;
     std::vector<bool> done_;
     BatchCounts counts_;
     std::size_t reported_ = 0;  // every source before this one has been reported

@@ -28,6 +28,8 @@ inline constexpr std::string_view usage =
     "  -p, --preserve-time    give each JPEG its source's modification time\n"
     "  -u, --update           skip a source whose JPEG exists and is not older than it\n"
     "  -v, --verbose          a line for each source converted: its destination, quality and size\n"
+    "  -n, --dry-run          convert but write nothing; print each source's JPEG size on standard\n"
+    "                         output (not with -o -)\n"
     "      --quiet            no progress line or summary on a terminal\n"
     "  -h, --help             show this text and exit\n"
     "      --version          show the version and exit\n"
@@ -54,6 +56,7 @@ inline constexpr std::string_view outputFolderTwice = "-d can be given only once
 inline constexpr std::string_view outputFolderEmpty = "-d needs a folder name";
 inline constexpr std::string_view outputWithOutputFolder = "-o and -d cannot be used together";
 inline constexpr std::string_view outputWithRecursive = "-o cannot be used with -r";
+inline constexpr std::string_view dryRunToStandardOutput = "-n cannot be used with -o -";
 inline constexpr std::string_view outputFolderWithStandardInput = "-d cannot be used with - (standard input)";
 
 // Refusals that are not about the usage.
@@ -89,5 +92,8 @@ inline constexpr std::string_view summary = "%s in %s";
 
 // -v: a source converted, its destination, its quality and the bytes written.
 inline constexpr std::string_view convertedVerbose = "%s -> %s, quality %s, %s bytes";
+
+// -n: a source's JPEG as it would have been written, on standard output.
+inline constexpr std::string_view dryRunSize = "%s: %s bytes at quality %s";
 
 }  // namespace quorvanel::commandMessages

@@ -34,6 +34,7 @@ constexpr option longOptions[] = {
     {"preserve-time", no_argument, nullptr, 'p'},
     {"update", no_argument, nullptr, 'u'},
     {"verbose", no_argument, nullptr, 'v'},
+    {"dry-run", no_argument, nullptr, 'n'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -110,6 +111,9 @@ std::optional<std::string> problemWithTheWhole(const CommandOptions& options)
         return std::string(text::noSource);
     if (auto problem = problemWithTheBatchOptions(options))
         return problem;
+    // A dry run prints its sizes on standard output, where the JPEG would have gone.
+    if (options.dryRun && options.output == standardStreamName)
+        return std::string(text::dryRunToStandardOutput);
     if (options.sources.size() > 1) {
         if (options.output)
             return std::string(text::outputWithManySources);
@@ -162,7 +166,7 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
     optind = 0;  // start afresh: the command may run more than once in a process
     opterr = 0;  // the complaints are ours
     const int argc = static_cast<int>(words.size());
-    for (int found; (found = getopt_long(argc, argv.data(), ":q:o:j:hd:rpuv", longOptions, nullptr)) != -1;) {
+    for (int found; (found = getopt_long(argc, argv.data(), ":q:o:j:hd:rpuvn", longOptions, nullptr)) != -1;) {
         const std::string value = optarg != nullptr ? optarg : "";
         switch (found) {
         case 'q':
@@ -198,6 +202,9 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
             break;
         case 'v':
             options.verbose = true;
+            break;
+        case 'n':
+            options.dryRun = true;
             break;
         case grayscaleOption:
             options.jpeg.grayscale = true;

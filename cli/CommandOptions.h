@@ -30,6 +30,7 @@ struct CommandOptions {
     bool update = false;                      // -u: a destination not older than its source is kept
     bool quiet = false;
     bool verbose = false;  // -v: a line for each source converted
+    bool dryRun = false;   // -n: converts but writes nothing, printing each JPEG's size
     bool help = false;
     bool version = false;
 };

@@ -108,6 +108,8 @@ bool convertAll(const std::vector<PlannedSource>& plan, const CommandOptions& op
     settings.columns = streams.errColumns;
     if (options.verbose)
         settings.verboseQuality = options.jpeg.quality;
+    if (options.dryRun)
+        settings.sizesOut = &streams.out;
     BatchReport report(streams.err, plan, std::move(settings));
     std::atomic<std::size_t> next{0};
     // The processors are shared among the sources converted at once.
@@ -147,7 +149,9 @@ int run(std::span<const std::string> arguments, const CommandStreams& streams)
         return printOnly(streams, text::usage);
     if (options->version)
         return printOnly(streams, std::string(text::programName) + ' ' + QUORVANEL_VERSION + '\n');
-    if ((streams.outIsTerminal && writesStandardOutput(*options)) || outputIsATerminal(*options)) {
+    // A dry run writes no JPEG anywhere, so a terminal is as good a place for its lines as any.
+    if (!options->dryRun &&
+        ((streams.outIsTerminal && writesStandardOutput(*options)) || outputIsATerminal(*options))) {
         streams.err << text::programName << ": " << text::outputIsTerminal << '\n';
         return UsageError;
     }

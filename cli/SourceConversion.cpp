@@ -73,6 +73,19 @@ std::uint64_t sizeOf(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
+// The size of the JPEG the source encodes to, encoded in memory as a conversion would write it.
+std::uint64_t encodedSize(TPicture& holder, const PlannedSource& planned, const ConversionSettings& settings,
+                          std::istream& in)
+{
+    if (planned.source == standardStreamName)
+        holder.LoadFromData(readPictureStream(in), settings.progress);
+    else
+        holder.LoadFromFile(planned.sourceFile, settings.progress);
+    TJPEGImage jpeg = encoderForPicture(holder, settings);
+    jpeg.Compress();
+    return jpeg.EncodedData().size();
+}
+
 }  // namespace
 
 SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& options, unsigned threads,
@@ -81,6 +94,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
     if (planned.refusal)
         return {.failure = planned.refusal};
     SourceOutcome outcome;
+    outcome.quality = options.jpeg.quality;
     outcome.failure = failureText([&] {
         const bool fromInput = planned.source == standardStreamName;
         const bool toOutput = planned.destination == standardStreamName;
@@ -91,6 +105,17 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         settings.threads = threads;
         settings.background = options.background;
         settings.progress = progress;
+        if (options.dryRun) {
+            if (!fromInput) {
+                requireExisting(planned.sourceFile);
+                if (options.update && upToDate(planned)) {
+                    outcome.skipped = true;
+                    return;
+                }
+            }
+            outcome.bytesWritten = encodedSize(holder, planned, settings, in);
+            return;
+        }
         if (!fromInput && !toOutput && !direct) {
             requireExisting(planned.sourceFile);
             if (options.update && upToDate(planned)) {

@@ -21,12 +21,15 @@ struct SourceOutcome {
     bool skipped = false;                 // -u found its destination up to date
     std::optional<std::string> failure;   // the failure text (as the window's error box says it, before
                                           // the final period), or nothing when it converted
-    std::uint64_t bytesWritten = 0;       // the JPEG's size, when it converted
+    std::uint64_t bytesWritten = 0;       // the JPEG's size, when it converted (written or, under -n, not)
+    int quality = 0;                      // the quality it was encoded at
 };
 
 // Converts the source with the command's options, encoded on up to `threads` threads, its work counted
 // in `progress` (which can stop it); under -u skips it when its destination is up to date. Standard
-// input is read from `in`, standard output written to `out`; -u and -p concern files only.
+// input is read from `in`, standard output written to `out`; -u and -p concern files only. Under -n
+// the JPEG is encoded in memory, its size counted, and nothing is written: no destination, no folder
+// below -d, nothing on `out`.
 [[nodiscard]] SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& options, unsigned threads,
                                           std::istream& in, std::ostream& out, ConversionProgress* progress = nullptr);
 

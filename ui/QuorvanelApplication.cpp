@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include <new>
+#include <string>
 
 #include "conversion/Exceptions.h"
 
@@ -27,18 +28,33 @@ bool QuorvanelApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-void QuorvanelApplication::handleException(const std::exception_ptr& error)
+namespace {
+
+std::string errorMessage(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
-        showMessage(EOutOfMemory().what());
+        return EOutOfMemory().what();
     } catch (const std::exception& failure) {
-        showMessage(failure.what());
+        return failure.what();
     } catch (...) {
         // Nothing of ours throws anything else; such an exception has no message to show.
-        showMessage({});
+        return {};
     }
+}
+
+}  // namespace
+
+void QuorvanelApplication::handleException(const std::exception_ptr& error)
+{
+    showMessage(errorMessage(error));
+}
+
+QString QuorvanelApplication::errorBoxText(const std::exception_ptr& error)
+{
+    const std::string text = displayText(errorMessage(error));
+    return QString::fromLocal8Bit(text.data(), qsizetype(text.size()));
 }
 
 void QuorvanelApplication::handleCurrentException()

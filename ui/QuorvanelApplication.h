@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QWidget>
 
 #include <exception>
 #include <string_view>
@@ -34,6 +35,9 @@ public:
     // For use inside a catch block: hands the exception being handled to the running application's
     // default handler, or throws it on when the application is not a QuorvanelApplication.
     static void handleCurrentException();
+
+    // The text the error box shows for `error`, with its final period.
+    [[nodiscard]] static QString errorBoxText(const std::exception_ptr& error);
 
 protected:
     // Runs the finished box modally.

@@ -1,5 +1,6 @@
 #include "ui/UnidadMenuPrincipal.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -23,6 +24,7 @@
 #include "ui/CaptionFit.h"
 #include "conversion/ProcessorCount.h"
 #include "ui/ClickableLabel.h"
+#include "ui/ConversionPreviewWindow.h"
 #include "ui/EnterPress.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/PictureImage.h"
@@ -143,6 +145,10 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
     bConvertir = new QPushButton("&Convertir", this);
     bConvertir->setGeometry(123, 62, 54, 23);
     narrowFontToFit(*bConvertir, bConvertir->text(), captionRoom(*bConvertir));
+    // In the empty end of the quality row, as high as "Convertir".
+    bVistaPrevia = new QPushButton("&Vista previa", this);
+    bVistaPrevia->setGeometry(183, 62, 75, 23);
+    narrowFontToFit(*bVistaPrevia, bVistaPrevia->text(), captionRoom(*bVistaPrevia));
     txtPorcentajeCompresion = new SpinEditor(this);
     txtPorcentajeCompresion->setGeometry(76, 63, 44, 22);
     txtPorcentajeCompresion->setRange(1, 100);
@@ -170,14 +176,19 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
     setTabOrder(bSeleccionar, txtJPEG);
     setTabOrder(txtJPEG, bConvertir);
     setTabOrder(bConvertir, txtPorcentajeCompresion);
+    setTabOrder(txtPorcentajeCompresion, bVistaPrevia);
     txtBMP->setFocus();
 
     pressOnEnter(*bSeleccionar);
     pressOnEnter(*bConvertir);
+    pressOnEnter(*bVistaPrevia);
 
     connect(txtBMP, &QLineEdit::textChanged, this, handlerSlot(this, &TformMenuPrincipal::txtBMPChange));
     connect(bSeleccionar, &QPushButton::clicked, this, handlerSlot(this, &TformMenuPrincipal::bSeleccionarClick));
     connect(bConvertir, &QPushButton::clicked, this, handlerSlot(this, &TformMenuPrincipal::bConvertirClick));
+    connect(bVistaPrevia, &QPushButton::clicked, this, handlerSlot(this, &TformMenuPrincipal::bVistaPreviaClick));
+    connect(txtBMP, &QLineEdit::textChanged, this, &TformMenuPrincipal::followPreview);
+    connect(txtPorcentajeCompresion, &QLineEdit::textChanged, this, &TformMenuPrincipal::followPreview);
     connect(LWEB, &ClickableLabel::clicked, this, handlerSlot(this, &TformMenuPrincipal::LWEBClick));
 
     if (const QScreen* screen = this->screen())
@@ -207,15 +218,13 @@ void TformMenuPrincipal::bConvertirClick()
 
 void TformMenuPrincipal::convertirBMPJPEG(const QString& source, const QString& destination, int quality)
 {
-    // The window converts one picture at a time, on every processor it may use.
-    ConversionSettings settings;
-    settings.threads = usableProcessors();
+    ConversionSettings settings = conversionSettings(quality);
     const std::string from = pathBytes(source);
     const std::string to = pathBytes(destination);
     try {
         conversion_->run([&](ConversionProgress& progress) {
             settings.progress = &progress;
-            runConversion(imagenBMP->picture(), from, to, quality, settings);
+            runConversion(imagenBMP->picture(), from, to, settings);
         });
     } catch (const ConversionStopped&) {
         // Asked for by the user: the destination is as it was, and there is nothing to say.
@@ -229,11 +238,42 @@ void TformMenuPrincipal::convertirBMPJPEG(const QString& source, const QString& 
 }
 
 void TformMenuPrincipal::runConversion(TPicture& holder, const std::string& source, const std::string& destination,
-                                       int quality, const ConversionSettings& settings)
+                                       const ConversionSettings& settings)
 {
-    ConversionSettings atItsQuality = settings;
-    atItsQuality.jpeg = atQuality(quality);
-    quorvanel::convertirBMPJPEG(holder, source, destination, atItsQuality);
+    quorvanel::convertirBMPJPEG(holder, source, destination, settings);
+}
+
+ConversionSettings TformMenuPrincipal::conversionSettings(int quality) const
+{
+    // The window converts one picture at a time, on every processor it may use.
+    ConversionSettings settings;
+    settings.jpeg = atQuality(quality);
+    settings.threads = usableProcessors();
+    return settings;
+}
+
+void TformMenuPrincipal::bVistaPreviaClick()
+{
+    if (!vistaPrevia_) {
+        vistaPrevia_ = new ConversionPreviewWindow(this);
+        vistaPrevia_->setAttribute(Qt::WA_DeleteOnClose);
+        vistaPrevia_->setFont(QApplication::font());
+    }
+    followPreview();
+    vistaPrevia_->show();
+    vistaPrevia_->raise();
+    vistaPrevia_->activateWindow();
+}
+
+ConversionPreviewWindow* TformMenuPrincipal::previewWindow() const
+{
+    return vistaPrevia_.data();
+}
+
+void TformMenuPrincipal::followPreview()
+{
+    if (vistaPrevia_)
+        vistaPrevia_->preview(txtBMP->text(), conversionSettings(txtPorcentajeCompresion->value()));
 }
 
 void TformMenuPrincipal::LWEBClick()

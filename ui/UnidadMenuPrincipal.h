@@ -5,6 +5,7 @@
 // conversion goes to the application's default handler, which shows the error box.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -20,6 +21,7 @@ namespace quorvanel {
 
 class BackgroundConversion;
 class ClickableLabel;
+class ConversionPreviewWindow;
 class OpenPictureDialog;
 class PictureImage;
 class SpinEditor;
@@ -38,6 +40,7 @@ public:
     QLineEdit* txtJPEG = nullptr;
     QLabel* Label2 = nullptr;
     QPushButton* bConvertir = nullptr;
+    QPushButton* bVistaPrevia = nullptr;
     QLabel* Label3 = nullptr;
     SpinEditor* txtPorcentajeCompresion = nullptr;
     PictureImage* imagenBMP = nullptr;  // never shown: owns the picture holder of the conversions
@@ -53,6 +56,12 @@ public:
     // of its file when the conversion ends, on a worker thread; returns when the work has ended. A stop
     // asked for (Esc, closing) shows nothing.
     void convertirBMPJPEG(const QString& source, const QString& destination, int quality);
+    // The settings every conversion of the window encodes with at `quality`, the preview's included.
+    [[nodiscard]] ConversionSettings conversionSettings(int quality) const;
+    // Opens the preview window for the source and quality, or brings it forward; it then follows both.
+    void bVistaPreviaClick();
+    // The preview window once opened; null before.
+    [[nodiscard]] ConversionPreviewWindow* previewWindow() const;
     // Opens the web address of the link in the desktop's browser.
     void LWEBClick();
 
@@ -61,7 +70,7 @@ protected:
     virtual bool executeOpenDialog();
     // The conversion the worker thread runs.
     virtual void runConversion(TPicture& holder, const std::string& source, const std::string& destination,
-                               int quality, const ConversionSettings& settings);
+                               const ConversionSettings& settings);
 
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -72,6 +81,10 @@ private:
     void dockLink();
 
     BackgroundConversion* conversion_ = nullptr;
+    // Asks an open preview window for the source and quality now in the fields.
+    void followPreview();
+
+    QPointer<ConversionPreviewWindow> vistaPrevia_;
 };
 
 }  // namespace quorvanel

@@ -292,6 +292,8 @@ TEST(ConvertCommand, UsageErrorsExitWith2WithOneLineAndAPointerToTheHelp)
         {"--background=#12345G", source},
         {"--background=White", source},
         {"--background"},
+        {"-n", "-o", "-", source},
+        {"--dry-run=yes", source},
     };
     for (const auto& arguments : unusable) {
         const CommandRun result = runCommand(arguments);
@@ -752,6 +754,73 @@ TEST(ConvertCommand, VerboseSaysWhatEachConversionWrote)
     }
     const CommandRun toOutput = runCommand({"-v", "-o", "-", "a.bmp"});
     EXPECT_EQ(toOutput.err, "quorvanel-convert: a.bmp -> -, quality 60, " + std::to_string(toOutput.out.size()) + " bytes\n");
+}
+
+// -n writes nothing anywhere, and each line it prints holds the size of the file the same command
+// without -n writes, whatever the options and wherever the JPEG would have gone.
+TEST(ConvertCommand, DryRunWritesNothingAndPrintsTheSizesTheConversionWrites)
+{
+    TempDir folder;
+    const WorkingFolder here(folder);
+    writeBmp(folder, "fotos/a.bmp");
+    writeBmp(folder, "fotos/sub/b.bmp", 0x20);
+    std::filesystem::create_directory("salida");
+    const std::vector<std::vector<std::string>> commands{
+        {"fotos/a.bmp", "falta.bmp", "fotos/sub/b.bmp"},
+        {"-q", "95", "--grayscale", "fotos/a.bmp"},
+        {"--progressive", "-q", "7", "-j", "2", "fotos/sub/b.bmp", "fotos/a.bmp"},
+        {"-o", "otra.jpg", "fotos/a.bmp"},
+        {"-r", "-d", "salida", "-p", "--background=black", "fotos"},
+    };
+    const auto listing = [] {
+        std::vector<std::string> paths;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
+            paths.push_back(entry.path().string());
+        std::ranges::sort(paths);
+        return paths;
+    };
+    const std::vector<std::string> before = listing();
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        for (const char* option : {"-n", "--dry-run"}) {
+            std::vector<std::string> dry{option};
+            dry.insert(dry.end(), arguments.begin(), arguments.end());
+            const CommandRun result = runCommand(dry);
+            EXPECT_EQ(listing(), before);
+            // The real run, then each printed size against the file it wrote.
+            const CommandRun real = runCommand(arguments);
+            EXPECT_EQ(result.status, real.status);
+            EXPECT_EQ(result.err, real.err);
+            std::istringstream lines(result.out);
+            std::size_t count = 0;
+            for (std::string line; std::getline(lines, line); ++count) {
+                const std::string source = line.substr(0, line.find(':'));
+                std::string destination = std::filesystem::path(source).replace_extension(".jpg").string();
+                if (arguments.front() == "-o")
+                    destination = "otra.jpg";
+                else if (arguments.front() == "-r")
+                    destination = "salida/" + destination.substr(std::string("fotos/").size());
+                const std::string quality = arguments.front() == "-q" ? arguments[1]
+                                            : arguments.size() > 2 && arguments[2] == "7" ? "7"
+                                                                                         : "60";
+                EXPECT_EQ(line, source + ": " + std::to_string(std::filesystem::file_size(destination)) +
+                                    " bytes at quality " + quality);
+            }
+            EXPECT_EQ(count, arguments.front() == "-q" || arguments.front() == "-o" ? 1u : 2u);
+            for (const auto& written : listing())
+                if (!std::ranges::binary_search(before, written))
+                    std::filesystem::remove_all(written);
+        }
+    }
+
+    // Standard input, with standard output a terminal: nothing is refused, as nothing is written.
+    const std::string bmp = asText(readFileBytes("fotos/a.bmp"));
+    const CommandRun fromInput = runCommand({"-n", "-q", "70", "-"}, bmp, Terminal{.out = true});
+    EXPECT_EQ(fromInput.status, 0);
+    EXPECT_EQ(fromInput.out, "-: " + std::to_string(runCommand({"-q", "70", "-"}, bmp).out.size()) + " bytes at quality 70\n");
+    // -u skips what is up to date, printing nothing for it.
+    ASSERT_EQ(runCommand({"fotos/a.bmp"}).status, 0);
+    EXPECT_EQ(runCommand({"-n", "-u", "fotos/a.bmp"}).out, "");
 }
 
 // --- Names --------------------------------------------------------------------------------------

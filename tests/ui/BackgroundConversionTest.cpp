@@ -42,14 +42,14 @@ public:
     std::atomic<bool> released{false};
 
 protected:
-    void runConversion(TPicture& holder, const std::string& source, const std::string& destination, int quality,
+    void runConversion(TPicture& holder, const std::string& source, const std::string& destination,
                        const ConversionSettings& settings) override
     {
         ++started;
         const auto limit = std::chrono::steady_clock::now() + 10s;
         while (!released && !settings.progress->stopRequested() && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(5ms);
-        TformMenuPrincipal::runConversion(holder, source, destination, quality, settings);
+        TformMenuPrincipal::runConversion(holder, source, destination, settings);
     }
 };
 

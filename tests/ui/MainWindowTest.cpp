@@ -192,6 +192,7 @@ QWidget* MainWindowTest::controlNamed(const QString& name) const
         {"txtJPEG", window->txtJPEG},
         {"Label2", window->Label2},
         {"bConvertir", window->bConvertir},
+        {"bVistaPrevia", window->bVistaPrevia},
         {"Label3", window->Label3},
         {"txtPorcentajeCompresion", window->txtPorcentajeCompresion},
         {"upArrow", window->txtPorcentajeCompresion->upButton()},
@@ -436,6 +437,7 @@ void MainWindowTest::controlsHaveDesignedGeometryAndTexts_data()
     QTest::newRow("bSeleccionar") << "bSeleccionar" << QRect(428, 13, 19, 21) << "...";
     QTest::newRow("txtJPEG") << "txtJPEG" << QRect(76, 38, 371, 21) << "";
     QTest::newRow("bConvertir") << "bConvertir" << QRect(123, 62, 54, 23) << "&Convertir";
+    QTest::newRow("bVistaPrevia") << "bVistaPrevia" << QRect(183, 62, 75, 23) << "&Vista previa";
     QTest::newRow("txtPorcentajeCompresion") << "txtPorcentajeCompresion" << QRect(76, 63, 44, 22) << "60";
     QTest::newRow("imagenBMP") << "imagenBMP" << QRect(312, 72, 22, 12) << "";
 }
@@ -494,21 +496,22 @@ void MainWindowTest::captionsSizeToTextEndingBeforeFields()
     }
 }
 
-// The caption clears the frame and the margins that the style draws around a button's text, in a
-// narrower cut of the window's font where the font is too wide for the designed button.
+// Each caption of the quality row clears the frame and the margins that the style draws around a
+// button's text, in a narrower cut of the window's font where the font is too wide for the designed button.
 void MainWindowTest::convertCaptionFitsInsideItsButton()
 {
     showWindow();
-    const QPushButton* button = window->bConvertir;
-    QStyleOptionButton option;
-    option.initFrom(button);
-    const QSize frameAndMargins = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(), button);
-    const QSize caption = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
-    QVERIFY2(caption.width() + frameAndMargins.width() <= button->width(),
-             qPrintable(QString("%1 + %2 > %3").arg(caption.width()).arg(frameAndMargins.width()).arg(button->width())));
-    QCOMPARE(button->font().family(), window->font().family());
-    QCOMPARE(button->font().pixelSize(), window->font().pixelSize());
-    QVERIFY(button->font().stretch() <= QFont::Unstretched);
+    for (const QPushButton* button : {window->bConvertir, window->bVistaPrevia}) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QSize frameAndMargins = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(), button);
+        const QSize caption = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        QVERIFY2(caption.width() + frameAndMargins.width() <= button->width(),
+                 qPrintable(QString("%1 + %2 > %3").arg(caption.width()).arg(frameAndMargins.width()).arg(button->width())));
+        QCOMPARE(button->font().family(), window->font().family());
+        QCOMPARE(button->font().pixelSize(), window->font().pixelSize());
+        QVERIFY(button->font().stretch() <= QFont::Unstretched);
+    }
 }
 
 void MainWindowTest::linkIsDockedBlueLine()
@@ -530,7 +533,7 @@ void MainWindowTest::tabOrderAndFirstFocus()
     showWindow();
     QCOMPARE(QApplication::focusWidget(), window->txtBMP);
     const QList<QWidget*> order = {window->bSeleccionar, window->txtJPEG, window->bConvertir,
-                                   window->txtPorcentajeCompresion, window->txtBMP};
+                                   window->txtPorcentajeCompresion, window->bVistaPrevia, window->txtBMP};
     for (QWidget* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), expected);
@@ -585,6 +588,7 @@ void MainWindowTest::controlsHaveAccessibleNamesAndRoles_data()
     QTest::newRow("Label2") << "Label2" << "Destino (JPEG)" << QAccessible::StaticText;
     QTest::newRow("txtJPEG") << "txtJPEG" << "Destino (JPEG)" << QAccessible::EditableText;
     QTest::newRow("bConvertir") << "bConvertir" << "Convertir" << QAccessible::Button;
+    QTest::newRow("bVistaPrevia") << "bVistaPrevia" << "Vista previa" << QAccessible::Button;
     QTest::newRow("Label3") << "Label3" << "% Calidad" << QAccessible::StaticText;
     QTest::newRow("txtPorcentajeCompresion") << "txtPorcentajeCompresion" << "% Calidad" << QAccessible::SpinBox;
     QTest::newRow("up arrow") << "upArrow" << "Aumentar la calidad" << QAccessible::Button;

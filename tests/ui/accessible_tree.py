@@ -24,6 +24,7 @@ EXPECTED = [
     ("push button", "Seleccionar el fichero BMP"),
     ("text", "Destino (JPEG)"),
     ("push button", "Convertir"),
+    ("push button", "Vista previa"),
     ("spin button", "% Calidad"),
     ("push button", "Aumentar la calidad"),
     ("push button", "Disminuir la calidad"),

@@ -1,0 +1,257 @@
+// The preview window as a user meets it from the main window: the exact size of the JPEG that
+// "Convertir" writes, no file written meanwhile, following the quality with only the newest result
+// shown, the divider and the toggle showing source and JPEG pixels, zoom keys, failures in the status
+// line, Esc.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "RecordingApplication.h"
+#include "TestMain.h"
+#include "ui/BeforeAfterView.h"
+#include "ui/ConversionPreviewWindow.h"
+#include "ui/SpanishNumbers.h"
+#include "ui/SpinEditor.h"
+#include "ui/UnidadMenuPrincipal.h"
+
+using quorvanel::BeforeAfterView;
+using quorvanel::ConversionPreviewWindow;
+using quorvanel::TformMenuPrincipal;
+using quorvanel::test::RecordingApplication;
+
+namespace {
+
+const QString bmpSuite = QStringLiteral(QUORVANEL_BMPSUITE);
+constexpr int waitMs = 20000;
+
+// The byte count of a status line, its digits ungrouped; -1 when there is none.
+qint64 statusBytes(const QString& status)
+{
+    const auto match = QRegularExpression("^JPEG: ([0-9.]+) bytes").match(status);
+    return match.hasMatch() ? match.captured(1).remove('.').toLongLong() : -1;
+}
+
+}  // namespace
+
+class ConversionPreviewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void spanishNumbers();
+    void countIsTheSizeConvertirWritesAndNothingIsWritten_data();
+    void countIsTheSizeConvertirWritesAndNothingIsWritten();
+    void followsTheQualityShowingOnlyTheNewestResult();
+    void followsTheSourceAndShowsAFailureAsTheErrorBoxWould();
+    void dividerAndToggleShowSourceAndJpegPixels();
+    void zoomKeysAndEscape();
+
+private:
+    // Opens the preview from the window with the button, for `path` at `quality`, and waits for it.
+    ConversionPreviewWindow* openPreview(const QString& path, int quality);
+
+    std::unique_ptr<TformMenuPrincipal> window;
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+void ConversionPreviewTest::init()
+{
+    RecordingApplication::instance().boxes.clear();
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    window = std::make_unique<TformMenuPrincipal>();
+    RecordingApplication::instance().setMainWindow(window.get());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+void ConversionPreviewTest::cleanup()
+{
+    window.reset();
+    folder.reset();
+}
+
+ConversionPreviewWindow* ConversionPreviewTest::openPreview(const QString& path, int quality)
+{
+    window->txtBMP->setText(path);
+    window->txtPorcentajeCompresion->setValue(quality);
+    // A mnemonic presses the button as a click does, a moment later.
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::AltModifier);
+    const bool done = QTest::qWaitFor(
+        [this] { return window->previewWindow() && !window->previewWindow()->encoding(); }, waitMs);
+    return done ? window->previewWindow() : nullptr;
+}
+
+void ConversionPreviewTest::spanishNumbers()
+{
+    QCOMPARE(quorvanel::groupedDigits(0), QString("0"));
+    QCOMPARE(quorvanel::groupedDigits(999), QString("999"));
+    QCOMPARE(quorvanel::groupedDigits(1000), QString("1.000"));
+    QCOMPARE(quorvanel::groupedDigits(1234567), QString("1.234.567"));
+    QCOMPARE(quorvanel::oneDecimal(8.44), QString("8,4"));
+    QCOMPARE(quorvanel::oneDecimal(8.45), QString("8,5"));
+    QCOMPARE(quorvanel::oneDecimal(1234.0), QString("1.234,0"));
+}
+
+void ConversionPreviewTest::countIsTheSizeConvertirWritesAndNothingIsWritten_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<int>("quality");
+    QTest::newRow("24-bit, 60") << "g/rgb24.bmp" << 60;
+    QTest::newRow("24-bit, 1") << "g/rgb24.bmp" << 1;
+    QTest::newRow("8-bit run-length, 100") << "g/pal8rle.bmp" << 100;
+    QTest::newRow("16-bit 565, 35") << "g/rgb16-565.bmp" << 35;
+    QTest::newRow("4-bit grey, 90") << "g/pal4gs.bmp" << 90;
+}
+
+void ConversionPreviewTest::countIsTheSizeConvertirWritesAndNothingIsWritten()
+{
+    QFETCH(QString, picture);
+    QFETCH(int, quality);
+    const QString source = folder->filePath("foto.bmp");
+    QVERIFY(QFile::copy(bmpSuite + "/" + picture, source));
+    ConversionPreviewWindow* preview = openPreview(source, quality);
+    QVERIFY(preview && preview->isVisible());
+    QCOMPARE(preview->windowTitle(), QString("Vista previa - foto.bmp"));
+    QVERIFY(!preview->isModal());
+    const QString status = preview->statusText();
+    QVERIFY2(status.contains(QString(" % del original · calidad %1 · 127 × 64 píxeles").arg(quality)), qPrintable(status));
+    QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{"foto.bmp"});
+    QCOMPARE(window->txtJPEG->text(), folder->filePath("foto.jpg"));
+
+    // "Convertir" still converts with the preview open, to a file of exactly the size shown.
+    window->bConvertir->click();
+    QTRY_VERIFY(QFile::exists(folder->filePath("foto.jpg")));
+    QCOMPARE(statusBytes(status), QFileInfo(folder->filePath("foto.jpg")).size());
+    QVERIFY(RecordingApplication::instance().boxes.empty());
+}
+
+// Qualities typed one after another while the first is still encoding: what is shown is the last
+// one's, never an earlier one's, and the view and status stay meanwhile.
+void ConversionPreviewTest::followsTheQualityShowingOnlyTheNewestResult()
+{
+    const QString source = folder->filePath("foto.bmp");
+    QVERIFY(QFile::copy(bmpSuite + "/g/rgb24.bmp", source));
+    ConversionPreviewWindow* preview = openPreview(source, 60);
+    QVERIFY(preview);
+    const QString first = preview->statusText();
+    QSignalSpy shown(preview, &ConversionPreviewWindow::shown);
+    for (const int quality : {5, 30, 95}) {
+        window->txtPorcentajeCompresion->setValue(quality);
+        QCOMPARE(preview->statusText(), first + " · Codificando…");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QTest::qWait(50);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(preview->statusText().contains("calidad 95"), qPrintable(preview->statusText()));
+
+    window->bConvertir->click();
+    QTRY_VERIFY(QFile::exists(folder->filePath("foto.jpg")));
+    QCOMPARE(statusBytes(preview->statusText()), QFileInfo(folder->filePath("foto.jpg")).size());
+}
+
+// A new source is followed too; one that cannot be converted shows the error box's text, and an
+// empty view, and no box.
+void ConversionPreviewTest::followsTheSourceAndShowsAFailureAsTheErrorBoxWould()
+{
+    const QString source = folder->filePath("foto.bmp");
+    QVERIFY(QFile::copy(bmpSuite + "/g/rgb24.bmp", source));
+    ConversionPreviewWindow* preview = openPreview(source, 60);
+    QVERIFY(preview);
+    const QImage before = preview->view()->grab().toImage();
+
+    const QString missing = folder->filePath("falta.bmp");
+    window->txtBMP->setText(missing);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QCOMPARE(preview->windowTitle(), QString("Vista previa - falta.bmp"));
+    QVERIFY(RecordingApplication::instance().boxes.empty());
+    QVERIFY(preview->view()->grab().toImage() != before);
+    const QString status = preview->statusText();
+
+    window->bConvertir->click();
+    QTRY_COMPARE(RecordingApplication::instance().boxes.size(), std::size_t(1));
+    QCOMPARE(status, RecordingApplication::instance().boxes.front().text);
+}
+
+// A picture of one saturated colour, which quality 1 visibly changes: left of the divider the view
+// shows the source's colour and right of it the JPEG's (as read back from the file "Convertir"
+// writes); Space shows the whole of one and then the other.
+void ConversionPreviewTest::dividerAndToggleShowSourceAndJpegPixels()
+{
+    const QString source = folder->filePath("rojo.bmp");
+    QImage red(64, 48, QImage::Format_RGB888);
+    red.fill(QColor(255, 0, 0));
+    QVERIFY(red.save(source, "BMP"));
+    ConversionPreviewWindow* preview = openPreview(source, 1);
+    QVERIFY(preview);
+    window->bConvertir->click();
+    QTRY_VERIFY(QFile::exists(folder->filePath("rojo.jpg")));
+    const QRgb jpegColour = QImage(folder->filePath("rojo.jpg")).pixel(32, 24);
+    const QRgb sourceColour = qRgb(255, 0, 0);
+    QVERIFY(jpegColour != sourceColour);
+
+    BeforeAfterView* view = preview->view();
+    view->resize(200, 150);
+    view->setZoom(2.0);  // the picture covers the middle of the view
+    const auto colourAt = [view](double fraction) {
+        return view->grab().toImage().pixel(int(fraction * view->width()), view->height() / 2);
+    };
+    for (const double divider : {0.5, 0.3}) {
+        view->setDivider(divider);
+        QCOMPARE(colourAt(divider - 0.1), sourceColour);
+        QCOMPARE(colourAt(divider + 0.1), jpegColour);
+    }
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(view->shown(), BeforeAfterView::Shown::Source);
+    QCOMPARE(colourAt(0.6), sourceColour);
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(colourAt(0.2), jpegColour);
+    // Dragging the divider splits the view again.
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(int(0.3 * view->width()), 75));
+    QTest::mouseMove(view, QPoint(int(0.7 * view->width()), 75));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(int(0.7 * view->width()), 75));
+    QCOMPARE(view->shown(), BeforeAfterView::Shown::Both);
+    QCOMPARE(colourAt(0.6), sourceColour);
+    QCOMPARE(colourAt(0.8), jpegColour);
+}
+
+void ConversionPreviewTest::zoomKeysAndEscape()
+{
+    const QString source = folder->filePath("foto.bmp");
+    QVERIFY(QFile::copy(bmpSuite + "/g/rgb24.bmp", source));
+    ConversionPreviewWindow* preview = openPreview(source, 60);
+    QVERIFY(preview);
+    BeforeAfterView* view = preview->view();
+    view->setMinimumSize(1, 1);
+    view->resize(100, 50);  // smaller than the 127 × 64 picture
+    QVERIFY(!view->zoom());
+    QVERIFY(view->scale() < 1);
+    QTest::keyClick(view, Qt::Key_2);
+    QCOMPARE(view->zoom(), std::optional<double>(2.0));
+    QTest::keyClick(view, Qt::Key_1);
+    QCOMPARE(view->scale(), 1.0);
+    QTest::keyClick(view, Qt::Key_0);
+    QVERIFY(!view->zoom());
+    QCOMPARE(view->accessibleName(), QString("Imagen antes y después"));
+
+    // The button brings the same window forward; Esc closes it.
+    window->bVistaPrevia->click();
+    QCOMPARE(window->previewWindow(), preview);
+    QTest::keyClick(view, Qt::Key_Escape);
+    QTRY_VERIFY(!window->previewWindow());
+    QVERIFY(window->isVisible());
+}
+
+QUORVANEL_UI_TEST_MAIN(ConversionPreviewTest)
+#include "ConversionPreviewTest.moc"

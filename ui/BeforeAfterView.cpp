@@ -1,0 +1,196 @@
+#include "ui/BeforeAfterView.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvanel {
+
+namespace {
+
+// How close to the divider a press grabs it, in screen pixels.
+constexpr int dividerGrip = 6;
+// One notch of the wheel zooms by this factor, within these limits.
+constexpr double wheelStep = 1.25;
+constexpr double smallestZoom = 1.0 / 64;
+constexpr double largestZoom = 32;
+
+}  // namespace
+
+BeforeAfterView::BeforeAfterView(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setMinimumSize(160, 120);
+    setAccessibleName("Imagen antes y después");
+    setAccessibleDescription("Izquierda: el BMP original; derecha: el JPEG. Espacio alterna entre los dos; "
+                             "1: 100 %, 2: 200 %, 0: ajustar a la ventana.");
+}
+
+void BeforeAfterView::setImages(const QImage& source, const QImage& jpeg, QSize pictureSize)
+{
+    source_ = source;
+    jpeg_ = jpeg;
+    pictureSize_ = source.isNull() ? QSize() : pictureSize;
+    limitPan();
+    update();
+}
+
+void BeforeAfterView::clear()
+{
+    setImages({}, {}, {});
+}
+
+void BeforeAfterView::setDivider(double fraction)
+{
+    divider_ = std::clamp(fraction, 0.0, 1.0);
+    shown_ = Shown::Both;
+    update();
+}
+
+void BeforeAfterView::setZoom(std::optional<double> zoom)
+{
+    if (zoom)
+        zoom = std::clamp(*zoom, smallestZoom, largestZoom);
+    if (!zoom || !zoom_)
+        pan_ = {};
+    zoom_ = zoom;
+    limitPan();
+    update();
+}
+
+double BeforeAfterView::scale() const
+{
+    if (zoom_)
+        return *zoom_;
+    if (pictureSize_.isEmpty())
+        return 1;
+    return std::min({1.0, double(width()) / pictureSize_.width(), double(height()) / pictureSize_.height()});
+}
+
+QRectF BeforeAfterView::pictureRect() const
+{
+    const QSizeF size = QSizeF(pictureSize_) * scale();
+    const QPointF centre = QPointF(width(), height()) / 2 + pan_;
+    return {centre - QPointF(size.width(), size.height()) / 2, size};
+}
+
+int BeforeAfterView::dividerX() const
+{
+    return int(std::lround(divider_ * width()));
+}
+
+// The picture is not panned further than to leave it at an edge, nor at all along a side that fits.
+void BeforeAfterView::limitPan()
+{
+    const QSizeF size = QSizeF(pictureSize_) * scale();
+    const double roomX = std::max(0.0, (size.width() - width()) / 2);
+    const double roomY = std::max(0.0, (size.height() - height()) / 2);
+    pan_ = {std::clamp(pan_.x(), -roomX, roomX), std::clamp(pan_.y(), -roomY, roomY)};
+}
+
+void BeforeAfterView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Dark));
+    if (source_.isNull())
+        return;
+    const QRectF target = pictureRect();
+    // Enlarged, each pixel stays a sharp square; reduced, it is smoothed.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scale() < 1);
+    const QRectF whole(QPointF(0, 0), QSizeF(source_.size()));
+    if (shown_ != Shown::Both) {
+        painter.drawImage(target, shown_ == Shown::Source ? source_ : jpeg_, whole);
+        return;
+    }
+    const int split = dividerX();
+    painter.save();
+    painter.setClipRect(QRect(0, 0, split, height()));
+    painter.drawImage(target, source_, whole);
+    painter.setClipRect(QRect(split, 0, width() - split, height()));
+    painter.drawImage(target, jpeg_, whole);
+    painter.restore();
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+    painter.drawLine(split, 0, split, height());
+}
+
+void BeforeAfterView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+        shown_ = shown_ == Shown::Source ? Shown::Jpeg : Shown::Source;
+        update();
+        return;
+    case Qt::Key_1:
+        setZoom(1.0);
+        return;
+    case Qt::Key_2:
+        setZoom(2.0);
+        return;
+    case Qt::Key_0:
+        setZoom(std::nullopt);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void BeforeAfterView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    // The divider can be grabbed where it stands also while one image fills the view.
+    const bool onDivider = std::abs(event->position().x() - dividerX()) <= dividerGrip;
+    drag_ = onDivider ? Drag::Divider : Drag::Pan;
+    dragFrom_ = event->position();
+    if (drag_ == Drag::Pan)
+        setCursor(Qt::ClosedHandCursor);
+}
+
+void BeforeAfterView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    if (drag_ == Drag::Divider) {
+        setDivider(at.x() / std::max(1, width()));
+        return;
+    }
+    if (drag_ == Drag::Pan) {
+        pan_ += at - dragFrom_;
+        dragFrom_ = at;
+        limitPan();
+        update();
+        return;
+    }
+    const bool onDivider = std::abs(at.x() - dividerX()) <= dividerGrip;
+    setCursor(onDivider ? Qt::SplitHCursor : Qt::OpenHandCursor);
+}
+
+void BeforeAfterView::mouseReleaseEvent(QMouseEvent* event)
+{
+    drag_ = Drag::None;
+    unsetCursor();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void BeforeAfterView::wheelEvent(QWheelEvent* event)
+{
+    const int notches = event->angleDelta().y() / 120;
+    if (notches == 0 || pictureSize_.isEmpty())
+        return;
+    const double from = scale();
+    const double to = std::clamp(from * std::pow(wheelStep, notches), smallestZoom, largestZoom);
+    // The picture zooms about its point under the pointer.
+    const QPointF centre = QPointF(width(), height()) / 2;
+    const QPointF pointer = event->position();
+    pan_ = pointer - (pointer - centre - pan_) * (to / from) - centre;
+    zoom_ = to;
+    limitPan();
+    update();
+    event->accept();
+}
+
+}  // namespace quorvanel

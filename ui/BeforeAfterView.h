@@ -1,0 +1,66 @@
+// The preview window's picture: the source and its JPEG over each other, a divider the user drags
+// across them showing the source left of it and the JPEG right of it. Space shows the whole source,
+// then the whole JPEG, and so on; dragging the divider (grabbed where it stood) splits the view again. Zoom is "fit" at start
+// (the whole picture, never enlarged), 100 % with 1, 200 % with 2, fit again with 0, and steps with the
+// mouse wheel; dragging elsewhere pans.
+//
+// The images may be sampled down from the picture (a picture larger than the screen); zoom is counted
+// in the picture's own pixels all the same.
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QWidget>
+
+#include <optional>
+
+namespace quorvanel {
+
+class BeforeAfterView : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Shown { Both, Source, Jpeg };
+
+    explicit BeforeAfterView(QWidget* parent = nullptr);
+
+    // Both images the same size; `pictureSize` is the picture's own. Null images empty the view. Zoom,
+    // pan and divider stay as they were, so that a new quality is compared at the same place.
+    void setImages(const QImage& source, const QImage& jpeg, QSize pictureSize);
+    void clear();
+
+    [[nodiscard]] Shown shown() const { return shown_; }
+    // Where the divider stands, from 0 (left edge) to 1 (right edge).
+    [[nodiscard]] double divider() const { return divider_; }
+    void setDivider(double fraction);
+    // Screen pixels per picture pixel; nothing while the view fits the picture.
+    [[nodiscard]] std::optional<double> zoom() const { return zoom_; }
+    void setZoom(std::optional<double> zoom);
+    // The scale the picture is drawn at now.
+    [[nodiscard]] double scale() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    [[nodiscard]] QRectF pictureRect() const;
+    [[nodiscard]] int dividerX() const;
+    void limitPan();
+
+    QImage source_;
+    QImage jpeg_;
+    QSize pictureSize_;
+    Shown shown_ = Shown::Both;
+    double divider_ = 0.5;
+    std::optional<double> zoom_;
+    QPointF pan_;  // the picture's centre from the view's centre, in screen pixels
+    enum class Drag { None, Divider, Pan } drag_ = Drag::None;
+    QPointF dragFrom_;
+};
+
+}  // namespace quorvanel

@@ -1,0 +1,81 @@
+#include "ui/ConversionPreviewWindow.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "ui/BeforeAfterView.h"
+#include "ui/BitmapImage.h"
+#include "ui/SpanishNumbers.h"
+
+namespace quorvanel {
+
+namespace {
+
+const QString encodingNote = QStringLiteral("Codificando…");
+
+}  // namespace
+
+QString previewStatus(const JpegPreview& preview)
+{
+    if (!preview.failure.isEmpty())
+        return preview.failure;
+    const double share = preview.sourceBytes == 0 ? 0 : 100.0 * double(preview.jpegBytes) / double(preview.sourceBytes);
+    return QStringLiteral("JPEG: %1 bytes · %2 % del original · calidad %3 · %4 × %5 píxeles")
+        .arg(groupedDigits(preview.jpegBytes), oneDecimal(share), QString::number(preview.request.settings.jpeg.quality),
+             groupedDigits(std::uint64_t(preview.pictureSize.width())),
+             groupedDigits(std::uint64_t(preview.pictureSize.height())));
+}
+
+ConversionPreviewWindow::ConversionPreviewWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window), view_(new BeforeAfterView(this)), status_(new QLabel(this)),
+      encoder_(new JpegPreviewEncoder(this))
+{
+    setWindowTitle("Vista previa");
+    setAccessibleName("Vista previa");
+    status_->setAccessibleName("Tamaño del JPEG");
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 4);
+    layout->addWidget(view_, 1);
+    layout->addWidget(status_);
+    status_->setContentsMargins(6, 0, 6, 0);
+    resize(800, 600);
+    view_->setFocus();
+    connect(encoder_, &JpegPreviewEncoder::encoded, this, &ConversionPreviewWindow::showPreview);
+}
+
+void ConversionPreviewWindow::preview(const QString& path, const ConversionSettings& settings)
+{
+    setWindowTitle("Vista previa - " + QFileInfo(path).fileName());
+    encoder_->request({path, settings, bitmapImageLimit});
+    status_->setText(lastStatus_.isEmpty() ? encodingNote : lastStatus_ + " · " + encodingNote);
+}
+
+QString ConversionPreviewWindow::statusText() const
+{
+    return status_->text();
+}
+
+void ConversionPreviewWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ConversionPreviewWindow::showPreview(const JpegPreview& preview)
+{
+    if (preview.failure.isEmpty())
+        view_->setImages(preview.source, preview.jpeg, preview.pictureSize);
+    else
+        view_->clear();
+    lastStatus_ = previewStatus(preview);
+    status_->setText(lastStatus_);
+    emit shown();
+}
+
+}  // namespace quorvanel
