@@ -13,6 +13,7 @@
 #include <new>
 
 #include "conversion/jpeg/LibjpegSession.h"
+#include "conversion/jpeg/ScanLimit.h"
 
 #include <jerror.h>
 
@@ -192,6 +193,7 @@ struct JpegDecoderState {
     jpeg_decompress_struct decompressor{};
     ErrorManager errors;
     SourceReader source;
+    ScanLimit scans;
     JpegWarnings warnings = JpegWarnings::Tolerated;
     bool created = false;
     bool cmyk = false;            // rows come from the library as CMYK and are converted here
@@ -224,6 +226,7 @@ bool runDecoderStep(JpegDecoderState& state, JpegDecoder::Step step, JSAMPROW ro
         jpeg_create_decompress(&decompressor);
         state.created = true;
         decompressor.src = &state.source.library;
+        limitScans(decompressor, state.scans);
         jpeg_read_header(&decompressor, TRUE);
         if (claimsMoreThanItHolds(decompressor, state.source.file->size()))
             ERREXIT1(&decompressor, JERR_IMAGE_TOO_BIG, JPEG_MAX_DIMENSION);

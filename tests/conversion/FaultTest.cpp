@@ -36,6 +36,7 @@
 #include "conversion/Exceptions.h"
 #include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/ScanLimit.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ChildProcess.h"
@@ -369,6 +370,29 @@ TEST(Faults, JpegSourceClaimingFarMoreThanItHoldsIsRefused)
     EXPECT_EQ(conversionMessage(folder.file("creible.jpg"), folder.file("creible-out.jpg")), "Stream read error");
     EXPECT_EQ(conversionMessage(folder.file("bomba.jpg"), folder.file("bomba-out.jpg")), "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG));
     EXPECT_EQ(readFileBytes(folder.file("bomba-out.jpg")), earlierContent);
+}
+
+// Each scan of a progressive file walks the whole picture, so a file of a great many tiny scans costs
+// minutes. Up to the limit a file decodes; one scan more is refused before it is decoded, both as a JPEG
+// source and as the JPEG stream inside a BMP file.
+TEST(Faults, JpegOfMoreScansThanTheLimitIsRefused)
+{
+    TempDir folder;
+    const std::string small = folder.file("small.bmp");
+    writeFileBytes(small, gradientBmp());
+    const Bytes progressive = test::cjpegBytes(small, 75, {.progressive = true});
+    const int scans = 10;  // libjpeg's standard script in colour
+    const std::string tooMany = "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG);
+    for (const int extra : {jpegScanLimit - scans, jpegScanLimit - scans + 1}) {
+        SCOPED_TRACE(extra);
+        const Bytes jpeg = test::withFirstScanRepeated(progressive, extra);
+        const std::string expected = extra + scans > jpegScanLimit ? tooMany : "";
+        writeFileBytes(folder.file("scans.jpg"), jpeg);
+        EXPECT_EQ(conversionMessage(folder.file("scans.jpg"), folder.file("scans-out.jpg")), expected);
+        writeFileBytes(folder.file("scans.bmp"),
+                       BmpBuilder().size(40, 30).bits(0).compression(BmpBuilder::BI_JPEG).pixels(jpeg).build());
+        EXPECT_EQ(conversionMessage(folder.file("scans.bmp"), folder.file("scans-bmp.jpg")), expected);
+    }
 }
 
 // --- Memory -----------------------------------------------------------------------------------------
