@@ -72,9 +72,9 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             return;
         }
         if (fromInput)
-            holder.LoadFromData(readWholeStream(in));
+            holder.LoadFromData(readWholeStream(in), jpegSettingsFor(options.quality, settings));
         else
-            holder.LoadFromFile(planned.source);
+            holder.LoadFromFile(planned.source, jpegSettingsFor(options.quality, settings));
         TJPEGImage jpeg = encoderForPicture(holder, options.quality, settings);
         if (toOutput) {
             OutputStream stream(out);

@@ -5,6 +5,7 @@
 #include "conversion/Exceptions.h"
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/colour/ProfileTransform.h"
+#include "conversion/jpeg/EncoderLimits.h"
 #include "conversion/jpeg/JpegDecoding.h"
 #include "conversion/png/PngBitmap.h"
 
@@ -25,13 +26,20 @@ TBitmap embeddedBitmap(const BitmapFormat& format, const ByteSource& file)
 
 }  // namespace
 
-TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming framing)
+TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming framing,
+                       const std::optional<JpegSettings>& encodedAs)
 {
     if (!file)
         return TBitmap();
     const BitmapFormat format = readBitmapFormat(*file, framing);
+    std::uint64_t encoderBytes = 0;
+    // Uncompressed rows are read as they are encoded, so only coded pixels cost anything to load.
+    if (encodedAs && format.coding != PixelCoding::Stored) {
+        refuseSizeTheEncoderCannotTake(format.layout.width, format.layout.height);
+        encoderBytes = encoderPictureBytes(format.layout.width, format.layout.height, *encodedAs);
+    }
     const bool embedded = format.coding == PixelCoding::Jpeg || format.coding == PixelCoding::Png;
-    TBitmap bitmap = embedded ? embeddedBitmap(format, *file) : readBitmapPixels(format, file);
+    TBitmap bitmap = embedded ? embeddedBitmap(format, *file) : readBitmapPixels(format, file, encoderBytes);
     if (format.profile && !bitmap.Empty())
         bitmap.setColourTransform(transformToSrgb(readBytes(*file, format.profile->offset, format.profile->length).span()));
     return bitmap;

@@ -4,15 +4,21 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "conversion/ByteSource.h"
 #include "conversion/TBitmap.h"
 #include "conversion/bmp/BitmapHeaders.h"
+#include "conversion/jpeg/LibjpegBridge.h"
 
 namespace quorvanel {
 
 // Throws what the reader and the decoders throw: EReadError, EInvalidGraphic (also for an embedded
-// stream whose picture is not the size the headers give), EJPEG, EOutOfMemory.
-[[nodiscard]] TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming framing = FileFraming::FileHeader);
+// stream whose picture is not the size the headers give), EJPEG, EOutOfMemory. A picture read to be
+// encoded as `encodedAs` says is refused, when its pixels are coded, before they are decoded if the
+// encoder cannot take its size (EJPEG, as the encoder would), and the encoder's memory for the whole
+// picture counts in the guard against decompression bombs.
+[[nodiscard]] TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming framing = FileFraming::FileHeader,
+                                     const std::optional<JpegSettings>& encodedAs = std::nullopt);
 
 }  // namespace quorvanel

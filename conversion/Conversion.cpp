@@ -8,6 +8,12 @@
 
 namespace quorvanel {
 
+JpegSettings jpegSettingsFor(int quality, const ConversionSettings& settings)
+{
+    return {.quality = std::clamp(quality, 1, 100), .grayscale = settings.form.grayscale,
+            .progressive = settings.form.progressive};
+}
+
 TJPEGImage encoderForPicture(TPicture& holder, int quality, const ConversionSettings& settings)
 {
     TBitmap bitmap = holder.Bitmap();  // shares the pixels
@@ -32,7 +38,7 @@ void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_vie
     if (sameExistingFile(source, destination))
         throw EInvalidOperation::sameFile(destination);
 
-    holder.LoadFromFile(source);
+    holder.LoadFromFile(source, jpegSettingsFor(quality, settings));
     encoderForPicture(holder, quality, settings).SaveToFile(destination, settings.modificationTime);
 }
 

@@ -31,6 +31,9 @@ struct ConversionSettings {
 void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
                       const ConversionSettings& settings = {});
 
+// How a conversion encodes at `quality` (1..100) with `settings`: what loading its source allows for.
+[[nodiscard]] JpegSettings jpegSettingsFor(int quality, const ConversionSettings& settings);
+
 // The encoder object for the holder's picture at `quality` (1..100), encoding as `settings` say, ready
 // to save. Throws EInvalidGraphic "Bitmap image is not valid" for an empty picture, which has nothing to
 // encode.

@@ -12,7 +12,7 @@
 
 namespace quorvanel {
 
-void TPicture::LoadFromFile(std::string_view path)
+void TPicture::LoadFromFile(std::string_view path, const std::optional<JpegSettings>& encodedAs)
 {
     const std::string_view extension = pictureExtension(path);
     const auto kind = findPictureKind(extension);
@@ -26,26 +26,28 @@ void TPicture::LoadFromFile(std::string_view path)
         throw EInvalidGraphic::unsupportedKind(kind->description);
     // A .dib may be a packed DIB, as the clipboard writes it: no file header.
     const FileFraming framing = kind->extension == "dib" ? FileFraming::FileHeaderOrPacked : FileFraming::FileHeader;
-    load(kind->graphicClass, std::move(file), framing);
+    load(kind->graphicClass, std::move(file), framing, encodedAs);
 }
 
-void TPicture::LoadFromData(std::shared_ptr<const ByteSource> bytes)
+void TPicture::LoadFromData(std::shared_ptr<const ByteSource> bytes, const std::optional<JpegSettings>& encodedAs)
 {
     std::array<std::uint8_t, 2> start{};
     if (bytes->size() >= start.size() && !bytes->readAt(0, start))
         throw EReadError();
     if (start == std::array<std::uint8_t, 2>{'B', 'M'} || start == std::array<std::uint8_t, 2>{'B', 'A'})
-        load(GraphicClass::Bitmap, std::move(bytes));
+        load(GraphicClass::Bitmap, std::move(bytes), FileFraming::FileHeader, encodedAs);
     else if (start == std::array<std::uint8_t, 2>{0xFF, 0xD8})
-        load(GraphicClass::JpegImage, std::move(bytes));
+        load(GraphicClass::JpegImage, std::move(bytes), FileFraming::FileHeader, encodedAs);
     else
         throw EInvalidGraphic::invalidBitmap();
 }
 
-void TPicture::load(GraphicClass graphicClass, std::shared_ptr<const ByteSource> file, FileFraming framing)
+void TPicture::load(GraphicClass graphicClass, std::shared_ptr<const ByteSource> file, FileFraming framing,
+                    const std::optional<JpegSettings>& encodedAs)
 {
+    // A JPEG source is decoded a row at a time as it is encoded: it has no raster to guard.
     if (graphicClass == GraphicClass::Bitmap) {
-        graphic_ = std::make_unique<TBitmap>(readBitmapFile(std::move(file), framing));
+        graphic_ = std::make_unique<TBitmap>(readBitmapFile(std::move(file), framing, encodedAs));
         return;
     }
     auto image = std::make_unique<TJPEGImage>();

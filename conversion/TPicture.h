@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "conversion/ByteSource.h"
@@ -12,6 +13,7 @@
 #include "conversion/PictureKinds.h"
 #include "conversion/TGraphic.h"
 #include "conversion/bmp/BitmapHeaders.h"
+#include "conversion/jpeg/LibjpegBridge.h"
 
 namespace quorvanel {
 
@@ -21,13 +23,14 @@ public:
 
     // Picks the kind by the path's extension and reads the picture from the file. Throws EInvalidGraphic
     // for an unknown extension or a kind without pixels, EFOpenError, and whatever the kind's reader
-    // throws.
-    void LoadFromFile(std::string_view path);
+    // throws. A picture loaded to be encoded says how (`encodedAs`): its cost is then counted with the
+    // encoder's (see readBitmapFile).
+    void LoadFromFile(std::string_view path, const std::optional<JpegSettings>& encodedAs = std::nullopt);
 
     // Reads a picture from bytes that came with no name (standard input), its kind told by its first
     // bytes: "BM" (or "BA", an OS/2 bitmap array) a bitmap, FF D8 a JPEG. Anything else is
     // EInvalidGraphic "Bitmap image is not valid".
-    void LoadFromData(std::shared_ptr<const ByteSource> bytes);
+    void LoadFromData(std::shared_ptr<const ByteSource> bytes, const std::optional<JpegSettings>& encodedAs = std::nullopt);
 
     // The held picture as a bitmap. A bitmap is returned as it is; a JPEG image is replaced by its
     // decoded bitmap; an empty holder gets the empty bitmap.
@@ -35,8 +38,8 @@ public:
 
 private:
     // Replaces the picture with one of a raster kind read from `file`, or throws leaving it as it was.
-    void load(GraphicClass graphicClass, std::shared_ptr<const ByteSource> file,
-              FileFraming framing = FileFraming::FileHeader);
+    void load(GraphicClass graphicClass, std::shared_ptr<const ByteSource> file, FileFraming framing,
+              const std::optional<JpegSettings>& encodedAs);
 
     std::unique_ptr<TGraphic> graphic_;
 };

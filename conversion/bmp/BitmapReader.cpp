@@ -58,13 +58,15 @@ constexpr std::size_t paletteCapacity = 256;
 
 // Guard against coded pictures far larger than their data (decompression bombs). RLE skips whole
 // rows with two bytes, so a file of a few bytes can claim billions of pixels, which would take minutes
-// and gigabytes to encode. Up to this many pixels (8192 × 8192) any claim is believed: even a bomb of
-// that size converts in well under a second and 100 MiB. Beyond it the data may describe at most 128
-// pixels a byte: a two-byte run pair paints at most 255 pixels, so only a picture made mostly of
-// skipped (end-of-line, delta) background can be larger. This also bounds the raster the decoder
-// allocates to 128 times the data, plus the floor: for RLE24, whose raster has three bytes a pixel, the
-// rule counts raster bytes rather than pixels. Huffman 1D data is held to the pixel rule (its raster
-// is a bit a pixel). Uncompressed pictures need no guard: their file holds every pixel.
+// and gigabytes to encode. The guard counts what decoding and encoding the picture will hold: the
+// decoded raster's bytes or its pixels, whichever is more (RLE24 has three bytes a pixel, a one-pixel
+// row four bytes of stride; Huffman 1D's raster is a bit a pixel, but every pixel is encoded), plus what
+// the encoder holds for the whole picture (a progressive JPEG's coefficients). Up to 2^26 (8192 × 8192
+// bytes) any claim is believed: even a bomb of that size converts in well under a second and 100 MiB.
+// Beyond it the data may describe at most 128 a byte: a two-byte run pair paints at most 255 pixels,
+// so only a picture made mostly of skipped (end-of-line, delta) background can be larger. This bounds
+// the raster the decoder allocates to 128 times the data, plus the floor. Uncompressed pictures need
+// no guard: their file holds every pixel.
 constexpr std::uint64_t believedPixels = std::uint64_t{1} << 26;
 constexpr std::uint64_t codedPixelsPerByte = 128;
 
@@ -288,14 +290,27 @@ TBitmap decodedBitmap(BitmapLayout layout, PixelFormat format, RleRaster raster)
     return TBitmap(layout, std::make_shared<const MemorySource>(std::move(raster.pixels)), 0, available);
 }
 
+// What the guard counts for a coded picture decoded into a raster of `rasterBits` a pixel: its pixels
+// or its raster's bytes, whichever is more, and `bytesBesideRaster`. Saturates rather than overflows.
+std::uint64_t decodingCost(const BitmapLayout& layout, unsigned rasterBits, std::uint64_t bytesBesideRaster)
+{
+    const std::uint64_t pixels = std::uint64_t{layout.width} * layout.height;  // both below 2^31
+    const std::uint64_t rasterBytes = storedStride(layout.width, static_cast<std::uint16_t>(rasterBits)) * layout.height;  // < 2^63
+    std::uint64_t cost = 0;
+    if (__builtin_add_overflow(std::max(pixels, rasterBytes), bytesBesideRaster, &cost))
+        return std::numeric_limits<std::uint64_t>::max();
+    return cost;
+}
+
 // Decodes the coded pixel data of `format`, read from `file` whole (only run-length and Huffman data).
-TBitmap decodeCodedPixels(const BitmapFormat& format, const ByteSource& file)
+TBitmap decodeCodedPixels(const BitmapFormat& format, const ByteSource& file, std::uint64_t bytesBesideRaster)
 {
     const BitmapLayout& layout = format.layout;
-    const std::uint64_t pixels = std::uint64_t{layout.width} * layout.height;  // both below 2^31
-    const std::uint64_t dataBytes = format.pixels.length;
-    // The guard comes before the data is read: RLE24 counts the raster's bytes, three a pixel.
-    refuseBomb(format.coding == PixelCoding::Rle24 ? 3 * pixels : pixels, dataBytes);
+    const unsigned rasterBits = format.coding == PixelCoding::Rle24       ? 24
+                                : format.coding == PixelCoding::Huffman1D ? 1
+                                                                          : 8;
+    // The guard comes before the data is read.
+    refuseBomb(decodingCost(layout, rasterBits, bytesBesideRaster), format.pixels.length);
     const ByteBuffer data = readBytes(file, format.pixels.offset, format.pixels.length);
     if (format.coding == PixelCoding::Huffman1D)
         return decodedBitmap(layout, PixelFormat::Indexed1, decodeHuffman1D(data.span(), layout.width, layout.height));
@@ -308,10 +323,10 @@ TBitmap decodeCodedPixels(const BitmapFormat& format, const ByteSource& file)
 
 }  // namespace
 
-void refuseBomb(std::uint64_t pixels, std::uint64_t dataBytes)
+void refuseBomb(std::uint64_t cost, std::uint64_t dataBytes)
 {
     // dataBytes is at most a file's size: no overflow.
-    if (pixels > std::max(believedPixels, codedPixelsPerByte * dataBytes))
+    if (cost > std::max(believedPixels, codedPixelsPerByte * dataBytes))
         throw EInvalidGraphic::invalidBitmap();
 }
 
@@ -368,7 +383,7 @@ BitmapFormat readBitmapFormat(const ByteSource& file, FileFraming framing)
     return readBitmapFormat(head.span(), size, framing);
 }
 
-TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file)
+TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file, std::uint64_t bytesBesideRaster)
 {
     BitmapLayout layout = format.layout;
     if (layout.width == 0 || layout.height == 0)
@@ -379,7 +394,7 @@ TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteS
     case PixelCoding::Rle4:
     case PixelCoding::Rle24:
     case PixelCoding::Huffman1D:
-        return decodeCodedPixels(format, *file);
+        return decodeCodedPixels(format, *file, bytesBesideRaster);
     case PixelCoding::Jpeg:
     case PixelCoding::Png:
         throw EInvalidGraphic::invalidBitmap();

@@ -56,15 +56,19 @@ inline constexpr std::size_t bitmapHeadBytes = std::size_t{64} << 10;
 // The second step, for every coding but the embedded JPEG and PNG streams (decoded by the operation,
 // which has their libraries: see conversion/BitmapFile.h). Throws EReadError, EInvalidGraphic or
 // EOutOfMemory. An uncompressed picture keeps `file` and reads its rows from it when they are asked
-// for; coded data is read and decoded now.
-[[nodiscard]] TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file);
+// for; coded data is read and decoded now. `bytesBesideRaster` is what encoding will hold for the whole
+// picture beside its decoded raster (a progressive JPEG's coefficients), counted with the raster by the
+// guard against decompression bombs.
+[[nodiscard]] TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file,
+                                       std::uint64_t bytesBesideRaster = 0);
 
 // Both steps. A JPEG or PNG stream inside is refused with EInvalidGraphic, and a colour profile is not
 // applied: conversion/BitmapFile.h does both.
 [[nodiscard]] TBitmap readBitmap(std::shared_ptr<const ByteSource> file, FileFraming framing = FileFraming::FileHeader);
 
-// Refuses (EInvalidGraphic) a picture of `pixels` when `dataBytes` of coded data cannot justify it: the
+// Refuses (EInvalidGraphic) a picture whose decoding and encoding cost `cost` (bytes of raster and
+// encoder memory, or pixels where they are more) when `dataBytes` of coded data cannot justify it: the
 // guard against decompression bombs that every decoder of coded pixel data applies before decoding.
-void refuseBomb(std::uint64_t pixels, std::uint64_t dataBytes);
+void refuseBomb(std::uint64_t cost, std::uint64_t dataBytes);
 
 }  // namespace quorvanel

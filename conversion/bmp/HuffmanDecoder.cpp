@@ -179,7 +179,7 @@ RleRaster decodeHuffman1D(std::span<const std::uint8_t> encoded, std::uint32_t w
     std::uint64_t size = 0;
     if (__builtin_mul_overflow(stride, std::uint64_t{height}, &size) || size > std::numeric_limits<std::size_t>::max())
         throw EOutOfMemory();
-    RleRaster raster{ByteBuffer::zeroed(static_cast<std::size_t>(size)), static_cast<std::size_t>(stride)};
+    RleRaster raster{ByteBuffer::zeroed(static_cast<std::size_t>(size), ByteBuffer::Pages::Small), static_cast<std::size_t>(stride)};
 
     BitReader bits(encoded);
     for (std::uint64_t y = 0; y < height; ++y) {

@@ -25,7 +25,7 @@ struct RleRaster {
 };
 
 // `width` and `height` must not be 0. Throws EOutOfMemory when the raster cannot be allocated or its size
-// cannot be represented; the raster's pages are only touched where pixels are written.
+// cannot be represented; the raster's pages (small ones) are only touched where pixels are written.
 [[nodiscard]] RleRaster decodeRle(std::span<const std::uint8_t> encoded, RleFormat format, std::uint32_t width,
                                   std::uint32_t height);
 
