@@ -259,29 +259,6 @@ std::uint64_t pixelArraySize(const BitmapLayout& layout, std::uint64_t stride)
     return size;
 }
 
-unsigned bitsPerPixel(PixelFormat format)
-{
-    switch (format) {
-    case PixelFormat::Indexed1:
-        return 1;
-    case PixelFormat::Indexed2:
-        return 2;
-    case PixelFormat::Indexed4:
-        return 4;
-    case PixelFormat::Indexed8:
-        return 8;
-    case PixelFormat::Masked16:
-        return 16;
-    case PixelFormat::Bgr24:
-        return 24;
-    case PixelFormat::Masked32:
-        return 32;
-    case PixelFormat::Bgra64Linear:
-        return 64;
-    }
-    return 0;
-}
-
 TBitmap decodedBitmap(BitmapLayout layout, PixelFormat format, RleRaster raster)
 {
     layout.format = format;
