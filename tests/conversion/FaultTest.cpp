@@ -444,7 +444,7 @@ TEST(Faults, JpegOfMoreScansThanTheLimitIsRefused)
     const std::string tooMany = "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG);
     for (const int extra : {jpegScanLimit - scans, jpegScanLimit - scans + 1}) {
         SCOPED_TRACE(extra);
-        const Bytes jpeg = test::withFirstScanRepeated(progressive, extra);
+        const Bytes jpeg = test::withScanRepeated(progressive, 0, extra);
         const std::string expected = extra + scans > jpegScanLimit ? tooMany : "";
         writeFileBytes(folder.file("scans.jpg"), jpeg);
         EXPECT_EQ(conversionMessage(folder.file("scans.jpg"), folder.file("scans-out.jpg")), expected);

@@ -1,6 +1,7 @@
 #include "tests/support/IccProfile.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <string_view>
 
@@ -24,10 +25,17 @@ std::vector<std::uint8_t> saved(cmsHPROFILE profile)
 }
 
 // ICC numbers are big-endian.
+// Byte by byte: GCC 12 wrongly warns of an overflow when an initializer list is inserted into an empty vector.
+void putBytes(std::vector<std::uint8_t>& bytes, std::initializer_list<std::uint8_t> values)
+{
+    for (const std::uint8_t value : values)
+        bytes.push_back(value);
+}
+
 void put32(std::vector<std::uint8_t>& bytes, std::uint32_t value)
 {
-    bytes.insert(bytes.end(), {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-                               static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
+    putBytes(bytes, {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+                     static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
 }
 
 void putSignature(std::vector<std::uint8_t>& bytes, std::string_view signature)
@@ -61,7 +69,7 @@ std::vector<std::uint8_t> repeatedClutTag(int stages, int gridPoints)
     put32(tag, 0);
     put32(tag, 0x00030003);
     const std::uint8_t grid = static_cast<std::uint8_t>(gridPoints);
-    tag.insert(tag.end(), {grid, grid, grid, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    putBytes(tag, {grid, grid, grid, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     // The first input varies slowest.
     const float step = 1.0f / static_cast<float>(gridPoints - 1);
     for (int r = 0; r < gridPoints; ++r)
@@ -74,15 +82,17 @@ std::vector<std::uint8_t> repeatedClutTag(int stages, int gridPoints)
 
 }  // namespace
 
-std::vector<std::uint8_t> repeatedClutProfile(int stages, int gridPoints)
+// A display profile of RGB to `pcs` whose one tag is `tagName`, holding `tag`.
+std::vector<std::uint8_t> profileOfOneTag(std::uint32_t version, std::string_view pcs, std::string_view tagName,
+                                          const std::vector<std::uint8_t>& tag)
 {
-    const std::vector<std::uint8_t> tag = repeatedClutTag(stages, gridPoints);
     constexpr std::uint32_t tagStart = 128 + 4 + 12;
     std::vector<std::uint8_t> profile;
     put32(profile, tagStart + static_cast<std::uint32_t>(tag.size()));
     put32(profile, 0);
-    put32(profile, 0x04300000);  // version 4.3
-    putSignature(profile, "mntrRGB XYZ ");
+    put32(profile, version);
+    putSignature(profile, "mntrRGB ");
+    putSignature(profile, pcs);
     profile.resize(36, 0);  // the date
     putSignature(profile, "acsp");
     profile.resize(64, 0);
@@ -91,11 +101,30 @@ std::vector<std::uint8_t> repeatedClutProfile(int stages, int gridPoints)
         put32(profile, d50);
     profile.resize(128, 0);
     put32(profile, 1);
-    putSignature(profile, "D2B0");
+    putSignature(profile, tagName);
     put32(profile, tagStart);
     put32(profile, static_cast<std::uint32_t>(tag.size()));
     profile.insert(profile.end(), tag.begin(), tag.end());
     return profile;
+}
+
+std::vector<std::uint8_t> repeatedClutProfile(int stages, int gridPoints)
+{
+    return profileOfOneTag(0x04300000, "XYZ ", "D2B0", repeatedClutTag(stages, gridPoints));
+}
+
+std::vector<std::uint8_t> claimedClutProfile()
+{
+    std::vector<std::uint8_t> tag;
+    putSignature(tag, "mft2");
+    put32(tag, 0);
+    putBytes(tag, {3, 15, 255, 0});  // input and output channels, grid points, padding
+    for (const std::uint32_t entry : {1u, 0u, 0u, 0u, 1u, 0u, 0u, 0u, 1u})
+        put32(tag, entry << 16);  // the identity matrix, s15Fixed16
+    putBytes(tag, {0, 2, 0, 2});  // two entries in each input and output table
+    for (int channel = 0; channel < 3; ++channel)
+        putBytes(tag, {0, 0, 0xFF, 0xFF});  // the input tables; the CLUT would follow
+    return profileOfOneTag(0x02100000, "Lab ", "A2B0", tag);
 }
 
 std::vector<std::uint8_t> srgbProfile()

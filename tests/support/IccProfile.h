@@ -19,6 +19,11 @@ namespace quorvanel::test {
 // the identity, whose output taken as XYZ moves every colour.
 [[nodiscard]] std::vector<std::uint8_t> repeatedClutProfile(int stages, int gridPoints);
 
+// A version 2 RGB profile whose AToB0 tag (a 16-bit 'mft2' table) claims a CLUT of 255³ points of 15
+// channels, some 500 MB, and ends before its entries: LittleCMS allocates and zeroes the table, then
+// finds nothing to fill it with.
+[[nodiscard]] std::vector<std::uint8_t> claimedClutProfile();
+
 // `rgb` (red, green, blue, 8 bits) converted from `profile` to sRGB, perceptual intent.
 [[nodiscard]] std::vector<std::uint8_t> toSrgb(const std::vector<std::uint8_t>& profile, std::vector<std::uint8_t> rgb);
 

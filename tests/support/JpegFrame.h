@@ -12,9 +12,10 @@ namespace quorvanel::test {
 [[nodiscard]] std::vector<std::uint8_t> claimingSize(std::vector<std::uint8_t> jpeg, std::uint16_t width,
                                                      std::uint16_t height);
 
-// `jpeg` with its first scan (its SOS segment and coded data) written `times` more times before the end
-// marker. In a progressive file that is the DC scan, whose data decodes the same way again (the library
-// notes a repeated scan with a warning only). Throws std::runtime_error when the file has no scan.
-[[nodiscard]] std::vector<std::uint8_t> withFirstScanRepeated(const std::vector<std::uint8_t>& jpeg, int times);
+// `jpeg` with its scan number `scan` (from 0: its SOS segment, its coded data and the Huffman tables
+// defined just before it) written `times` more times before the end marker. In a progressive file the
+// first scans of a band (the DC scan, 0, or the first AC one, 1) decode the same way again: the library
+// notes a repeated scan with a warning only. Throws std::runtime_error when the file has no such scan.
+[[nodiscard]] std::vector<std::uint8_t> withScanRepeated(const std::vector<std::uint8_t>& jpeg, int scan, int times);
 
 }  // namespace quorvanel::test
