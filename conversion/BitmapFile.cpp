@@ -38,8 +38,7 @@ TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming frami
         refuseSizeTheEncoderCannotTake(format.layout.width, format.layout.height);
         encoderBytes = encoderPictureBytes(format.layout.width, format.layout.height, *encodedAs);
     }
-    const bool embedded = format.coding == PixelCoding::Jpeg || format.coding == PixelCoding::Png;
-    TBitmap bitmap = embedded ? embeddedBitmap(format, *file) : readBitmapPixels(format, file, encoderBytes);
+    TBitmap bitmap = isEmbeddedStream(format.coding) ? embeddedBitmap(format, *file) : readBitmapPixels(format, file, encoderBytes);
     if (format.profile && !bitmap.Empty())
         bitmap.setColourTransform(transformToSrgb(readBytes(*file, format.profile->offset, format.profile->length).span()));
     return bitmap;

@@ -34,9 +34,10 @@ bmp() {
   "$fixture" bmp "$work/in/$name.bmp" "$@"
 }
 
-# Just under 1 MiB of RLE data (1,040,000 bytes) justifies 133,120,000 pixels: 16,250 × 8,192; as
-# Huffman 1D data the same; as RLE24 data as many raster bytes: 5,416 × 8,192 pixels.
-bmp limit-rle8 16250 8192 8 1 256 1040000
+# Just under 1 MiB of RLE data (1,040,000 bytes) justifies 133,120,000 raster bytes: 16,248 × 8,192
+# pixels (rows of a multiple of 4 bytes); as Huffman 1D data as many pixels, 16,250 × 8,192; as RLE24
+# data 5,416 × 8,192 pixels. With --progressive the coefficients count too, and all three are refused.
+bmp limit-rle8 16248 8192 8 1 256 1040000
 bmp limit-huffman 16250 8192 1 3 2 1040000
 bmp limit-rle24 5416 8192 24 4 0 1040000
 # Uncompressed pictures must hold their pixels: these are refused as soon as their size is read.

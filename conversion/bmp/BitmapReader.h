@@ -26,6 +26,9 @@ enum class PixelCoding : std::uint8_t {
     Png,        // a whole PNG stream
 };
 
+// Whether the pixel data is a whole JPEG or PNG stream, which the reader hands on undecoded.
+[[nodiscard]] bool isEmbeddedStream(PixelCoding coding);
+
 // A range of the file's bytes.
 struct FileExtent {
     std::uint64_t offset = 0;

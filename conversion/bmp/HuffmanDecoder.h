@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion/bmp/RleDecoder.h"
+#include "conversion/bmp/DecodedRaster.h"
 
 namespace quorvanel {
 
 // `width` and `height` must not be 0. Throws EOutOfMemory when the raster cannot be allocated. The
 // raster's rows are 1-bit indices, most significant bit first, padded to 32-bit words.
-[[nodiscard]] RleRaster decodeHuffman1D(std::span<const std::uint8_t> encoded, std::uint32_t width, std::uint32_t height);
+[[nodiscard]] DecodedRaster decodeHuffman1D(std::span<const std::uint8_t> encoded, std::uint32_t width, std::uint32_t height);
 
 }  // namespace quorvanel
