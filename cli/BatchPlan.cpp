@@ -1,9 +1,11 @@
 #include "cli/BatchPlan.h"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "cli/CommandMessages.h"
+#include "cli/PrintableNames.h"
 #include "conversion/MessageFormat.h"
 #include "conversion/PathRules.h"
 #include "conversion/files/FileKey.h"
@@ -25,13 +27,24 @@ std::optional<std::string> conflict(const Claim& earlier, const FileKey& source,
                                     const std::string& destinationText)
 {
     namespace text = commandMessages;
+    // The earlier source is quoted here; the report quotes the source's own names.
+    const std::string earlierSource = printableName(earlier.planned->source);
     if (destination == earlier.source)
-        return formatMessage(text::destinationIsEarlierSource, {destinationText, earlier.planned->source});
+        return formatMessage(text::destinationIsEarlierSource, {destinationText, earlierSource});
     if (source == earlier.destination)
-        return formatMessage(text::sourceIsEarlierDestination, {earlier.planned->source});
+        return formatMessage(text::sourceIsEarlierDestination, {earlierSource});
     if (destination == earlier.destination)
-        return formatMessage(text::destinationTaken, {destinationText, earlier.planned->source});
+        return formatMessage(text::destinationTaken, {destinationText, earlierSource});
     return std::nullopt;
+}
+
+// The last component of a path, trailing slashes aside.
+std::string fileNameOf(std::string_view path)
+{
+    while (path.size() > 1 && path.ends_with('/'))
+        path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 struct FileKeyHash {
@@ -100,18 +113,35 @@ std::vector<PlannedSource> planBatch(const std::vector<BatchSource>& sources, co
     if (plan.size() < 2)
         return plan;  // standard input and output only ever come alone
 
+    // One file named again by a path of the same file name ("a.bmp" and "./a.bmp", or met again on the
+    // walk of a folder below a named one) is the same source: its first place in the batch is kept. A
+    // link of another name is a source of its own, with a destination of its own name.
+    std::unordered_set<FileKey, FileKeyHash> sourcesSoFar;
+    std::vector<bool> repeated(plan.size(), false);
     Claims claims;
-    for (PlannedSource& planned : plan) {
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        PlannedSource& planned = plan[i];
         if (planned.refusal)
             continue;
         FileKey source = fileKeyOf(planned.source);
+        FileKey named = source;  // the file and the name it is named by ('/' parts them: no name holds one)
+        named.name += '/' + fileNameOf(planned.source);
+        if (!sourcesSoFar.insert(std::move(named)).second) {
+            repeated[i] = true;
+            continue;
+        }
         FileKey destination = fileKeyOf(planned.destination);
         if (const Claim* earlier = claims.earliestConflict(source, destination))
             planned.refusal = conflict(*earlier, source, destination, planned.destination);
         else
             claims.add({&planned, std::move(source), std::move(destination)});
     }
-    return plan;
+    std::vector<PlannedSource> kept;
+    kept.reserve(plan.size());
+    for (std::size_t i = 0; i < plan.size(); ++i)
+        if (!repeated[i])
+            kept.push_back(std::move(plan[i]));
+    return kept;
 }
 
 }  // namespace quorvanel

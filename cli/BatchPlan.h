@@ -1,8 +1,9 @@
 // Works out, before anything is converted, where each source of a batch goes and which sources must not
 // run: two sources that would write one destination, a destination that is another source, a source
 // that another one writes. Files are compared by identity (FileKey), so "a.bmp" and "./a.bmp", links
-// and hard links are all seen. The first source in command-line order keeps what it claims; each later
-// one is refused with a line naming the earlier source. The plan depends on nothing but the command
+// and hard links are all seen. A file named twice (or met again on a walk) is one source, kept at its
+// first place. The first source in command-line order keeps what it claims; each later one is refused
+// with a line naming the earlier source. The plan depends on nothing but the command
 // line and the files, so every -j gives the same outcome.
 #pragma once
 

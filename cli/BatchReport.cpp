@@ -1,48 +1,65 @@
 #include "cli/BatchReport.h"
 
 #include "cli/CommandMessages.h"
+#include "cli/PrintableNames.h"
 #include "conversion/Exceptions.h"
+#include "conversion/MessageFormat.h"
 
 namespace quorvanel {
 
-BatchReport::BatchReport(std::ostream& err, const std::vector<std::string>& sources,
-                         std::optional<ProgressLine::Clock> progress)
-    : err_(err), sources_(sources), failures_(sources.size()), done_(sources.size(), false)
+BatchReport::BatchReport(std::ostream& err, const std::vector<PlannedSource>& plan, ReportSettings settings)
+    : err_(err), plan_(plan), verboseQuality_(settings.verboseQuality), lines_(plan.size()), done_(plan.size(), false)
 {
-    if (progress)
-        progress_.emplace(err, sources.size(), std::move(*progress));
+    if (settings.progress)
+        progress_.emplace(err, plan.size(), std::move(*settings.progress), std::move(settings.columns));
+}
+
+std::optional<std::string> BatchReport::lineFor(std::size_t index, const SourceOutcome& outcome) const
+{
+    const PlannedSource& planned = plan_[index];
+    const std::string start = std::string(commandMessages::programName) + ": ";
+    if (outcome.failure)
+        return start + printableName(planned.source) + ": " +
+               printableMessage(displayText(*outcome.failure), {planned.source, planned.destination});
+    if (verboseQuality_ && !outcome.skipped)
+        return start + formatMessage(commandMessages::convertedVerbose,
+                                     {printableName(planned.source), printableName(planned.destination),
+                                      std::to_string(*verboseQuality_), std::to_string(outcome.bytesWritten)});
+    return std::nullopt;
 }
 
 void BatchReport::finished(std::size_t index, SourceOutcome outcome)
 {
     const std::lock_guard guard(lock_);
-    failures_[index] = std::move(outcome.failure);
+    lines_[index] = lineFor(index, outcome);
     done_[index] = true;
-    ++finishedCount_;
-    if (outcome.skipped)
-        ++skippedCount_;
-    for (; reported_ < sources_.size() && done_[reported_]; ++reported_) {
-        const auto& text = failures_[reported_];
-        if (!text)
-            continue;
-        allConverted_ = false;
-        const std::string line = std::string(commandMessages::programName) + ": " + sources_[reported_] + ": " +
-                                 displayText(*text);
-        if (progress_)
-            progress_->printAbove(line);
-        else
-            err_ << line << '\n' << std::flush;
-    }
+    if (outcome.failure)
+        ++counts_.failed;
+    else if (outcome.skipped)
+        ++counts_.skipped;
+    else
+        ++counts_.converted;
+    for (; reported_ < plan_.size() && done_[reported_]; ++reported_)
+        if (const auto& line = lines_[reported_])
+            print(*line);
     if (progress_)
-        progress_->update(finishedCount_, skippedCount_);
+        progress_->update(counts_);
+}
+
+void BatchReport::print(const std::string& line)
+{
+    if (progress_)
+        progress_->printAbove(line);
+    else
+        err_ << line << '\n' << std::flush;
 }
 
 bool BatchReport::end()
 {
     const std::lock_guard guard(lock_);
     if (progress_)
-        progress_->clear();
-    return allConverted_;
+        progress_->finish(counts_);
+    return counts_.failed == 0;
 }
 
 }  // namespace quorvanel

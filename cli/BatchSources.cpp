@@ -1,7 +1,12 @@
 #include "cli/BatchSources.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include "cli/CommandMessages.h"
 #include "cli/CommandOptions.h"
 #include "conversion/Exceptions.h"
 #include "conversion/PathRules.h"
@@ -33,6 +38,16 @@ std::string fileNameOf(std::string_view path)
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// The system's reason why a folder of the walk could not be read, asked again.
+std::string whyUnreadable(const std::string& folder)
+{
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
+        return systemReason(errno);
+    ::close(opened);
+    return systemReason(EIO);  // readable now: it failed while it was read
+}
+
 }  // namespace
 
 std::vector<BatchSource> gatherSources(const std::vector<std::string>& named, bool recursive)
@@ -46,14 +61,15 @@ std::vector<BatchSource> gatherSources(const std::vector<std::string>& named, bo
         }
         if (!recursive) {
             // A folder is not a picture file, whatever its name says.
-            sources.push_back({path, fileNameOf(path), EFOpenError(path).what()});
+            sources.push_back({path, fileNameOf(path),
+                               messageWithCause(withCause(EFOpenError(path), std::string(commandMessages::folderWithoutRecursive)))});
             continue;
         }
         for (FoundFile& found : filesBelow(path, namesABitmap)) {
             std::string foundPath = found.below.empty() ? path : pathBelow(path, found.below);
             std::optional<std::string> failure;
             if (found.unreadableFolder)
-                failure = EFOpenError(foundPath).what();
+                failure = messageWithCause(withCause(EFOpenError(foundPath), whyUnreadable(foundPath)));
             sources.push_back({std::move(foundPath), std::move(found.below), std::move(failure)});
         }
     }

@@ -27,7 +27,8 @@ inline constexpr std::string_view usage =
     "                         (with -d, the tree of folders is made again below DIR)\n"
     "  -p, --preserve-time    give each JPEG its source's modification time\n"
     "  -u, --update           skip a source whose JPEG exists and is not older than it\n"
-    "      --quiet            no progress line on a terminal\n"
+    "  -v, --verbose          a line for each source converted: its destination, quality and size\n"
+    "      --quiet            no progress line or summary on a terminal\n"
     "  -h, --help             show this text and exit\n"
     "      --version          show the version and exit\n"
     "\n"
@@ -36,7 +37,8 @@ inline constexpr std::string_view usage =
     "\n"
     "Exit status: 0 when every source converted, 1 when any failed, 2 for a usage error.\n";
 
-// What is wrong with a command line; each is followed by the usage.
+// What is wrong with a command line; each is followed by the pointer to the help.
+inline constexpr std::string_view tryHelp = "Try 'quorvanel-convert --help' for more information.";
 inline constexpr std::string_view missingValue = "option %s needs a value";
 inline constexpr std::string_view unknownOption = "unknown option %s";
 inline constexpr std::string_view valueNotAllowed = "option %s takes no value";
@@ -58,19 +60,32 @@ inline constexpr std::string_view outputFolderWithStandardInput = "-d cannot be 
 inline constexpr std::string_view outputIsTerminal =
     "will not write a JPEG to a terminal; redirect standard output or use -o FILE";
 inline constexpr std::string_view cannotWriteOutput = "cannot write to standard output";
+// -d's folder, checked before any work, the text after "DIR: "; the system's reason follows it.
+inline constexpr std::string_view outputFolderUnusable = "Cannot use as the output folder";
 
 // Collisions in a batch, the text after "SOURCE: ".
 inline constexpr std::string_view destinationTaken = "Destination %s is also the destination of %s";
 inline constexpr std::string_view destinationIsEarlierSource = "Destination %s would overwrite the earlier source %s";
 inline constexpr std::string_view sourceIsEarlierDestination = "Source is the destination of the earlier source %s";
 
+// The cause given to a folder named without -r ("Cannot open file fotos (...)").
+inline constexpr std::string_view folderWithoutRecursive = "a folder: use -r to convert what it holds";
+
 // What a conversion threw when it was none of our failures and carried no text.
 inline constexpr std::string_view unknownFailure = "Unknown error";
 
-// The progress line: sources done of the total, then how many of them were skipped (when any), then
-// the speed and the time left (once a picture was converted).
-inline constexpr std::string_view progressDone = "%s/%s converted";
-inline constexpr std::string_view progressSkipped = ", %s skipped";
-inline constexpr std::string_view progressSpeed = ", %s pictures/s, %s left";
+// The progress line: sources done of the total, how they ended (failed and skipped when there are
+// any), then the speed and the time left (once a picture was worked on); and the summary at the end,
+// "422 converted, 2 failed, 10 skipped in 3.1 s".
+inline constexpr std::string_view progressDone = "%s/%s: ";
+inline constexpr std::string_view countConverted = "%s converted";
+inline constexpr std::string_view countFailed = "%s failed";
+inline constexpr std::string_view countSkipped = "%s skipped";
+inline constexpr std::string_view progressSpeed = "%s pictures/s";
+inline constexpr std::string_view progressLeft = "%s left";
+inline constexpr std::string_view summary = "%s in %s";
+
+// -v: a source converted, its destination, its quality and the bytes written.
+inline constexpr std::string_view convertedVerbose = "%s -> %s, quality %s, %s bytes";
 
 }  // namespace quorvanel::commandMessages

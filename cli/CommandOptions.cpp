@@ -33,6 +33,7 @@ constexpr option longOptions[] = {
     {"recursive", no_argument, nullptr, 'r'},
     {"preserve-time", no_argument, nullptr, 'p'},
     {"update", no_argument, nullptr, 'u'},
+    {"verbose", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -148,7 +149,7 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
     optind = 0;  // start afresh: the command may run more than once in a process
     opterr = 0;  // the complaints are ours
     const int argc = static_cast<int>(words.size());
-    for (int found; (found = getopt_long(argc, argv.data(), ":q:o:j:hd:rpu", longOptions, nullptr)) != -1;) {
+    for (int found; (found = getopt_long(argc, argv.data(), ":q:o:j:hd:rpuv", longOptions, nullptr)) != -1;) {
         const std::string value = optarg != nullptr ? optarg : "";
         switch (found) {
         case 'q':
@@ -181,6 +182,9 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
             break;
         case 'u':
             options.update = true;
+            break;
+        case 'v':
+            options.verbose = true;
             break;
         case grayscaleOption:
             options.form.grayscale = true;

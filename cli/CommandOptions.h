@@ -30,6 +30,7 @@ struct CommandOptions {
     bool preserveTime = false;                // -p: a destination gets its source's modification time
     bool update = false;                      // -u: a destination not older than its source is kept
     bool quiet = false;
+    bool verbose = false;  // -v: a line for each source converted
     bool help = false;
     bool version = false;
 };

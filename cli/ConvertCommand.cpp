@@ -1,7 +1,12 @@
 #include "cli/ConvertCommand.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -11,6 +16,7 @@
 #include "cli/BatchSources.h"
 #include "cli/CommandMessages.h"
 #include "cli/CommandOptions.h"
+#include "cli/PrintableNames.h"
 #include "cli/ProcessStartup.h"
 #include "cli/SourceConversion.h"
 #include "cli/WorkerPool.h"
@@ -43,15 +49,41 @@ bool writesStandardOutput(const CommandOptions& options)
     return options.output ? *options.output == standardStreamName : options.sources.front() == standardStreamName;
 }
 
+// -o names a terminal (/dev/tty, /dev/stdout on one): it is refused as standard output on one is.
+bool outputIsATerminal(const CommandOptions& options)
+{
+    struct stat status {};
+    if (!options.output || *options.output == standardStreamName || ::stat(options.output->c_str(), &status) != 0 ||
+        !S_ISCHR(status.st_mode))
+        return false;
+    const int opened = ::open(options.output->c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const bool terminal = opened >= 0 && ::isatty(opened) == 1;
+    if (opened >= 0)
+        ::close(opened);
+    return terminal;
+}
+
+// Why a path cannot be -d's folder: the system's reason when it is missing or not a folder.
+std::optional<std::string> unusableFolder(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return systemReason(errno);
+    if (!S_ISDIR(status.st_mode))
+        return systemReason(ENOTDIR);
+    return std::nullopt;
+}
+
 // Converts the planned sources, `jobs` at a time, each failure reported in source order.
 bool convertAll(const std::vector<PlannedSource>& plan, const CommandOptions& options, const CommandStreams& streams)
 {
-    std::vector<std::string> sources;
-    sources.reserve(plan.size());
-    for (const PlannedSource& planned : plan)
-        sources.push_back(planned.source);
-    const bool showProgress = streams.errIsTerminal && !options.quiet && sources.size() > 1;
-    BatchReport report(streams.err, sources, showProgress ? std::optional(streams.now) : std::nullopt);
+    ReportSettings settings;
+    if (streams.errIsTerminal && !options.quiet && plan.size() > 1)
+        settings.progress = streams.now;
+    settings.columns = streams.errColumns;
+    if (options.verbose)
+        settings.verboseQuality = options.quality;
+    BatchReport report(streams.err, plan, std::move(settings));
     std::atomic<std::size_t> next{0};
     // The processors are shared among the sources converted at once.
     // (A walked folder may hold nothing to convert.)
@@ -69,16 +101,24 @@ int run(std::span<const std::string> arguments, const CommandStreams& streams)
     std::string problem;
     const auto options = parseCommandOptions(arguments, problem);
     if (!options) {
-        streams.err << text::programName << ": " << problem << "\n\n" << text::usage;
+        streams.err << text::programName << ": " << printableText(problem) << '\n' << text::tryHelp << '\n';
         return UsageError;
     }
     if (options->help)
         return printOnly(streams, text::usage);
     if (options->version)
         return printOnly(streams, std::string(text::programName) + ' ' + QUORVANEL_VERSION + '\n');
-    if (streams.outIsTerminal && writesStandardOutput(*options)) {
+    if ((streams.outIsTerminal && writesStandardOutput(*options)) || outputIsATerminal(*options)) {
         streams.err << text::programName << ": " << text::outputIsTerminal << '\n';
         return UsageError;
+    }
+
+    if (options->outputFolder) {
+        if (const auto reason = unusableFolder(*options->outputFolder)) {
+            streams.err << text::programName << ": " << printableName(*options->outputFolder) << ": " << text::outputFolderUnusable
+                        << " (" << *reason << ")\n";
+            return SomeFailed;
+        }
     }
 
     BatchOutput output{options->output, options->outputFolder};

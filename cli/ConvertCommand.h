@@ -23,6 +23,7 @@ struct CommandStreams {
     bool outIsTerminal = false;  // a JPEG is not written there
     bool errIsTerminal = false;  // the progress line is drawn there
     Clock now = std::chrono::steady_clock::now;
+    std::function<std::size_t()> errColumns = [] { return std::size_t{0}; };  // the terminal's width, 0 unknown
 };
 
 // `arguments` excludes the program name. Returns the process's exit status.

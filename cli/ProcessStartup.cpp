@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +18,33 @@ constexpr int stoppingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<bool> stopping{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read and written by a signal handler");
+
+// The terminal's width is read at the first drawing and again after each SIGWINCH.
+std::atomic<bool> resized{true};
+std::atomic<std::size_t> errColumns{0};
+
+extern "C" void noteResize(int)
+{
+    resized = true;
+}
+
+std::size_t terminalColumns()
+{
+    if (resized.exchange(false)) {
+        winsize size {};
+        errColumns = ::ioctl(2, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    }
+    return errColumns;
+}
+
+void watchTerminalSize()
+{
+    struct sigaction resize {};
+    resize.sa_handler = noteResize;
+    resize.sa_flags = SA_RESTART;
+    sigemptyset(&resize.sa_mask);
+    ::sigaction(SIGWINCH, &resize, nullptr);
+}
 
 void fillClosedStandardDescriptors()
 {
@@ -73,6 +101,7 @@ void prepareProcess()
     fillClosedStandardDescriptors();
     ::signal(SIGPIPE, SIG_IGN);
     installStopHandlers();
+    watchTerminalSize();
 }
 
 bool stopRequested() noexcept
@@ -82,7 +111,9 @@ bool stopRequested() noexcept
 
 CommandStreams standardStreams()
 {
-    return {std::cin, std::cout, std::cerr, ::isatty(1) == 1, ::isatty(2) == 1};
+    CommandStreams streams{std::cin, std::cout, std::cerr, ::isatty(1) == 1, ::isatty(2) == 1};
+    streams.errColumns = terminalColumns;
+    return streams;
 }
 
 }  // namespace quorvanel

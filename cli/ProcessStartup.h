@@ -5,6 +5,7 @@
 //   reading only: writing to them fails as it would on a closed descriptor, so that nothing written
 //   there, a help text or a JPEG, is counted as written.
 // - SIGPIPE is ignored: an output nobody reads any more is a write error, not the end of the batch.
+// - SIGWINCH has the terminal's width read again, so that the progress line fits it.
 // - SIGINT, SIGTERM and SIGHUP (unless the process started with them ignored) stop the batch: no
 //   further source starts, every temporary file in flight is removed, nothing more is printed, and
 //   the process ends by the same signal, so its parent sees why (a shell reports 128 + the number).
@@ -19,7 +20,8 @@ void prepareProcess();
 // Whether a stopping signal has come; the batch starts no further source then.
 [[nodiscard]] bool stopRequested() noexcept;
 
-// The process's own standard streams, with whether standard output and error are terminals.
+// The process's own standard streams, with whether standard output and error are terminals and the
+// width of standard error's.
 [[nodiscard]] CommandStreams standardStreams();
 
 }  // namespace quorvanel

@@ -9,6 +9,8 @@
 namespace quorvanel {
 namespace {
 
+namespace text = commandMessages;
+
 constexpr std::chrono::milliseconds redrawInterval{100};
 constexpr std::string_view eraseToEndOfLine = "\x1b[K";
 
@@ -16,45 +18,80 @@ constexpr std::string_view eraseToEndOfLine = "\x1b[K";
 std::string clockTime(double seconds)
 {
     const long long whole = std::llround(seconds);
-    char text[32];
+    char time[32];
     if (whole >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+        std::snprintf(time, sizeof time, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
     else
-        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
-    return text;
+        std::snprintf(time, sizeof time, "%lld:%02lld", whole / 60, whole % 60);
+    return time;
 }
 
 std::string oneDecimal(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
+    char number[32];
+    std::snprintf(number, sizeof number, "%.1f", value);
+    return number;
+}
+
+// "3 converted", then "1 failed" and "2 skipped" when there are any.
+std::vector<std::string> countParts(const BatchCounts& counts)
+{
+    std::vector<std::string> parts{formatMessage(text::countConverted, {std::to_string(counts.converted)})};
+    if (counts.failed > 0)
+        parts.push_back(formatMessage(text::countFailed, {std::to_string(counts.failed)}));
+    if (counts.skipped > 0)
+        parts.push_back(formatMessage(text::countSkipped, {std::to_string(counts.skipped)}));
+    return parts;
+}
+
+std::string joined(const std::vector<std::string>& parts)
+{
+    std::string line;
+    for (const std::string& part : parts)
+        line += (line.empty() ? "" : ", ") + part;
+    return line;
 }
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::ostream& err, std::size_t total, Clock now)
-    : err_(err), total_(total), now_(std::move(now)), start_(now_()), lastDrawn_(start_)
+ProgressLine::ProgressLine(std::ostream& err, std::size_t total, Clock now, Columns columns)
+    : err_(err), total_(total), now_(std::move(now)), columns_(std::move(columns)), start_(now_()), lastDrawn_(start_)
 {
-    draw(formatMessage(commandMessages::progressDone, {"0", std::to_string(total_)}));
+    draw(fitted(statusParts({}, 0), columns_()));
 }
 
-void ProgressLine::update(std::size_t done, std::size_t skipped)
+std::vector<std::string> ProgressLine::statusParts(const BatchCounts& counts, double seconds) const
+{
+    std::vector<std::string> parts = countParts(counts);
+    parts.front() = formatMessage(text::progressDone, {std::to_string(counts.done()), std::to_string(total_)}) +
+                    parts.front();
+    const std::size_t worked = counts.converted + counts.failed;
+    if (worked > 0) {
+        const double perSecond = static_cast<double>(worked) / seconds;
+        parts.push_back(formatMessage(text::progressSpeed, {oneDecimal(perSecond)}));
+        const double left = static_cast<double>(total_ - counts.done()) / perSecond;
+        parts.push_back(formatMessage(text::progressLeft, {clockTime(left)}));
+    }
+    return parts;
+}
+
+std::string ProgressLine::fitted(const std::vector<std::string>& parts, std::size_t width)
+{
+    if (width == 0)
+        return joined(parts);
+    const std::size_t room = width - 1;
+    std::string line = parts.empty() ? "" : parts.front().substr(0, room);
+    for (std::size_t i = 1; i < parts.size() && line.size() + 2 + parts[i].size() <= room; ++i)
+        line += ", " + parts[i];
+    return line;
+}
+
+void ProgressLine::update(const BatchCounts& counts)
 {
     const auto now = now_();
-    if (done >= total_ || now - lastDrawn_ < redrawInterval)
+    if (counts.done() >= total_ || now - lastDrawn_ < redrawInterval)
         return;
-    namespace text = commandMessages;
-    std::string status = formatMessage(text::progressDone, {std::to_string(done), std::to_string(total_)});
-    if (skipped > 0)
-        status += formatMessage(text::progressSkipped, {std::to_string(skipped)});
-    if (done > skipped) {
-        const double elapsed = std::chrono::duration<double>(now - start_).count();
-        const double perSecond = static_cast<double>(done - skipped) / elapsed;
-        const double left = static_cast<double>(total_ - done) / perSecond;
-        status += formatMessage(text::progressSpeed, {oneDecimal(perSecond), clockTime(left)});
-    }
-    draw(status);
+    draw(fitted(statusParts(counts, std::chrono::duration<double>(now - start_).count()), columns_()));
     lastDrawn_ = now;
 }
 
@@ -66,11 +103,11 @@ void ProgressLine::printAbove(const std::string& line)
     shown_ = false;
 }
 
-void ProgressLine::clear()
+void ProgressLine::finish(const BatchCounts& counts)
 {
-    if (shown_)
-        err_ << '\r' << eraseToEndOfLine << std::flush;
-    shown_ = false;
+    const double seconds = std::chrono::duration<double>(now_() - start_).count();
+    const std::string took = seconds < 60 ? oneDecimal(seconds) + " s" : clockTime(seconds);
+    printAbove(formatMessage(text::summary, {joined(countParts(counts)), took}));
 }
 
 void ProgressLine::draw(const std::string& status)

@@ -1,5 +1,8 @@
 #include "cli/SourceConversion.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <new>
 
 #include "cli/CommandMessages.h"
@@ -20,7 +23,7 @@ std::optional<std::string> failureText(const std::function<void()>& attempt)
         attempt();
         return std::nullopt;
     } catch (const Exception& failure) {
-        return failure.what();
+        return messageWithCause(failure);
     } catch (const std::bad_alloc&) {
         return std::string(messages::outOfMemory);
     } catch (const std::exception& failure) {
@@ -42,6 +45,32 @@ bool upToDate(const PlannedSource& planned)
            !sameExistingFile(planned.source, planned.destination);
 }
 
+// -o naming an existing file that is not a regular file nor a folder (/dev/null, a FIFO, a device):
+// there is no earlier file to protect, and a rename would put a new file in the device's place, so
+// the JPEG is written to it directly. A terminal was refused before the batch.
+bool writtenDirectly(const PlannedSource& planned, const CommandOptions& options)
+{
+    struct stat status {};
+    return options.output && planned.destination == *options.output &&
+           ::stat(planned.destination.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
+// A source that cannot be found fails as one that cannot be opened, with the system's reason, before
+// its extension is looked at: "fotso.bmp" and a mistyped folder "fotso" alike.
+void requireExisting(const std::string& source)
+{
+    struct stat status {};
+    if (::stat(source.c_str(), &status) != 0)
+        throw withCause(EFOpenError(source), systemReason(errno));
+}
+
+// The size of the file just written, for -v.
+std::uint64_t sizeOf(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
 }  // namespace
 
 SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& options, unsigned threads,
@@ -53,12 +82,14 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
     outcome.failure = failureText([&] {
         const bool fromInput = planned.source == standardStreamName;
         const bool toOutput = planned.destination == standardStreamName;
+        const bool direct = !toOutput && writtenDirectly(planned, options);
         TPicture holder;
         ConversionSettings settings;
         settings.threads = threads;
         settings.form = options.form;
         settings.background = options.background;
-        if (!fromInput && !toOutput) {
+        if (!fromInput && !toOutput && !direct) {
+            requireExisting(planned.source);
             if (options.update && upToDate(planned)) {
                 outcome.skipped = true;
                 return;
@@ -66,11 +97,16 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             // Read before the source is: a source changed meanwhile leaves its JPEG older than it.
             if (options.preserveTime)
                 settings.modificationTime = modificationTimeOf(planned.source);
-            if (!planned.outputFolder.empty())
-                makeFoldersBelow(planned.outputFolder, planned.destination);
+            if (!planned.outputFolder.empty()) {
+                if (const int error = makeFoldersBelow(planned.outputFolder, planned.destination))
+                    throw withCause(EFCreateError(planned.destination), systemReason(error));
+            }
             convertirBMPJPEG(holder, planned.source, planned.destination, options.quality, settings);
+            outcome.bytesWritten = sizeOf(planned.destination);
             return;
         }
+        if (!fromInput)
+            requireExisting(planned.source);
         if (fromInput)
             holder.LoadFromData(readWholeStream(in), jpegSettingsFor(options.quality, settings));
         else
@@ -79,8 +115,14 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         if (toOutput) {
             OutputStream stream(out);
             jpeg.SaveToStream(stream);
+            outcome.bytesWritten = stream.written();
+        } else if (direct) {
+            DeviceOutput device(planned.destination);
+            jpeg.SaveToStream(device);
+            outcome.bytesWritten = device.written();
         } else {
             jpeg.SaveToFile(planned.destination);
+            outcome.bytesWritten = sizeOf(planned.destination);
         }
     });
     return outcome;

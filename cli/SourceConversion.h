@@ -2,6 +2,7 @@
 // whatever that throws into the source's failure text: nothing a conversion does can end a worker.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <optional>
@@ -17,9 +18,10 @@ struct CommandOptions;
 
 // How one source of a batch ended.
 struct SourceOutcome {
-    bool skipped = false;                 // -u found its destination up to date: counted as converted
+    bool skipped = false;                 // -u found its destination up to date
     std::optional<std::string> failure;   // the failure text (as the window's error box says it, before
                                           // the final period), or nothing when it converted
+    std::uint64_t bytesWritten = 0;       // the JPEG's size, when it converted
 };
 
 // Converts the source with the command's options, encoded on up to `threads` threads; under -u

@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <span>
+#include <string>
 
 #include "conversion/ByteSource.h"
 #include "conversion/jpeg/TJPEGImage.h"
@@ -22,8 +23,30 @@ public:
     explicit OutputStream(std::ostream& out) : out_(out) {}
     void WriteBuffer(std::span<const std::uint8_t> bytes) override;
 
+    [[nodiscard]] std::uint64_t written() const { return written_; }
+
 private:
     std::ostream& out_;
+    std::uint64_t written_ = 0;
+};
+
+// Writes to an existing file that is not a regular one (/dev/null, a FIFO, a device), opened as it is:
+// there is no earlier content to protect and nothing to rename. Throws EFCreateError when it cannot be
+// opened, EWriteError when the bytes do not all get there, each with the system's reason.
+class DeviceOutput final : public TStream {
+public:
+    explicit DeviceOutput(const std::string& path);
+    DeviceOutput(const DeviceOutput&) = delete;
+    DeviceOutput& operator=(const DeviceOutput&) = delete;
+    ~DeviceOutput() override;
+
+    void WriteBuffer(std::span<const std::uint8_t> bytes) override;
+    [[nodiscard]] std::uint64_t written() const { return written_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::uint64_t written_ = 0;
 };
 
 }  // namespace quorvanel

@@ -1,5 +1,7 @@
 #include "conversion/Exceptions.h"
 
+#include <system_error>
+
 #include "conversion/MessageFormat.h"
 #include "conversion/Messages.h"
 
@@ -31,11 +33,29 @@ EWriteError::EWriteError() : EFilerError(std::string(messages::writeError)) {}
 
 EOutOfMemory::EOutOfMemory() : Exception(std::string(messages::outOfMemory)) {}
 
-EJPEG::EJPEG(int libraryMessageCode) : Exception(formatMessage(messages::jpegError, {std::to_string(libraryMessageCode)})) {}
+EJPEG::EJPEG(int libraryMessageCode, std::string_view libraryText)
+    : Exception(formatMessage(messages::jpegError, {std::to_string(libraryMessageCode)}))
+{
+    if (!libraryText.empty())
+        setCause(std::string(libraryText));
+}
 
 EInvalidOperation EInvalidOperation::sameFile(std::string_view destination)
 {
     return EInvalidOperation(formatMessage(messages::sameFile, {destination}));
+}
+
+std::string systemReason(int error)
+{
+    return std::generic_category().message(error);
+}
+
+std::string messageWithCause(const Exception& failure)
+{
+    std::string text = failure.what();
+    if (failure.cause())
+        text += " (" + *failure.cause() + ")";
+    return text;
 }
 
 std::string displayText(std::string_view message)

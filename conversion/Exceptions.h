@@ -1,8 +1,13 @@
 // The failures of the conversion. Each class builds its message from the texts in Messages.h, so callers
 // pass only the variable part (a path, an extension, a code). The window and the command line show
 // what() through displayText(), which adds the final period.
+//
+// A failure may also carry its cause where one is known: the system's reason for the call that failed,
+// the JPEG library's own message, the file a write was for. The window shows the message alone, as it
+// always has; the command line adds the cause in parentheses.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,7 +17,24 @@ namespace quorvanel {
 class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
+
+    [[nodiscard]] const std::optional<std::string>& cause() const noexcept { return cause_; }
+    void setCause(std::string cause) { cause_ = std::move(cause); }
+
+private:
+    std::optional<std::string> cause_;
 };
+
+// `failure` with its cause, to be thrown as its own class: throw withCause(EFOpenError(path), reason).
+template <typename Failure>
+[[nodiscard]] Failure withCause(Failure failure, std::string cause)
+{
+    failure.setCause(std::move(cause));
+    return failure;
+}
+
+// The system's text for an errno value: "No such file or directory".
+[[nodiscard]] std::string systemReason(int error);
 
 class EInvalidGraphic : public Exception {
 public:
@@ -70,7 +92,9 @@ public:
 
 class EJPEG : public Exception {
 public:
-    explicit EJPEG(int libraryMessageCode);
+    // `libraryText`, the library's own words for the code, is the cause when it is not empty.
+    EJPEG(int libraryMessageCode, std::string_view libraryText);
+    explicit EJPEG(int libraryMessageCode) : EJPEG(libraryMessageCode, {}) {}
 };
 
 class EInvalidOperation : public Exception {
@@ -84,5 +108,8 @@ private:
 // The text an error box or the command line shows for a message: one "." is appended when the
 // message is not empty and its last character sorts after "." (so "... (.)" and "... " stay as they are).
 [[nodiscard]] std::string displayText(std::string_view message);
+
+// The message with its cause, when it has one: "Cannot open file a.bmp (No such file or directory)".
+[[nodiscard]] std::string messageWithCause(const Exception& failure);
 
 }  // namespace quorvanel

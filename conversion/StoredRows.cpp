@@ -119,7 +119,7 @@ void throwRowFailure(const RowFailure& failure)
     case RowFailure::Kind::OutOfMemory:
         throw EOutOfMemory();
     case RowFailure::Kind::LibraryError:
-        throw EJPEG(failure.messageCode);
+        throw EJPEG(failure.messageCode, failure.libraryMessage.data());
     case RowFailure::Kind::ReadError:
     case RowFailure::Kind::None:
         break;

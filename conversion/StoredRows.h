@@ -8,6 +8,7 @@
 // gone (throwRowFailure).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,10 @@
 #include "conversion/ByteSource.h"
 
 namespace quorvanel {
+
+// A C library's own text for why it failed ("Maximum supported image dimension is 65500 pixels"),
+// held in place: the failure values that carry it cross noexcept boundaries. Empty when none.
+using LibraryMessage = std::array<char, 200>;
 
 // Why a row could not be had.
 struct RowFailure {
@@ -27,6 +32,7 @@ struct RowFailure {
     };
     Kind kind = Kind::None;
     int messageCode = 0;  // LibraryError: the library's message code
+    LibraryMessage libraryMessage{};  // LibraryError: the library's text
 };
 
 // EReadError, EOutOfMemory or EJPEG, as the failure says.

@@ -14,6 +14,7 @@ packages=(
   dbus-daemon at-spi2-core python3-pyatspi                # the window's accessibility tree under Xvfb
   dpkg-dev file lintian                                   # cpack's .deb and its check
   bash-completion                                         # the completion's test
+  groff-base bsdextrautils                                # the manual pages' test (groff, col)
   parallel                                                # the test of batches spread by GNU parallel
   valgrind                                                # tools/test-sanitizers.sh
   clang libclang-rt-14-dev                                # the fuzz preset (fuzz/run-fuzzers.sh)

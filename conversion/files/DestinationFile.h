@@ -29,7 +29,8 @@ namespace quorvanel {
 // Throws EFCreateError naming `destination` as passed when the file cannot be created or replaced
 // (missing or unwritable folder, a folder in its place, a read-only file, a name too long), before
 // `write` is called where that can be known; and EWriteError when the bytes cannot all be written (a
-// full disk), also when `write` stopped because the sink gave no more room.
+// full disk), also when `write` stopped because the sink gave no more room. Each carries the system's
+// reason as its cause where there is one; EWriteError's cause also names the destination.
 void replaceFileContents(std::string_view destination, const std::function<void(ByteSink& file)>& write,
                          const std::optional<timespec>& modificationTime = std::nullopt);
 

@@ -1,5 +1,6 @@
 #include "conversion/files/FileSink.h"
 
+#include <cerrno>
 #include <new>
 #include <utility>
 
@@ -32,8 +33,10 @@ std::span<std::uint8_t> FileSink::reserve(std::size_t size) noexcept
 
 bool FileSink::flush() noexcept
 {
-    if (!failed_ && used_ != 0 && !file_.writeAll({buffer_.get(), used_}))
+    if (!failed_ && used_ != 0 && !file_.writeAll({buffer_.get(), used_})) {
         failed_ = true;
+        error_ = errno;
+    }
     used_ = 0;
     return !failed_;
 }

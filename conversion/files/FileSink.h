@@ -28,6 +28,7 @@ public:
     // Writes what the buffer holds. False when a write failed, now or before.
     [[nodiscard]] bool flush() noexcept;
     [[nodiscard]] bool failed() const noexcept { return failed_; }
+    [[nodiscard]] int error() const noexcept { return error_; }  // the system's errno for the failed write
 
 private:
     TemporaryFile& file_;
@@ -35,6 +36,7 @@ private:
     std::size_t capacity_;
     std::size_t used_ = 0;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 }  // namespace quorvanel

@@ -146,13 +146,14 @@ std::string pathBelow(std::string_view folder, std::string_view below)
     return path;
 }
 
-void makeFoldersBelow(std::string_view root, std::string_view path)
+int makeFoldersBelow(std::string_view root, std::string_view path)
 {
     const std::size_t start = root.ends_with('/') ? root.size() : root.size() + 1;
     for (auto slash = path.find('/', start); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
         if (::mkdir(std::string(path.substr(0, slash)).c_str(), 0777) != 0 && errno != EEXIST)
-            return;
+            return errno;
     }
+    return 0;
 }
 
 }  // namespace quorvanel

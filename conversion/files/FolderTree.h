@@ -30,8 +30,8 @@ struct FoundFile {
 
 // Makes the missing folders between `root`, which must exist, and the file at `path` below it:
 // "out/2019/03/casa.jpg" below "out" makes "out/2019" and "out/2019/03". Folders that exist are
-// fine (another worker may have made them); it stops quietly at the first that cannot be made, for the
-// file's writing to report.
-void makeFoldersBelow(std::string_view root, std::string_view path);
+// fine (another worker may have made them); it stops at the first that cannot be made and returns the
+// system's reason (errno), for the file's writing to report; 0 when all are there.
+int makeFoldersBelow(std::string_view root, std::string_view path);
 
 }  // namespace quorvanel

@@ -50,8 +50,12 @@ std::shared_ptr<const ByteSource> openSourceFile(std::string_view path)
     // O_NONBLOCK: a FIFO must not wait for a writer; it is refused below anyway.
     FileDescriptor file(::open(pathText.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat status {};
-    if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        throw EFOpenError(path);
+    if (!file.valid() || ::fstat(file.get(), &status) != 0)
+        throw withCause(EFOpenError(path), systemReason(errno));
+    if (S_ISDIR(status.st_mode))
+        throw withCause(EFOpenError(path), systemReason(EISDIR));
+    if (!S_ISREG(status.st_mode))
+        throw withCause(EFOpenError(path), "not a regular file");
     try {
         return std::make_shared<const SourceFile>(std::move(file), static_cast<std::uint64_t>(status.st_size));
     } catch (const std::bad_alloc&) {

@@ -10,7 +10,8 @@
 namespace quorvanel {
 
 // Only regular files are opened: a folder, a FIFO or a device fails with EFOpenError like a missing
-// file, and opening never blocks. The source's size is the file's when it was opened; a read that fails,
+// file (its cause says which: the system's reason, "Is a directory", "not a regular file"), and
+// opening never blocks. The source's size is the file's when it was opened; a read that fails,
 // or finds the file shorter than that, reports failure (the reader's EReadError). Reads are pread()
 // calls, safe from any number of threads.
 [[nodiscard]] std::shared_ptr<const ByteSource> openSourceFile(std::string_view path);

@@ -20,7 +20,7 @@ void throwCodecFailure(const CodecStatus& status)
     case CodecStatus::Kind::Ok:
         break;
     }
-    throw EJPEG(status.messageCode);
+    throw EJPEG(status.messageCode, status.libraryMessage.data());
 }
 
 TBitmap decodeJpegBitmap(std::span<const std::uint8_t> stream)

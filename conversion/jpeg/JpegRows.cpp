@@ -17,7 +17,7 @@ RowFailure rowFailureOf(const CodecStatus& status)
     case CodecStatus::Kind::OutputCannotGrow:
         return {RowFailure::Kind::OutOfMemory, 0};
     case CodecStatus::Kind::LibraryError:
-        return {RowFailure::Kind::LibraryError, status.messageCode};
+        return {RowFailure::Kind::LibraryError, status.messageCode, status.libraryMessage};
     case CodecStatus::Kind::DataEndsEarly:
         return {RowFailure::Kind::ReadError, 0};
     case CodecStatus::Kind::Ok:

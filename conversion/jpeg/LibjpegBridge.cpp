@@ -271,7 +271,7 @@ CodecStatus statusOf(const RowFailure& failure) noexcept
     case RowFailure::Kind::OutOfMemory:
         return {CodecStatus::Kind::OutOfMemory, 0};
     case RowFailure::Kind::LibraryError:
-        return {CodecStatus::Kind::LibraryError, failure.messageCode};
+        return {CodecStatus::Kind::LibraryError, failure.messageCode, failure.libraryMessage};
     case RowFailure::Kind::ReadError:
     case RowFailure::Kind::None:
         break;
@@ -297,7 +297,7 @@ CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, cons
         return statusOf(state.rowFailure);
     if (state.destination.cannotGrow)
         return {CodecStatus::Kind::OutputCannotGrow, 0};
-    return {CodecStatus::Kind::LibraryError, state.errors.messageCode};
+    return {CodecStatus::Kind::LibraryError, state.errors.messageCode, state.errors.message};
 }
 
 JpegDecoder::JpegDecoder(const ByteSource& file, JpegWarnings warnings) noexcept
@@ -322,7 +322,8 @@ CodecStatus JpegDecoder::step(Step which, std::uint8_t* row) noexcept
         return state_->failure;
     if (!runDecoderStep(*state_, which, row)) {
         const int code = state_->errors.messageCode;
-        state_->failure = {endsEarly(code) ? CodecStatus::Kind::DataEndsEarly : CodecStatus::Kind::LibraryError, code};
+        state_->failure = {endsEarly(code) ? CodecStatus::Kind::DataEndsEarly : CodecStatus::Kind::LibraryError, code,
+                           state_->errors.message};
     }
     return state_->failure;
 }
@@ -347,7 +348,8 @@ CodecStatus JpegDecoder::finish() noexcept
     const CodecStatus status = step(Step::Finish, nullptr);
     if (status.kind == CodecStatus::Kind::Ok && state_->warnings == JpegWarnings::AreErrors &&
         state_->errors.firstWarningCode != 0)
-        state_->failure = {CodecStatus::Kind::LibraryError, state_->errors.firstWarningCode};
+        state_->failure = {CodecStatus::Kind::LibraryError, state_->errors.firstWarningCode,
+                           state_->errors.firstWarningMessage};
     return state_ ? state_->failure : status;
 }
 

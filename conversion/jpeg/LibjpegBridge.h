@@ -13,6 +13,7 @@
 #include "conversion/ByteBuffer.h"
 #include "conversion/ByteSink.h"
 #include "conversion/ByteSource.h"
+#include "conversion/StoredRows.h"
 #include "conversion/jpeg/ScanlineSource.h"
 
 namespace quorvanel {
@@ -34,6 +35,7 @@ struct CodecStatus {
     };
     Kind kind = Kind::Ok;
     int messageCode = 0;  // the library's message code, for LibraryError
+    LibraryMessage libraryMessage{};  // and its text
 };
 
 // What a JPEG file is asked to be. With both flags off it is a colour baseline file: Y, Cb and Cr in

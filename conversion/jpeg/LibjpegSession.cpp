@@ -54,14 +54,17 @@ void recordErrorAndJump(j_common_ptr session)
 {
     auto* errors = reinterpret_cast<ErrorManager*>(session->err);
     errors->messageCode = errors->library.msg_code;
+    (*errors->library.format_message)(session, errors->message.data());
     std::longjmp(errors->jump, 1);
 }
 
 void noteWarning(j_common_ptr session, int level)
 {
     auto* errors = reinterpret_cast<ErrorManager*>(session->err);
-    if (level < 0 && errors->firstWarningCode == 0)
+    if (level < 0 && errors->firstWarningCode == 0) {
         errors->firstWarningCode = errors->library.msg_code;
+        (*errors->library.format_message)(session, errors->firstWarningMessage.data());
+    }
 }
 
 void installErrorManager(ErrorManager& errors)

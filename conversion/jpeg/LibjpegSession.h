@@ -1,6 +1,6 @@
 // What every session with the JPEG library shares: how it hears of errors, where a compressor's output
 // goes, and the settings every compressor is given. The library's error callback must not return: ours
-// records the message code and longjmps to the setjmp of the session function that owns the manager.
+// records the message code and text and longjmps to the setjmp of the session function that owns the manager.
 // Warnings and trace messages are shown nowhere. Only the files that call the library include this.
 #pragma once
 
@@ -20,8 +20,11 @@ struct ErrorManager {
     jpeg_error_mgr library;  // first member: the library hands back a pointer to it
     std::jmp_buf jump;
     int messageCode = 0;
+    LibraryMessage message{};  // the library's text for messageCode
     int firstWarningCode = 0;  // 0: no warning
+    LibraryMessage firstWarningMessage{};
 };
+static_assert(std::tuple_size_v<LibraryMessage> >= JMSG_LENGTH_MAX, "format_message writes up to JMSG_LENGTH_MAX");
 
 // Fills in the library's standard manager, then puts our error exit and silent message output in:
 // warnings are noted in firstWarningCode, for a caller that counts them as errors, and shown nowhere.

@@ -160,7 +160,7 @@ CodecStatus encodeStripe(const ScanlineSource& picture, ScanlineReader& rows, co
             return {CodecStatus::Kind::OutOfMemory, 0};
         if (state.destination.cannotGrow)
             return {CodecStatus::Kind::OutputCannotGrow, 0};
-        return {CodecStatus::Kind::LibraryError, state.errors.messageCode};
+        return {CodecStatus::Kind::LibraryError, state.errors.messageCode, state.errors.message};
     }
     out.bitCount = state.bits.finish().bitCount;
     out.bits = state.bits.release();

@@ -127,16 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"NamedFilesIntoTheOutputFolder", {"-d", "out/", "tree/b.bmp", "tree/sub/c.bmp"}, 0, "",
                  {"out/b.jpg", "out/c.jpg"}},
         TreeCase{"FolderWithoutRecursiveCannotBeOpened", {"tree"}, 1,
-                 "quorvanel-convert: tree: Cannot open file tree.\n", {}},
+                 "quorvanel-convert: tree: Cannot open file tree (a folder: use -r to convert what it holds)\n", {}},
         TreeCase{"EmptyFolder", {"-r", "tree/vacia"}, 0, "", {}},
-        // The output folder itself is never made: it must exist.
+        // The output folder itself is never made: it must exist, and is checked once before any work.
         TreeCase{"MissingOutputFolder", {"-r", "-d", "nada", "tree/sub"}, 1,
-                 "quorvanel-convert: tree/sub/c.bmp: Cannot create file nada/c.jpg.\n"
-                 "quorvanel-convert: tree/sub/deeper/d.bmp: Cannot create file nada/deeper/d.jpg.\n"
-                 "quorvanel-convert: tree/sub/roto.bmp: Stream read error.\n",
-                 {}},
+                 "quorvanel-convert: nada: Cannot use as the output folder (No such file or directory)\n", {}},
+        TreeCase{"OutputFolderIsAFile", {"-d", "tree/nota.txt", "tree/b.bmp", "tree/a.BMP"}, 1,
+                 "quorvanel-convert: tree/nota.txt: Cannot use as the output folder (Not a directory)\n", {}},
         TreeCase{"FileWhereAFolderIsNeeded", {"-r", "-d", "lleno", "tree/sub"}, 1,
-                 "quorvanel-convert: tree/sub/deeper/d.bmp: Cannot create file lleno/deeper/d.jpg.\n"
+                 "quorvanel-convert: tree/sub/deeper/d.bmp: Cannot create file lleno/deeper/d.jpg (Not a directory)\n"
                  "quorvanel-convert: tree/sub/roto.bmp: Stream read error.\n",
                  {"lleno/c.jpg"}}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
@@ -242,9 +241,10 @@ TEST(Batch, ReadOnlyOutputSubfolderAndUnreadableSourceFolder)
     if (!outcome.text)
         GTEST_SKIP() << "needs an unprivileged user: " << outcome.whyNot;
     EXPECT_EQ(*outcome.text, "1\n"
-                             "quorvanel-convert: tree/cerrada: Cannot open file tree/cerrada.\n"
-                             "quorvanel-convert: tree/ro/deeper/y.bmp: Cannot create file out/ro/deeper/y.jpg.\n"
-                             "quorvanel-convert: tree/ro/x.bmp: Cannot create file out/ro/x.jpg.\n");
+                             "quorvanel-convert: tree/cerrada: Cannot open file tree/cerrada (Permission denied)\n"
+                             "quorvanel-convert: tree/ro/deeper/y.bmp: Cannot create file out/ro/deeper/y.jpg "
+                             "(Permission denied)\n"
+                             "quorvanel-convert: tree/ro/x.bmp: Cannot create file out/ro/x.jpg (Permission denied)\n");
     EXPECT_TRUE(std::filesystem::exists(folder.file("out/ok/z.jpg")));
     EXPECT_FALSE(std::filesystem::exists(folder.file("out/ro/deeper")));
 }
@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    0, "", true},
         UpdateCase{"NewerFolderInTheWayStillFails", [] { std::filesystem::create_directory("casa.jpg"); }, 1,
-                   "quorvanel-convert: casa.bmp: Cannot create file casa.jpg.\n", false}),
+                   "quorvanel-convert: casa.bmp: Cannot create file casa.jpg (Is a directory)\n", false}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A JPEG source is its own destination, always as new as itself: refused as without -u, not skipped.
@@ -389,7 +389,8 @@ TEST(Batch, UpdateStillRefusesAJpegThatIsItsOwnDestination)
     EXPECT_EQ(result.err, "quorvanel-convert: foto.jpg: Source and destination are the same file: foto.jpg.\n");
 }
 
-// The skipped sources are counted apart; the speed and the time left come from the converted ones.
+// The skipped sources are counted apart; the speed and the time left come from the converted ones. The
+// clock moves a second at each reading.
 TEST(Batch, ProgressLineCountsSkippedSources)
 {
     TempDir folder;
@@ -400,11 +401,11 @@ TEST(Batch, ProgressLineCountsSkippedSources)
     const test::Terminal terminal{.err = true, .clock = test::steppingClock(std::chrono::seconds(1))};
     const CommandRun result = runCommand({"-j", "1", "-u", "a.bmp", "b.bmp", "c.bmp", "d.bmp"}, "", terminal);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "\r0/4 converted\x1b[K"
-                          "\r1/4 converted, 1 skipped\x1b[K"
-                          "\r2/4 converted, 2 skipped\x1b[K"
-                          "\r3/4 converted, 2 skipped, 0.3 pictures/s, 0:03 left\x1b[K"
-                          "\r\x1b[K");
+    EXPECT_EQ(result.err, "\r0/4: 0 converted\x1b[K"
+                          "\r1/4: 0 converted, 1 skipped\x1b[K"
+                          "\r2/4: 0 converted, 2 skipped\x1b[K"
+                          "\r3/4: 1 converted, 2 skipped, 0.3 pictures/s, 0:03 left\x1b[K"
+                          "\r\x1b[K2 converted, 2 skipped in 5.0 s\n");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ CommandRun runCommand(const std::vector<std::string>& arguments, const std::stri
     CommandStreams streams{in, out, err, terminal.out, terminal.err};
     if (terminal.clock)
         streams.now = terminal.clock;
+    if (terminal.columns)
+        streams.errColumns = terminal.columns;
     const int status = runConvertCommand(arguments, streams);
     return {status, out.str(), err.str()};
 }

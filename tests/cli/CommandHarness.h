@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Terminal {
     bool out = false;
     bool err = false;
     CommandStreams::Clock clock = {};
+    std::function<std::size_t()> columns = {};  // unknown when empty
 };
 
 CommandRun runCommand(const std::vector<std::string>& arguments, const std::string& input = "",

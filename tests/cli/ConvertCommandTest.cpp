@@ -3,16 +3,24 @@
 // progress line on a terminal, exit statuses. What needs a process of its own is in ProcessTest.
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "cli/CommandOptions.h"
+#include "cli/PrintableNames.h"
+#include "cli/ProgressLine.h"
 #include "cli/ConvertCommand.h"
 #include "cli/SourceConversion.h"
 #include "conversion/Exceptions.h"
@@ -114,9 +122,11 @@ TEST(ConvertCommand, EachFailurePrintsItsSourceAndTheErrorBoxTextInSourceOrderAn
     TempDir folder;
     const std::vector<std::string> sources{folder.file("falta.bmp"), writeBmp(folder, "a.bmp"), folder.file("nota.txt"),
                                            writeBmp(folder, "b.bmp"), writeBmp(folder, "c.bmp"), folder.file("falta2.bmp")};
-    const std::string expected = "quorvanel-convert: " + sources[0] + ": Cannot open file " + sources[0] + ".\n" +
-                                 "quorvanel-convert: " + sources[2] + ": Unknown picture file extension (.txt)\n" +
-                                 "quorvanel-convert: " + sources[5] + ": Cannot open file " + sources[5] + ".\n";
+    writeFileBytes(sources[2], Bytes{'n', 'o'});
+    const std::string expected =
+        "quorvanel-convert: " + sources[0] + ": Cannot open file " + sources[0] + " (No such file or directory)\n" +
+        "quorvanel-convert: " + sources[2] + ": Unknown picture file extension (.txt)\n" +
+        "quorvanel-convert: " + sources[5] + ": Cannot open file " + sources[5] + " (No such file or directory)\n";
     for (const char* jobs : {"1", "3", "16"}) {
         SCOPED_TRACE(std::string("-j ") + jobs);
         std::vector<std::string> arguments{"-j", jobs};
@@ -132,6 +142,65 @@ TEST(ConvertCommand, EachFailurePrintsItsSourceAndTheErrorBoxTextInSourceOrderAn
     }
 }
 
+// Each failure line says why: the window's text, then the cause in parentheses when one is known (and
+// no final period after it); a write failure names the file it was writing.
+TEST(ConvertCommand, FailureLinesSayWhy)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {"MissingSource", {"falta.bmp"}, "falta.bmp: Cannot open file falta.bmp (No such file or directory)"},
+        {"MissingSourceOfAnyExtension", {"falta.txt"}, "falta.txt: Cannot open file falta.txt (No such file or directory)"},
+        {"MistypedFolderUnderRecursive", {"-r", "fotso"}, "fotso: Cannot open file fotso (No such file or directory)"},
+        {"PathThroughAFile", {"nota.txt/x.bmp"}, "nota.txt/x.bmp: Cannot open file nota.txt/x.bmp (Not a directory)"},
+        {"FolderWithoutRecursive", {"carpeta"},
+         "carpeta: Cannot open file carpeta (a folder: use -r to convert what it holds)"},
+        {"ExistingFileOfAnUnknownKind", {"nota.txt"}, "nota.txt: Unknown picture file extension (.txt)"},
+        {"DestinationIsAFolder", {"-o", "carpeta", "casa.bmp"}, "casa.bmp: Cannot create file carpeta (Is a directory)"},
+        {"DestinationInAMissingFolder", {"-o", "nada/x.jpg", "casa.bmp"},
+         "casa.bmp: Cannot create file nada/x.jpg (No such file or directory)"},
+        {"DiskFull", {"-o", "/dev/full", "casa.bmp"}, "casa.bmp: Stream write error (/dev/full: No space left on device)"},
+        {"TooWideForJpeg", {"ancha.bmp"},
+         "ancha.bmp: JPEG error #41 (Maximum supported image dimension is 65500 pixels)"},
+        {"CorruptJpegSource", {"-o", "x.jpg", "rota.jpg"}, "rota.jpg: JPEG error #"},
+    };
+    TempDir folder;
+    const WorkingFolder here(folder);
+    writeBmp(folder, "casa.bmp");
+    writeFileBytes("nota.txt", Bytes{'n', 'o'});
+    std::filesystem::create_directory("carpeta");
+    writeFileBytes("ancha.bmp", BmpBuilder().size(65501, 1).bits(8).compression(BmpBuilder::BI_RLE8)
+                                    .palette({0x336699}).pixels({0, 1}).build());
+    Bytes corrupt = test::cjpegBytes("casa.bmp", 60);
+    corrupt.resize(20);  // inside the quantisation table
+    corrupt.insert(corrupt.end(), {0xFF, 0xC4, 0x00, 0x02, 0xFF, 0xD9});
+    writeFileBytes("rota.jpg", corrupt);
+    for (const auto& [name, arguments, err] : cases) {
+        SCOPED_TRACE(name);
+        const CommandRun result = runCommand(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind("quorvanel-convert: " + err, 0), 0u) << result.err;
+        EXPECT_TRUE(result.err.ends_with(")\n")) << result.err;
+    }
+}
+
+// As an unprivileged user (root may read anything): a source that cannot be read says so, where a
+// missing one says it is missing.
+TEST(ConvertCommand, UnreadableSourceSaysPermissionDenied)
+{
+    TempDir folder;
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    const std::string source = writeBmp(folder, "cerrado.bmp");
+    std::filesystem::permissions(source, std::filesystem::perms::none);
+    const test::ChildOutcome outcome = test::runInChild([&] { return runCommand({source}).err; }, true);
+    if (!outcome.text)
+        GTEST_SKIP() << "needs an unprivileged user: " << outcome.whyNot;
+    EXPECT_EQ(*outcome.text, "quorvanel-convert: " + source + ": Cannot open file " + source + " (Permission denied)\n");
+}
+
 // The slow failure comes first and takes a good fraction of a second (an 8192 × 8192 picture encoded in
 // full before its destination turns out to be a folder); the second fails at once, long before. Its
 // line still waits for the first one's.
@@ -144,11 +213,13 @@ TEST(ConvertCommand, FailuresKeepSourceOrderWhenALaterSourceFailsFirst)
     const CommandRun result = runCommand({"-j", "2", folder.file("lento.bmp"), folder.file("falta.bmp")});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "quorvanel-convert: " + folder.file("lento.bmp") + ": Cannot create file " +
-                              folder.file("lento.jpg") + ".\n" + "quorvanel-convert: " + folder.file("falta.bmp") +
-                              ": Cannot open file " + folder.file("falta.bmp") + ".\n");
+                              folder.file("lento.jpg") + " (Is a directory)\n" + "quorvanel-convert: " +
+                              folder.file("falta.bmp") + ": Cannot open file " + folder.file("falta.bmp") +
+                              " (No such file or directory)\n");
 }
 
-TEST(ConvertCommand, UsageErrorsExitWith2AndShowTheUsage)
+// One line says what is wrong, one more where to read more; nothing is made.
+TEST(ConvertCommand, UsageErrorsExitWith2WithOneLineAndAPointerToTheHelp)
 {
     TempDir folder;
     const std::string source = writeBmp(folder, "casa.bmp");
@@ -196,7 +267,9 @@ TEST(ConvertCommand, UsageErrorsExitWith2AndShowTheUsage)
         const CommandRun result = runCommand(arguments);
         EXPECT_EQ(result.status, 2) << ::testing::PrintToString(arguments);
         EXPECT_EQ(result.err.rfind("quorvanel-convert: ", 0), 0u) << result.err;
-        EXPECT_NE(result.err.find("Usage: quorvanel-convert"), std::string::npos);
+        const std::string tryHelp = "Try 'quorvanel-convert --help' for more information.\n";
+        ASSERT_TRUE(result.err.ends_with("\n" + tryHelp)) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - tryHelp.size() - 1) << result.err;
     }
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"casa.bmp"});
 }
@@ -317,13 +390,6 @@ INSTANTIATE_TEST_SUITE_P(
                                            std::string("quorvanel-convert: x.jpeg: Destination x.jpg is also the "
                                                        "destination of x.bmp.\n")};
                       }},
-        CollisionCase{"SameFileUnderTwoNames",
-                      [](const TempDir& f) {
-                          writeBmp(f, "a.bmp");
-                          return std::pair{std::vector<std::string>{"a.bmp", "./a.bmp"},
-                                           std::string("quorvanel-convert: ./a.bmp: Destination ./a.jpg is also the "
-                                                       "destination of a.bmp.\n")};
-                      }},
         CollisionCase{"DestinationLinkedToAnotherDestination",
                       [](const TempDir& f) {
                           writeBmp(f, "a.bmp", 0x10);
@@ -371,6 +437,37 @@ INSTANTIATE_TEST_SUITE_P(
                                                        "earlier source x.bmp.\n")};
                       }}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// One file named twice, under any name or met again on a walk, is one source: converted once, at its
+// first place, with no collision.
+TEST(ConvertCommand, OneFileNamedTwiceIsOneSource)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> made;
+    };
+    const std::vector<Case> cases{
+        {{"a.bmp", "a.bmp"}, {"a.jpg"}},
+        {{"a.bmp", "./a.bmp", "r/../a.bmp"}, {"a.jpg"}},
+        {{"-r", "r", "r/s"}, {"r/s/b.jpg"}},
+        {{"-r", "-d", "out", "r", "r/s", "r/s/b.bmp"}, {"out/s", "out/s/b.jpg"}},
+    };
+    for (const auto& [arguments, made] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        TempDir folder;
+        writeBmp(folder, "a.bmp");
+        writeBmp(folder, "r/s/b.bmp");
+        std::filesystem::create_directory(folder.file("out"));
+        const WorkingFolder here(folder);
+        const auto before = folder.tree();
+        const CommandRun result = runCommand(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        std::vector<std::string> added;
+        std::ranges::set_difference(folder.tree(), before, std::back_inserter(added));
+        EXPECT_EQ(added, made);
+    }
+}
 
 // --- Standard input and output -------------------------------------------------------------------
 
@@ -421,9 +518,50 @@ TEST(ConvertCommand, RefusesToWriteAJpegToATerminal)
     EXPECT_EQ(runCommand({source}, "", {.out = true}).status, 0);  // files are fine
 }
 
+// -o onto an existing file that is not a regular one is written directly, as to standard output: the
+// FIFO's reader gets the JPEG, and neither /dev/null nor the FIFO is replaced by a new file. A terminal
+// is refused as standard output on one is.
+TEST(ConvertCommand, OutputOntoADeviceOrFifoIsWrittenDirectlyAndATerminalIsRefused)
+{
+    TempDir folder;
+    const std::string source = writeBmp(folder, "casa.bmp");
+    const Bytes expected = test::cjpegBytes(source, 60);
+
+    const CommandRun toNull = runCommand({"-v", "-o", "/dev/null", source});
+    EXPECT_EQ(toNull.status, 0);
+    EXPECT_EQ(toNull.err, "quorvanel-convert: " + source + " -> /dev/null, quality 60, " +
+                              std::to_string(expected.size()) + " bytes\n");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    const std::string fifo = folder.file("tubo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        std::ifstream in(fifo, std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    const CommandRun toFifo = runCommand({"-o", fifo, source});
+    reader.join();
+    EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+    EXPECT_EQ(received, asText(expected));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const std::string terminal = ::ttyname(slave);
+    const CommandRun toTerminal = runCommand({"-o", terminal, source});
+    ::close(slave);
+    ::close(master);
+    EXPECT_EQ(toTerminal.status, 2);
+    EXPECT_EQ(toTerminal.err, "quorvanel-convert: will not write a JPEG to a terminal; redirect standard output or use "
+                              "-o FILE\n");
+}
+
 // --- Progress line -------------------------------------------------------------------------------
 
-TEST(ConvertCommand, ProgressLineOnATerminalWithFailuresAboveIt)
+// Converted and failed are counted apart; the summary stays.
+TEST(ConvertCommand, ProgressLineOnATerminalWithFailuresAboveItAndTheSummaryAtTheEnd)
 {
     TempDir folder;
     const std::vector<std::string> sources{writeBmp(folder, "a.bmp"), folder.file("falta.bmp"), writeBmp(folder, "c.bmp"),
@@ -433,12 +571,13 @@ TEST(ConvertCommand, ProgressLineOnATerminalWithFailuresAboveIt)
 
     const CommandRun result = runCommand(arguments, "", {.err = true, .clock = steppingClock(std::chrono::seconds(1))});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "\r0/4 converted\x1b[K"
-                          "\r1/4 converted, 1.0 pictures/s, 0:03 left\x1b[K"
-                          "\r\x1b[Kquorvanel-convert: " + sources[1] + ": Cannot open file " + sources[1] + ".\n"
-                          "\r2/4 converted, 1.0 pictures/s, 0:02 left\x1b[K"
-                          "\r3/4 converted, 1.0 pictures/s, 0:01 left\x1b[K"
-                          "\r\x1b[K");
+    EXPECT_EQ(result.err, "\r0/4: 0 converted\x1b[K"
+                          "\r1/4: 1 converted, 1.0 pictures/s, 0:03 left\x1b[K"
+                          "\r\x1b[Kquorvanel-convert: " + sources[1] + ": Cannot open file " + sources[1] +
+                          " (No such file or directory)\n"
+                          "\r2/4: 1 converted, 1 failed, 1.0 pictures/s, 0:02 left\x1b[K"
+                          "\r3/4: 2 converted, 1 failed, 1.0 pictures/s, 0:01 left\x1b[K"
+                          "\r\x1b[K3 converted, 1 failed in 5.0 s\n");
 }
 
 TEST(ConvertCommand, ProgressLineIsRedrawnAtMostTenTimesASecond)
@@ -451,9 +590,9 @@ TEST(ConvertCommand, ProgressLineIsRedrawnAtMostTenTimesASecond)
     // the last source), only the one 120 ms after it is drawn.
     const CommandRun result = runCommand(arguments, "", {.err = true, .clock = steppingClock(std::chrono::milliseconds(40))});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "\r0/5 converted\x1b[K"
-                          "\r3/5 converted, 25.0 pictures/s, 0:00 left\x1b[K"
-                          "\r\x1b[K");
+    EXPECT_EQ(result.err, "\r0/5: 0 converted\x1b[K"
+                          "\r3/5: 3 converted, 25.0 pictures/s, 0:00 left\x1b[K"
+                          "\r\x1b[K5 converted in 0.2 s\n");
 }
 
 TEST(ConvertCommand, NoProgressLineWhenQuietForOneSourceOrOffATerminal)
@@ -465,6 +604,111 @@ TEST(ConvertCommand, NoProgressLineWhenQuietForOneSourceOrOffATerminal)
     EXPECT_EQ(runCommand({"--quiet", a, b}, "", terminal).err, "");
     EXPECT_EQ(runCommand({a}, "", terminal).err, "");
     EXPECT_EQ(runCommand({a, b}).err, "");
+}
+
+// Whole parts are given up from the end, the first one cut only when it alone is too wide; one column
+// is always left free, since writing the last one wraps on some terminals.
+TEST(ConvertCommand, ProgressLineFitsTheWidth)
+{
+    const std::vector<std::string> parts{"6/10: 3 converted", "1 failed", "4.2 pictures/s"};
+    const std::vector<std::pair<std::size_t, std::string>> widths{
+        {0, "6/10: 3 converted, 1 failed, 4.2 pictures/s"},
+        {44, "6/10: 3 converted, 1 failed, 4.2 pictures/s"},
+        {43, "6/10: 3 converted, 1 failed"},
+        {28, "6/10: 3 converted, 1 failed"},
+        {27, "6/10: 3 converted"},
+        {18, "6/10: 3 converted"},
+        {10, "6/10: 3 c"},
+        {1, ""},
+    };
+    for (const auto& [width, line] : widths)
+        EXPECT_EQ(ProgressLine::fitted(parts, width), line) << width;
+}
+
+// The width is asked for at each drawing, so a terminal made narrower (SIGWINCH) is followed at once.
+TEST(ConvertCommand, ProgressLineFollowsTheTerminalsWidth)
+{
+    TempDir folder;
+    std::vector<std::string> arguments{"-j", "1"};
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        arguments.push_back(writeBmp(folder, name));
+    auto widths = std::make_shared<std::vector<std::size_t>>(std::vector<std::size_t>{80, 40, 12});
+    const Terminal terminal{.err = true,
+                            .clock = steppingClock(std::chrono::seconds(1)),
+                            .columns = [widths] {
+                                const std::size_t width = widths->front();
+                                if (widths->size() > 1)
+                                    widths->erase(widths->begin());
+                                return width;
+                            }};
+    const CommandRun result = runCommand(arguments, "", terminal);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "\r0/3: 0 converted\x1b[K"
+                          "\r1/3: 1 converted, 1.0 pictures/s\x1b[K"
+                          "\r2/3: 2 conv\x1b[K"
+                          "\r\x1b[K3 converted in 4.0 s\n");
+}
+
+// -v: one line for each source converted, in source order, above the progress line; none for a
+// failure or a skipped source, which have lines of their own or none.
+TEST(ConvertCommand, VerboseSaysWhatEachConversionWrote)
+{
+    TempDir folder;
+    const WorkingFolder here(folder);
+    writeBmp(folder, "a.bmp");
+    writeBmp(folder, "b.bmp", 0x20);
+    writeBmp(folder, "c.bmp");
+    ASSERT_EQ(runCommand({"c.bmp"}).status, 0);
+    const auto size = [](const char* jpeg) { return std::to_string(std::filesystem::file_size(jpeg)); };
+    for (const char* option : {"-v", "--verbose"}) {
+        SCOPED_TRACE(option);
+        const CommandRun result = runCommand({option, "-u", "-q", "75", "-j", "3", "a.bmp", "falta.bmp", "b.bmp", "c.bmp"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "quorvanel-convert: a.bmp -> a.jpg, quality 75, " + size("a.jpg") + " bytes\n"
+                              "quorvanel-convert: falta.bmp: Cannot open file falta.bmp (No such file or directory)\n"
+                              "quorvanel-convert: b.bmp -> b.jpg, quality 75, " + size("b.jpg") + " bytes\n");
+        std::filesystem::remove("a.jpg");
+        std::filesystem::remove("b.jpg");
+    }
+    const CommandRun toOutput = runCommand({"-v", "-o", "-", "a.bmp"});
+    EXPECT_EQ(toOutput.err, "quorvanel-convert: a.bmp -> -, quality 60, " + std::to_string(toOutput.out.size()) + " bytes\n");
+}
+
+// --- Names --------------------------------------------------------------------------------------
+
+TEST(PrintableNames, ControlCharactersAndInvalidUtf8AreQuotedAsGnuLsQuotesThem)
+{
+    const std::vector<std::pair<std::string, std::string>> names{
+        {"casa.bmp", "casa.bmp"},
+        {"con espacio.bmp", "con espacio.bmp"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7.bmp", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7.bmp"},
+        {"a\nb.bmp", "'a'$'\\n''b.bmp'"},
+        {"\x1B[2J.bmp", "$'\\033''[2J.bmp'"},
+        {"fin\r", "'fin'$'\\r'"},
+        {"it's\t\x7F.bmp", "'it'\\''s'$'\\t\\177''.bmp'"},
+        {"caf\xE9.bmp", "'caf'$'\\351''.bmp'"},               // Latin-1, not UTF-8
+        {"\xC0\xAF\xED\xA0\x80", "$'\\300\\257\\355\\240\\200'"},  // overlong, surrogate
+        {"\xC2\x85x", "$'\\302\\205''x'"},                    // a C1 control
+        {"\xE2\x82", "$'\\342\\202'"},                        // cut short
+    };
+    for (const auto& [name, printed] : names)
+        EXPECT_EQ(printableName(name), printed) << testing::PrintToString(name);
+}
+
+// Every line that names the file shows it quoted: a failure's source and text, -v's line, -d's folder.
+TEST(ConvertCommand, NamesWithControlCharactersArePrintedQuoted)
+{
+    TempDir folder;
+    const WorkingFolder here(folder);
+    writeBmp(folder, "ojo\x1B[2J.bmp");
+    const CommandRun result = runCommand({"-v", "-j", "1", "ojo\x1B[2J.bmp", "a\nb.bmp"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quorvanel-convert: 'ojo'$'\\033''[2J.bmp' -> 'ojo'$'\\033''[2J.jpg', quality 60, " +
+                              std::to_string(std::filesystem::file_size("ojo\x1B[2J.jpg")) + " bytes\n"
+                              "quorvanel-convert: 'a'$'\\n''b.bmp': Cannot open file 'a'$'\\n''b.bmp' (No such file or "
+                              "directory)\n");
+    EXPECT_EQ(runCommand({"-d", "no\rhay", "ojo\x1B[2J.bmp"}).err,
+              "quorvanel-convert: 'no'$'\\r''hay': Cannot use as the output folder (No such file or directory)\n");
 }
 
 // --- Failures inside a worker --------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,11 +15,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/BmpBuilder.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/TempDir.h"
@@ -227,7 +230,7 @@ TEST_P(SignalInABatch, LeavesNoTemporaryFileAndLosesNothing)
 
     EXPECT_TRUE(result.killedBy(signal)) << result.describe();
     EXPECT_EQ(result.err, "quorvanel-convert: " + folder.file("falta.bmp") + ": Cannot open file " +
-                              folder.file("falta.bmp") + ".\n");
+                              folder.file("falta.bmp") + " (No such file or directory)\n");
     EXPECT_EQ(temporaryFilesIn(folder), std::vector<std::string>{});
     EXPECT_LT(converted(), count);
     for (int i = 0; i < count; ++i) {
@@ -292,44 +295,110 @@ TEST(Process, AnotherProcesssTemporaryFilesAreNeverRemoved)
                                                                 }
                                                             }});
     EXPECT_TRUE(result.exitedWith(1)) << result.describe();
-    EXPECT_EQ(result.err, "quorvanel-convert: " + source + ": Cannot create file " + folder.file("casa.jpg") + ".\n");
+    EXPECT_EQ(result.err, "quorvanel-convert: " + source + ": Cannot create file " + folder.file("casa.jpg") + " (File exists)\n");
     EXPECT_EQ(temporaryFilesIn(folder).size(), 300u);
     EXPECT_EQ(readFileBytes(folder.file("casa.jpg")), earlierContent);
 }
 
 // --- The progress line on a real terminal --------------------------------------------------------
 
-TEST(Process, ProgressLineOnATerminal)
+struct TerminalRun {
+    int waitStatus = 0;
+    std::string shown;  // everything the terminal received
+};
+
+// Runs the program on a pseudo-terminal `columns` wide, calling `watch` with what it has shown so far
+// after each read, and with the terminal's master side (to resize it) until `watch` returns true.
+TerminalRun runOnTerminal(const std::vector<std::string>& arguments, unsigned short columns,
+                          const std::function<bool(int terminal, const std::string& shown)>& watch = {})
 {
-    TempDir folder;
-    const std::vector<std::string> sources{writeBmp(folder, "a.bmp"), folder.file("falta.bmp"), writeBmp(folder, "c.bmp")};
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
     int terminal = -1;
-    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
     if (child == 0) {
-        std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("-j"), const_cast<char*>("1")};
-        for (const auto& source : sources)
-            argv.push_back(const_cast<char*>(source.c_str()));
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         ::alarm(test::childSeconds);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
-    std::string shown;
+    TerminalRun run;
+    if (child < 0)
+        return run;
+    bool watching = static_cast<bool>(watch);
     char chunk[4096];
     ssize_t got = 0;
-    while ((got = ::read(terminal, chunk, sizeof chunk)) > 0)  // ends with EIO once the child is gone
-        shown.append(chunk, static_cast<std::size_t>(got));
+    while ((got = ::read(terminal, chunk, sizeof chunk)) > 0) {  // ends with EIO once the child is gone
+        run.shown.append(chunk, static_cast<std::size_t>(got));
+        if (watching && watch(terminal, run.shown))
+            watching = false;
+    }
     ::close(terminal);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-    EXPECT_EQ(shown.rfind("\r0/3 converted\x1b[K", 0), 0u) << shown;
-    EXPECT_NE(shown.find("\r\x1b[Kquorvanel-convert: " + sources[1] + ": Cannot open file " + sources[1] + ".\r\n"),
+    ::waitpid(child, &run.waitStatus, 0);
+    return run;
+}
+
+// The status drawings: what follows each "\r" up to "\x1b[K".
+std::vector<std::string> drawings(const std::string& shown)
+{
+    std::vector<std::string> found;
+    for (std::size_t start = shown.find('\r'); start != std::string::npos; start = shown.find('\r', start + 1)) {
+        const std::size_t end = shown.find("\x1b[K", start);
+        if (end != std::string::npos && shown.find_first_of("\r\n", start + 1) >= end && end > start + 1)
+            found.push_back(shown.substr(start + 1, end - start - 1));
+    }
+    return found;
+}
+
+// Failures above the line, every drawing within the width less one column, the summary that stays.
+TEST(Process, ProgressLineOnATerminalFitsItAndLeavesTheSummary)
+{
+    TempDir folder;
+    const std::vector<std::string> sources{writeBmp(folder, "a.bmp"), folder.file("falta.bmp"), writeBmp(folder, "c.bmp")};
+    std::vector<std::string> arguments{"-j", "1"};
+    arguments.insert(arguments.end(), sources.begin(), sources.end());
+    const TerminalRun run = runOnTerminal(arguments, 22);
+    EXPECT_TRUE(WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == 1) << run.shown;
+    EXPECT_EQ(run.shown.rfind("\r0/3: 0 converted\x1b[K", 0), 0u) << run.shown;
+    EXPECT_NE(run.shown.find("\r\x1b[Kquorvanel-convert: " + sources[1] + ": Cannot open file " + sources[1] +
+                             " (No such file or directory)\r\n"),
               std::string::npos)
-        << shown;
-    const std::string afterTheLastLine = shown.substr(shown.rfind('\n') + 1);
-    EXPECT_TRUE(afterTheLastLine.empty() || afterTheLastLine.ends_with("\r\x1b[K")) << shown;  // cleared
+        << run.shown;
+    for (const std::string& drawing : drawings(run.shown))
+        EXPECT_LE(drawing.size(), 21u) << drawing;
+    std::string lastLine = run.shown.substr(run.shown.rfind('\n', run.shown.size() - 2) + 1);
+    if (lastLine.starts_with("\r\x1b[K"))
+        lastLine.erase(0, 4);  // the status line cleared
+    EXPECT_TRUE(lastLine.starts_with("2 converted, 1 failed in ") && lastLine.ends_with(" s\r\n")) << run.shown;
+}
+
+// A terminal made narrower while a slow picture converts (after the width was read for the first
+// drawing): the next drawing fits the new width.
+TEST(Process, ProgressLineFollowsATerminalResizedWhileItRuns)
+{
+    TempDir folder;
+    const std::string slow = folder.file("lento.bmp");
+    writeFileBytes(slow, BmpBuilder().size(8192, 8192).bits(8).compression(BmpBuilder::BI_RLE8)
+                             .palette({0x336699}).pixels({0, 1}).build());
+    const TerminalRun run = runOnTerminal(
+        {"-j", "1", slow, writeBmp(folder, "a.bmp"), writeBmp(folder, "c.bmp")}, 100,
+        [](int terminal, const std::string& shown) {
+            if (shown.find("\r0/3: ") == std::string::npos)
+                return false;
+            winsize narrow{};
+            narrow.ws_row = 24;
+            narrow.ws_col = 20;
+            ::ioctl(terminal, TIOCSWINSZ, &narrow);  // the kernel sends SIGWINCH
+            return true;
+        });
+    EXPECT_TRUE(WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == 0) << run.shown;
+    const auto drawn = drawings(run.shown);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back(), "1/3: 1 converted") << run.shown;
 }
 
 }  // namespace

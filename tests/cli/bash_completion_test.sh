@@ -7,7 +7,7 @@ source /usr/share/bash-completion/bash_completion
 source "$1"
 cd "$(mktemp -d)"
 trap 'rm -rf "$PWD"' EXIT
-touch casa.bmp foto.JPG nota.txt recorte.dib -- -q.bmp
+touch casa.bmp foto.JPG nota.txt recorte.dib Mixta.Bmp Otra.Jpeg -- -q.bmp
 mkdir carpeta
 
 status=0
@@ -21,7 +21,7 @@ expect() {  # EXPECTED WORD...: completes the last word
     COMPREPLY=()
     _quorvanel_convert 2>/dev/null || true  # compopt complains outside a real completion
     local got
-    got="$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')"
+    got="$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | tr '\n' ' ')"
     if [ "$got" != "$expected " ]; then
         echo "completing '$*': got '$got', expected '$expected '" >&2
         status=1
@@ -33,13 +33,14 @@ expect "--output-dir= --output=" quorvanel-convert --o
 expect "--grayscale" quorvanel-convert --g
 expect "--preserve-time --progressive" quorvanel-convert --p
 expect "--recursive" quorvanel-convert --r
+expect "--verbose --version" quorvanel-convert --v
 expect "carpeta" quorvanel-convert -d ""
 expect "carpeta" quorvanel-convert --output-dir ""
 expect "100" quorvanel-convert -q 10
-expect "-q.bmp carpeta casa.bmp foto.JPG recorte.dib" quorvanel-convert ""
+expect "-q.bmp Mixta.Bmp Otra.Jpeg carpeta casa.bmp foto.JPG recorte.dib" quorvanel-convert ""
 expect "--background=" quorvanel-convert --b
 expect "black" quorvanel-convert --background bl
 expect "-q" quorvanel-convert -q
-expect "carpeta foto.JPG" quorvanel-convert -o ""
+expect "Otra.Jpeg carpeta foto.JPG" quorvanel-convert -o ""
 expect "-q.bmp" quorvanel-convert -- -q
 exit $status

@@ -376,7 +376,8 @@ TEST(Conversion, LinkedDestinationWritesTheLinkedFileAndKeepsTheLink)
 
 // A full disk, made with a file size limit in a child process: the write fails part-way. A small
 // picture's JPEG goes to the file at the end; a larger one's goes while the picture is still being
-// encoded, which stops, on one thread or on several.
+// encoded, which stops, on one thread or on several. The window's text is as it was; the cause carried
+// beside it names the destination and the system's reason.
 TEST(Conversion, ShortWriteIsAWriteErrorAndKeepsTheEarlierDestination)
 {
     struct Case {
@@ -403,10 +404,17 @@ TEST(Conversion, ShortWriteIsAWriteErrorAndKeepsTheEarlierDestination)
                 ::signal(SIGXFSZ, SIG_IGN);
                 ::setrlimit(RLIMIT_FSIZE, &limit);
                 TPicture holder;
-                return conversionMessage(holder, source, destination, c.quality, c.threads);
+                try {
+                    ConversionSettings settings;
+                    settings.threads = c.threads;
+                    convertirBMPJPEG(holder, source, destination, c.quality, settings);
+                    return std::string("converted");
+                } catch (const Exception& error) {
+                    return std::string(error.what()) + " | " + error.cause().value_or("no cause");
+                }
             },
             false);
-        EXPECT_EQ(outcome.text.value_or(outcome.whyNot), "Stream write error");
+        EXPECT_EQ(outcome.text.value_or(outcome.whyNot), "Stream write error | " + destination + ": File too large");
         EXPECT_EQ(readFileBytes(destination), earlierContent);
         EXPECT_EQ(folder.entries(), (std::vector<std::string>{"grande.bmp", "grande.jpg"}));
     }
