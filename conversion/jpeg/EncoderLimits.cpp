@@ -19,8 +19,18 @@ std::uint64_t roundUp(std::uint64_t value, std::uint64_t multiple)
 
 void refuseSizeTheEncoderCannotTake(std::uint32_t width, std::uint32_t height)
 {
-    if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
-        throw EJPEG(JERR_IMAGE_TOO_BIG);
+    if (width <= JPEG_MAX_DIMENSION && height <= JPEG_MAX_DIMENSION)
+        return;
+    // The library's own text for its code, as the encoder's refusal carries it.
+    jpeg_error_mgr errors{};
+    jpeg_std_error(&errors);
+    jpeg_compress_struct session{};
+    session.err = &errors;
+    errors.msg_code = JERR_IMAGE_TOO_BIG;
+    errors.msg_parm.i[0] = JPEG_MAX_DIMENSION;
+    char text[JMSG_LENGTH_MAX];
+    (*errors.format_message)(reinterpret_cast<j_common_ptr>(&session), text);
+    throw EJPEG(JERR_IMAGE_TOO_BIG, text);
 }
 
 std::uint64_t encoderPictureBytes(std::uint32_t width, std::uint32_t height, const JpegSettings& settings)

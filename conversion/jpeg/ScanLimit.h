@@ -14,7 +14,8 @@ inline constexpr int jpegScanLimit = 100;
 
 // libjpeg's progress monitor, which it calls before each piece of a scan is read: past jpegScanLimit
 // scans it fails the decoding with the library's code for too large a picture, as the other limits on
-// a decoding's cost do.
+// a decoding's cost do, and a text of its own ("More than 100 scans") where the library would speak of
+// dimensions.
 struct ScanLimit {
     jpeg_progress_mgr library{};
 };
