@@ -8,6 +8,22 @@
 
 namespace quorvanel {
 
+namespace {
+
+// Lets the holder's picture go of its file when the conversion leaves its scope, thrown out or not.
+class HolderFileRelease {
+public:
+    explicit HolderFileRelease(TPicture& holder) : holder_(holder) {}
+    HolderFileRelease(const HolderFileRelease&) = delete;
+    HolderFileRelease& operator=(const HolderFileRelease&) = delete;
+    ~HolderFileRelease() { holder_.releaseFile(); }
+
+private:
+    TPicture& holder_;
+};
+
+}  // namespace
+
 JpegSettings jpegSettingsFor(int quality, const ConversionSettings& settings)
 {
     return {.quality = std::clamp(quality, 1, 100), .grayscale = settings.form.grayscale,
@@ -39,6 +55,8 @@ void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_vie
         throw EInvalidOperation::sameFile(destination);
 
     holder.LoadFromFile(source, jpegSettingsFor(quality, settings));
+    // Nothing reads the picture after this conversion: its file is closed however the conversion ends.
+    const HolderFileRelease release{holder};
     encoderForPicture(holder, quality, settings).SaveToFile(destination, settings.modificationTime);
 }
 

@@ -27,7 +27,8 @@ struct ConversionSettings {
 // Loads `source` into `holder`, encodes its bitmap at `quality` (1..100) as `settings` say and replaces
 // `destination` with the result. Fails, before anything is written, when both paths name the same file
 // or the picture is empty. Throws the exceptions of Exceptions.h; on failure an earlier destination file
-// is left as it was.
+// is left as it was. However it ends after the load, the holder's picture lets go of its file
+// (TPicture::releaseFile).
 void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
                       const ConversionSettings& settings = {});
 

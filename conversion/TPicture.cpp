@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <span>
 
 #include "conversion/BitmapFile.h"
 #include "conversion/Exceptions.h"
@@ -11,6 +13,30 @@
 #include "conversion/jpeg/TJPEGImage.h"
 
 namespace quorvanel {
+
+namespace {
+
+// The rows of a picture whose file is closed: none can be read any more.
+class ReleasedRows final : public StoredRows {
+public:
+    [[nodiscard]] std::unique_ptr<StoredRowReader> reader(std::uint32_t /*firstRow*/,
+                                                          std::uint32_t /*endRow*/) const override
+    {
+        return std::make_unique<Reader>();
+    }
+
+private:
+    class Reader final : public StoredRowReader {
+    public:
+        [[nodiscard]] bool row(std::uint32_t /*rowFromTop*/, std::span<const std::uint8_t>& /*stored*/) noexcept override
+        {
+            return false;
+        }
+        [[nodiscard]] RowFailure failure() const noexcept override { return {RowFailure::Kind::ReadError}; }
+    };
+};
+
+}  // namespace
 
 void TPicture::LoadFromFile(std::string_view path, const std::optional<JpegSettings>& encodedAs)
 {
@@ -65,6 +91,19 @@ TBitmap& TPicture::Bitmap()
         *replacement = *jpeg->Bitmap();
     graphic_ = std::move(replacement);
     return static_cast<TBitmap&>(*graphic_);
+}
+
+void TPicture::releaseFile() noexcept
+{
+    if (!graphic_)
+        return;
+    try {
+        static const auto released = std::make_shared<const ReleasedRows>();
+        graphic_ = std::make_unique<TBitmap>(Bitmap().layout(), released);
+    } catch (...) {
+        // Out of memory: an empty holder holds no file either.
+        graphic_.reset();
+    }
 }
 
 }  // namespace quorvanel

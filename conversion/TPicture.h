@@ -1,7 +1,7 @@
 // The picture holder: at most one picture of one of the registered kinds. Loading replaces the picture
 // only when the new one was read; a failed load leaves the previous picture in place. A picture keeps
 // its file open and reads its pixels from it when they are needed (an uncompressed bitmap's rows, a
-// JPEG's scans), so holding one costs little.
+// JPEG's scans), so holding one costs little, until releaseFile() lets go of the file.
 #pragma once
 
 #include <memory>
@@ -35,6 +35,11 @@ public:
     // The held picture as a bitmap. A bitmap is returned as it is; a JPEG image is replaced by its
     // decoded bitmap; an empty holder gets the empty bitmap.
     [[nodiscard]] TBitmap& Bitmap();
+
+    // Closes the file the picture was read from, when nothing will read its pixels again. The holder
+    // keeps a bitmap of the picture's size and form whose rows fail with EReadError when read (or, when
+    // not even that can be had, the empty bitmap).
+    void releaseFile() noexcept;
 
 private:
     // Replaces the picture with one of a raster kind read from `file`, or throws leaving it as it was.

@@ -1,8 +1,16 @@
 #include "ui/OpenPictureDialog.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
+#include <QTreeView>
+
+#include <algorithm>
 
 #include "ui/PicturePreview.h"
 
@@ -27,23 +35,87 @@ OpenPictureDialog::OpenPictureDialog(QWidget* parent) : QFileDialog(parent)
         connect(nameField, &QLineEdit::textChanged, this,
                 [this](const QString& name) { preview_->follow(directory().absoluteFilePath(name)); });
     }
+    // Qt sizes the list's columns from sample texts ("128.88 GB") that a large font, a long date format
+    // or a translated kind outgrow; what the folder really shows is known once it has been read.
+    if (auto* files = findChild<QFileSystemModel*>())
+        connect(files, &QFileSystemModel::directoryLoaded, this, &OpenPictureDialog::fitColumns, Qt::QueuedConnection);
 }
 
 bool OpenPictureDialog::execute()
 {
-    // The name chosen last is offered in the folder the dialog opens in, which the caller may have
-    // set; the dialog is not moved back to where that file was chosen.
-    if (!fileName_.isEmpty())
-        selectFile(directory().absoluteFilePath(QFileInfo(fileName_).fileName()));
-    // What the dialog holds selected from an earlier time, a cancelled one too, is shown from the start.
+    const QString openedIn = directory().absolutePath();
+    offer(fileToOffer());
     preview_->showFile(selectedFiles().value(0));
-    if (exec() != QDialog::Accepted)
+    const bool confirmed = exec() == QDialog::Accepted && !selectedFiles().isEmpty();
+    if (!confirmed) {
+        setDirectory(openedIn);
         return false;
-    const QStringList chosen = selectedFiles();
-    if (chosen.isEmpty())
-        return false;
-    fileName_ = chosen.first();
+    }
+    fileName_ = selectedFiles().first();
     return true;
+}
+
+QString OpenPictureDialog::fileToOffer() const
+{
+    if (const QFileInfo source(source_); !source_.isEmpty() && source.isFile())
+        return source.absoluteFilePath();
+    return fileName_;
+}
+
+void OpenPictureDialog::offer(const QString& file)
+{
+    if (const QFileInfo offered(file); !file.isEmpty() && offered.absoluteDir().exists()) {
+        setDirectory(offered.absolutePath());
+        selectFile(offered.absoluteFilePath());
+        return;
+    }
+    // What a cancelled opening selected or typed is not offered again.
+    if (auto* nameField = findChild<QLineEdit*>("fileNameEdit"))
+        nameField->clear();
+    for (const char* viewName : {"listView", "treeView"}) {
+        if (auto* view = findChild<QAbstractItemView*>(viewName))
+            view->clearSelection();
+    }
+}
+
+void OpenPictureDialog::showEvent(QShowEvent* event)
+{
+    QFileDialog::showEvent(event);
+    growToFit();
+}
+
+void OpenPictureDialog::fitColumns()
+{
+    auto* view = findChild<QTreeView*>("treeView");
+    if (!view)
+        return;
+    // The name column keeps its width: a name may be any length, and the others come first.
+    for (int column = 1; column < view->header()->count(); ++column) {
+        const int before = view->header()->sectionSize(column);
+        view->resizeColumnToContents(column);
+        if (view->header()->sectionSize(column) < before)
+            view->header()->resizeSection(column, before);
+    }
+    if (isVisible())
+        growToFit();
+}
+
+void OpenPictureDialog::growToFit()
+{
+    int lacking = 0;
+    if (const auto* view = findChild<QTreeView*>("treeView"))
+        lacking = view->header()->length() - view->viewport()->width();
+    if (const auto* filter = findChild<QComboBox*>("fileTypeCombo"))
+        lacking = std::max(lacking, filter->sizeHint().width() - filter->width());
+    const QScreen* screen = this->screen();
+    if (lacking <= 0 || !screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    QRect frame = geometry();
+    frame.setWidth(std::min(frame.width() + lacking, room.width()));
+    if (frame.right() > room.right())
+        frame.moveRight(room.right());
+    setGeometry(frame);
 }
 
 }  // namespace quorvanel

@@ -46,6 +46,7 @@ PicturePreview::PicturePreview(QWidget* parent) : QWidget(parent)
     previewButton_ = new QToolButton(this);
     previewButton_->setObjectName("previewButton");
     previewButton_->setToolTip("Preview");
+    previewButton_->setAccessibleName("Preview");  // it shows an icon only
     previewButton_->setIcon(magnifierIcon(palette().color(QPalette::ButtonText)));
     picture_ = new QLabel(this);
     picture_->setObjectName("picture");

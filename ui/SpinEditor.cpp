@@ -1,13 +1,17 @@
 #include "ui/SpinEditor.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <optional>
+
+#include "ui/SpinEditorAccessible.h"
 
 namespace quorvanel {
 
@@ -22,6 +26,11 @@ constexpr int arrowsTopGap = 2;
 // A held arrow steps again after the first delay, then at every interval.
 constexpr int repeatDelayMs = 400;
 constexpr int repeatIntervalMs = 100;
+
+// PageUp and PageDown step this far.
+constexpr int pageSteps = 10;
+// One notch of a mouse wheel, in the eighths of a degree that wheel events count.
+constexpr int wheelNotch = 120;
 
 std::optional<int> wholeNumber(const QString& text)
 {
@@ -43,6 +52,12 @@ SpinEditor::SpinEditor(QWidget* parent) : QLineEdit(parent)
     downButton_ = makeArrow(Qt::DownArrow, -1);
     // The text stops short of the arrows.
     setTextMargins(0, 0, arrowsWidth + arrowsRightGap - 1, 0);
+    installSpinEditorAccessible();
+    // A screen reader follows the value as well as the text.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        QAccessibleValueChangeEvent changed(this, value());
+        QAccessible::updateAccessibility(&changed);
+    });
 }
 
 QToolButton* SpinEditor::makeArrow(Qt::ArrowType arrow, int steps)
@@ -83,7 +98,7 @@ void SpinEditor::setValue(int value)
 
 void SpinEditor::stepBy(int steps)
 {
-    setText(QString::number(limited(static_cast<long long>(value()) + steps)));
+    setText(QString::number(limited(static_cast<long long>(wholeNumber(text()).value_or(minimum_)) + steps)));
 }
 
 bool SpinEditor::acceptsTyped(const QString& text) const
@@ -105,6 +120,14 @@ void SpinEditor::keyPressEvent(QKeyEvent* event)
         stepBy(-1);
         event->accept();
         return;
+    case Qt::Key_PageUp:
+        stepBy(pageSteps);
+        event->accept();
+        return;
+    case Qt::Key_PageDown:
+        stepBy(-pageSteps);
+        event->accept();
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         beep();
@@ -121,6 +144,17 @@ void SpinEditor::keyPressEvent(QKeyEvent* event)
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void SpinEditor::wheelEvent(QWheelEvent* event)
+{
+    // A fine wheel or a touchpad turns in small amounts: they step once they add up to a notch.
+    wheelTurn_ += event->angleDelta().y();
+    const int notches = wheelTurn_ / wheelNotch;
+    wheelTurn_ -= notches * wheelNotch;
+    if (notches != 0)
+        stepBy(notches);
+    event->accept();
 }
 
 void SpinEditor::focusOutEvent(QFocusEvent* event)

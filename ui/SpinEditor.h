@@ -5,7 +5,9 @@
 // decimal separator and control keys (anything else, and Enter, is refused with a beep), but pasting
 // is not filtered, and a text that is not a whole number stays in the field: it only reads as the
 // minimum. When the focus moves to another control, a whole number outside the range is replaced by
-// its nearest bound. The arrows and the Up and Down keys step from the value as read.
+// its nearest bound. The arrows, the Up and Down keys and the mouse wheel step by 1, PageUp and
+// PageDown by 10: from the number in the field (the minimum when it holds none), limited after the
+// step, so "0" and Up gives 1.
 #pragma once
 
 #include <QLineEdit>
@@ -28,7 +30,8 @@ public:
     [[nodiscard]] int value() const;
     void setValue(int value);
 
-    // Sets the value to value() + steps, limited to the range.
+    // Sets the value to the field's number (the minimum when it holds none) + steps, limited to the
+    // range.
     void stepBy(int steps);
 
     [[nodiscard]] QToolButton* upButton() const { return upButton_; }
@@ -36,6 +39,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -49,6 +53,7 @@ private:
 
     int minimum_ = 0;
     int maximum_ = 100;
+    int wheelTurn_ = 0;  // eighths of a degree turned short of a whole notch
     QToolButton* upButton_ = nullptr;
     QToolButton* downButton_ = nullptr;
 };

@@ -7,9 +7,8 @@
 
 namespace quorvanel {
 
-void openStartupFile(TformMenuPrincipal& window, const QStringList& arguments)
+void openStartupFile(TformMenuPrincipal& window, const QString& file)
 {
-    const QString file = arguments.value(1);
     if (file.isEmpty())
         return;
     window.txtBMP->setText(QFileInfo(file).absoluteFilePath());

@@ -4,7 +4,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -23,11 +22,13 @@
 #include "ui/CaptionFit.h"
 #include "conversion/ProcessorCount.h"
 #include "ui/ClickableLabel.h"
+#include "ui/EnterPress.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/PictureImage.h"
 #include "ui/QuorvanelApplication.h"
 #include "ui/SpinEditor.h"
 #include "ui/WebAddress.h"
+#include "ui/WindowAccessible.h"
 
 namespace quorvanel {
 
@@ -76,16 +77,27 @@ auto handlerSlot(TformMenuPrincipal* window, Handler handler)
     };
 }
 
-// The first local file among the dropped items.
+// The dropped file: the one item of a drag, when it is a local file. A drag of several files is not a
+// source, as the window converts one.
 QString droppedFile(const QMimeData* data)
 {
-    if (!data || !data->hasUrls())
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().first().isLocalFile())
         return {};
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            return url.toLocalFile();
+    return data->urls().first().toLocalFile();
+}
+
+// Answers a drag of one file as a copy, whatever its source proposes: a source that honours a move
+// would delete the user's file once it is dropped. A drag that cannot be copied, or carries no single
+// file, is refused, and the cursor says so.
+bool acceptAsCopy(QDropEvent& event)
+{
+    if (droppedFile(event.mimeData()).isEmpty() || !(event.possibleActions() & Qt::CopyAction)) {
+        event.ignore();
+        return false;
     }
-    return {};
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+    return true;
 }
 
 }  // namespace
@@ -94,6 +106,7 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
+    installWindowAccessible();
     setWindowTitle("Quorvanel");
     QFont windowFont("MS Sans Serif");
     windowFont.setPixelSize(fontPixels);
@@ -156,6 +169,9 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
     setTabOrder(bConvertir, txtPorcentajeCompresion);
     txtBMP->setFocus();
 
+    pressOnEnter(*bSeleccionar);
+    pressOnEnter(*bConvertir);
+
     connect(txtBMP, &QLineEdit::textChanged, this, handlerSlot(this, &TformMenuPrincipal::txtBMPChange));
     connect(bSeleccionar, &QPushButton::clicked, this, handlerSlot(this, &TformMenuPrincipal::bSeleccionarClick));
     connect(bConvertir, &QPushButton::clicked, this, handlerSlot(this, &TformMenuPrincipal::bConvertirClick));
@@ -168,13 +184,7 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
 void TformMenuPrincipal::bSeleccionarClick()
 {
     dlAbrir->setWindowTitle("Seleccione el fichero BMP");
-    // The dialog opens beside the source named so far; without one in an existing folder it stays
-    // where it was.
-    if (const QString source = txtBMP->text(); !source.isEmpty()) {
-        const QFileInfo folder(QFileInfo(source).absolutePath());
-        if (folder.isDir())
-            dlAbrir->setDirectory(folder.absoluteFilePath());
-    }
+    dlAbrir->setSource(txtBMP->text());
     if (executeOpenDialog())
         txtBMP->setText(dlAbrir->fileName());
 }
@@ -219,17 +229,18 @@ void TformMenuPrincipal::resizeEvent(QResizeEvent* event)
 
 void TformMenuPrincipal::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    acceptAsCopy(*event);
+}
+
+void TformMenuPrincipal::dragMoveEvent(QDragMoveEvent* event)
+{
+    acceptAsCopy(*event);
 }
 
 void TformMenuPrincipal::dropEvent(QDropEvent* event)
 {
-    const QString path = droppedFile(event->mimeData());
-    if (path.isEmpty())
-        return;
-    txtBMP->setText(path);
-    event->acceptProposedAction();
+    if (acceptAsCopy(*event))
+        txtBMP->setText(droppedFile(event->mimeData()));
 }
 
 // LWEB keeps the full width of the window's bottom edge, one line of text high.

@@ -42,7 +42,8 @@ public:
     void txtBMPChange();
     // Converts the source to the destination at the editor's quality.
     void bConvertirClick();
-    // Converts through the window's own picture holder, which keeps the picture last loaded.
+    // Converts through the window's own picture holder, which keeps the picture last loaded but lets go
+    // of its file when the conversion ends.
     void convertirBMPJPEG(const QString& source, const QString& destination, int quality);
     // Opens the web address of the link in the desktop's browser.
     void LWEBClick();
@@ -53,6 +54,7 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:

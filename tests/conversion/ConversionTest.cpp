@@ -298,6 +298,38 @@ TEST(Conversion, FailedLoadKeepsThePreviousPicture)
     EXPECT_EQ(holder.Bitmap().Height(), 2u);
 }
 
+// The holder keeps its picture's size after a conversion, but not the file it was read from: a file
+// held open would keep a deleted file's space taken and a removable disk from being unmounted.
+TEST(Conversion, HolderLetsGoOfTheSourceWhenTheConversionEnds)
+{
+    TempDir folder;
+    const std::string bmp = writeBmp(folder, "casa.bmp", 33, 21);
+    writeFileBytes(folder.file("foto.jpg"), test::cjpegBytes(bmp, 90));
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string destination;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"bitmap converted", bmp, folder.file("casa.jpg"), ""},
+        {"JPEG converted", folder.file("foto.jpg"), folder.file("otra.jpg"), ""},
+        {"bitmap whose destination cannot be created", bmp, folder.file("falta/casa.jpg"),
+         "Cannot create file " + folder.file("falta/casa.jpg")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPicture holder;
+        EXPECT_EQ(conversionMessage(holder, c.source, c.destination), c.message);
+        EXPECT_EQ(test::descriptorsOpenOn(c.source), 0);
+        EXPECT_EQ(holder.Bitmap().Width(), 33u);
+        EXPECT_EQ(holder.Bitmap().Height(), 21u);
+        // Its pixels are gone with the file: encoding them again fails instead of writing made-up ones.
+        EXPECT_THROW(encoderForPicture(holder, 60).SaveToFile(folder.file("otra vez.jpg")), EReadError);
+        EXPECT_FALSE(std::filesystem::exists(folder.file("otra vez.jpg")));
+    }
+}
+
 TEST(Conversion, JpegSourceIsDecodedAndEncodedAgainAtTheChosenQuality)
 {
     TempDir folder;

@@ -72,4 +72,17 @@ void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes
         throw std::runtime_error("cannot write " + path);
 }
 
+int descriptorsOpenOn(const std::string& path)
+{
+    const std::filesystem::path file = std::filesystem::weakly_canonical(path);
+    int count = 0;
+    std::error_code gone;  // the descriptor that lists the folder, closed by the time it is looked at
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), gone);
+        if (!gone && target == file)
+            ++count;
+    }
+    return count;
+}
+
 }  // namespace quorvanel::test

@@ -51,4 +51,7 @@ private:
 [[nodiscard]] std::vector<std::uint8_t> readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// How many of this process's descriptors are open on the file at `path` (read from /proc/self/fd).
+[[nodiscard]] int descriptorsOpenOn(const std::string& path);
+
 }  // namespace quorvanel::test

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@
 #include "RecordingApplication.h"
 #include "TestMain.h"
 #include "conversion/Conversion.h"
+#include "tests/support/TempDir.h"
 #include "ui/ClickableLabel.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/PictureImage.h"
@@ -113,7 +115,11 @@ private slots:
     void mouseClickLimitsEditorBeforeConverting();
     void failureShowsErrorBoxAndKeepsFields_data();
     void failureShowsErrorBoxAndKeepsFields();
+    void conversionLetsGoOfTheSource();
     void failingDialogShowsErrorBoxAndWindowGoesOn();
+
+    void enterPressesFocusedButtonOnly_data();
+    void enterPressesFocusedButtonOnly();
 
     void controlsHaveDesignedGeometryAndTexts_data();
     void controlsHaveDesignedGeometryAndTexts();
@@ -128,10 +134,15 @@ private slots:
     void linkOpensWebAddress();
     void controlsHaveAccessibleNamesAndRoles_data();
     void controlsHaveAccessibleNamesAndRoles();
+    void qualityEditorIsSpinButtonWithValueAndRange();
+    void pictureHolderIsNotInTheTree();
     void captionLabelsLabelTheirFields();
     void linkPressActionOpensWebAddress();
     void droppedFileBecomesSource_data();
     void droppedFileBecomesSource();
+
+    void dropIsCopyOfOneFile_data();
+    void dropIsCopyOfOneFile();
 
     void startsWithFileArgumentUnconverted_data();
     void startsWithFileArgumentUnconverted();
@@ -187,6 +198,7 @@ QWidget* MainWindowTest::controlNamed(const QString& name) const
         {"downArrow", window->txtPorcentajeCompresion->downButton()},
         {"imagenBMP", window->imagenBMP},
         {"LWEB", window->LWEB},
+        {"formMenuPrincipal", window.get()},
     };
     const auto found = std::find_if(std::begin(controls), std::end(controls), [&](auto& c) { return c.first == name; });
     return found == std::end(controls) ? nullptr : found->second;
@@ -335,6 +347,22 @@ void MainWindowTest::failureShowsErrorBoxAndKeepsFields()
 }
 
 // The same default handler serves every handler, not only the conversion's.
+// After a conversion, successful or not, the window holds no descriptor of its source, so that a deleted
+// source frees its space and a removable disk can be unmounted.
+void MainWindowTest::conversionLetsGoOfTheSource()
+{
+    showWindow();
+    window->txtBMP->setText(source);
+    QTest::mouseClick(window->bConvertir, Qt::LeftButton);
+    QVERIFY(QFile::exists(folder->filePath("casa.jpg")));
+    QCOMPARE(quorvanel::test::descriptorsOpenOn(QFile::encodeName(source).toStdString()), 0);
+
+    window->txtJPEG->setText(folder->filePath("falta/casa.jpg"));
+    QTest::mouseClick(window->bConvertir, Qt::LeftButton);
+    QCOMPARE(RecordingApplication::instance().boxes.size(), std::size_t(1));
+    QCOMPARE(quorvanel::test::descriptorsOpenOn(QFile::encodeName(source).toStdString()), 0);
+}
+
 void MainWindowTest::failingDialogShowsErrorBoxAndWindowGoesOn()
 {
     showWindow();
@@ -356,6 +384,47 @@ void MainWindowTest::failingDialogShowsErrorBoxAndWindowGoesOn()
     QTest::keyClick(window.get(), Qt::Key_C, Qt::AltModifier);
     QTRY_VERIFY(QFile::exists(edited));
     QCOMPARE(boxes.size(), std::size_t(1));
+}
+
+// Enter and keypad Enter press the focused button, as Space does; in a field they do nothing.
+void MainWindowTest::enterPressesFocusedButtonOnly_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("pressed");  // the button clicked, "" for none
+    const int keypad = Qt::KeypadModifier;
+    for (const char* button : {"bSeleccionar", "bConvertir"}) {
+        QTest::addRow("%s, Enter", button) << button << int(Qt::Key_Return) << 0 << button;
+        QTest::addRow("%s, keypad Enter", button) << button << int(Qt::Key_Enter) << keypad << button;
+        QTest::addRow("%s, Space", button) << button << int(Qt::Key_Space) << 0 << button;
+        QTest::addRow("%s, Ctrl+Enter", button) << button << int(Qt::Key_Return) << int(Qt::ControlModifier) << "";
+    }
+    for (const char* field : {"txtBMP", "txtJPEG", "txtPorcentajeCompresion"}) {
+        QTest::addRow("%s, Enter", field) << field << int(Qt::Key_Return) << 0 << "";
+        QTest::addRow("%s, keypad Enter", field) << field << int(Qt::Key_Enter) << keypad << "";
+    }
+}
+
+void MainWindowTest::enterPressesFocusedButtonOnly()
+{
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, pressed);
+    window->answers = {""};  // "..." opens the dialog, which is cancelled
+    showWindow();
+    QSignalSpy selected(window->bSeleccionar, &QPushButton::clicked);
+    QSignalSpy converted(window->bConvertir, &QPushButton::clicked);
+    QWidget* control = controlNamed(focused);
+    control->setFocus();
+    QCOMPARE(QApplication::focusWidget(), control);
+
+    QTest::keyClick(control, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(selected.size(), pressed == "bSeleccionar" ? 1 : 0);
+    QCOMPARE(converted.size(), pressed == "bConvertir" ? 1 : 0);
+    QCOMPARE(window->titlesSeen.size(), pressed == "bSeleccionar" ? 1 : 0);
 }
 
 void MainWindowTest::controlsHaveDesignedGeometryAndTexts_data()
@@ -517,10 +586,11 @@ void MainWindowTest::controlsHaveAccessibleNamesAndRoles_data()
     QTest::newRow("txtJPEG") << "txtJPEG" << "Destino (JPEG)" << QAccessible::EditableText;
     QTest::newRow("bConvertir") << "bConvertir" << "Convertir" << QAccessible::Button;
     QTest::newRow("Label3") << "Label3" << "% Calidad" << QAccessible::StaticText;
-    QTest::newRow("txtPorcentajeCompresion") << "txtPorcentajeCompresion" << "% Calidad" << QAccessible::EditableText;
+    QTest::newRow("txtPorcentajeCompresion") << "txtPorcentajeCompresion" << "% Calidad" << QAccessible::SpinBox;
     QTest::newRow("up arrow") << "upArrow" << "Aumentar la calidad" << QAccessible::Button;
     QTest::newRow("down arrow") << "downArrow" << "Disminuir la calidad" << QAccessible::Button;
     QTest::newRow("LWEB") << "LWEB" << "https://quorvanel.example/" << QAccessible::Link;
+    QTest::newRow("the window") << "formMenuPrincipal" << "Quorvanel" << QAccessible::Window;
 }
 
 void MainWindowTest::controlsHaveAccessibleNamesAndRoles()
@@ -536,6 +606,54 @@ void MainWindowTest::controlsHaveAccessibleNamesAndRoles()
     QVERIFY(!accessible->state().invisible);
     // Nothing new shows on screen: no tooltip carries the name.
     QCOMPARE(controlNamed(control)->toolTip(), QString());
+}
+
+// A screen reader reads the quality editor as a spin button: its value as a conversion reads it, its
+// range, and its text; and it can set the value.
+void MainWindowTest::qualityEditorIsSpinButtonWithValueAndRange()
+{
+    showWindow();
+    auto* editor = window->txtPorcentajeCompresion;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(editor);
+    QAccessibleValueInterface* value = accessible->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->currentValue().toInt(), 60);
+    QCOMPARE(value->minimumValue().toInt(), 1);
+    QCOMPARE(value->maximumValue().toInt(), 100);
+    QCOMPARE(value->minimumStepSize().toInt(), 1);
+    QVERIFY(accessible->state().editable);
+
+    editor->setText("250");
+    QCOMPARE(value->currentValue().toInt(), 100);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), QString("250"));
+    value->setCurrentValue(42);
+    QCOMPARE(editor->text(), QString("42"));
+    QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+    QVERIFY(editable);
+    editable->insertText(2, "0");
+    QCOMPARE(editor->text(), QString("420"));
+}
+
+// The picture holder is never shown, so a screen reader does not meet it among the window's controls.
+void MainWindowTest::pictureHolderIsNotInTheTree()
+{
+    showWindow();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window.get());
+    QList<QObject*> children;
+    for (int i = 0; i < accessible->childCount(); ++i) {
+        QAccessibleInterface* child = accessible->child(i);
+        QVERIFY(child);
+        QCOMPARE(accessible->indexOfChild(child), i);
+        QCOMPARE(child->parent(), accessible);
+        children << child->object();
+    }
+    QVERIFY(!children.contains(window->imagenBMP));
+    for (QWidget* control : {static_cast<QWidget*>(window->txtBMP), static_cast<QWidget*>(window->bConvertir),
+                             static_cast<QWidget*>(window->txtPorcentajeCompresion), static_cast<QWidget*>(window->LWEB)})
+        QVERIFY(children.contains(control));
+    QCOMPARE(accessible->indexOfChild(QAccessible::queryAccessibleInterface(window->imagenBMP)), -1);
 }
 
 void MainWindowTest::captionLabelsLabelTheirFields()
@@ -604,29 +722,81 @@ void MainWindowTest::droppedFileBecomesSource()
     QCOMPARE(window->txtJPEG->text(), asFile ? folder->filePath("casa.jpg") : QString("antes.jpg"));
 }
 
+// A drop is answered as a copy whatever the drag source proposes, so that no source that honours a move
+// deletes the user's file; one without copy among its actions, or a drag of several files, is refused
+// from the start (the cursor says so) and leaves the fields as they were.
+void MainWindowTest::dropIsCopyOfOneFile_data()
+{
+    // The action a drag proposes follows the keys held: Shift a move, Ctrl+Shift a link.
+    QTest::addColumn<int>("files");
+    QTest::addColumn<Qt::DropActions>("possible");
+    QTest::addColumn<Qt::KeyboardModifiers>("keys");
+    QTest::addColumn<Qt::DropAction>("proposed");
+    QTest::addColumn<bool>("taken");
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QTest::newRow("copy proposed") << 1 << all << Qt::KeyboardModifiers() << Qt::CopyAction << true;
+    QTest::newRow("move proposed") << 1 << all << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::MoveAction << true;
+    QTest::newRow("link proposed") << 1 << all << (Qt::ControlModifier | Qt::ShiftModifier) << Qt::LinkAction << true;
+    QTest::newRow("move only") << 1 << Qt::DropActions(Qt::MoveAction) << Qt::KeyboardModifiers() << Qt::MoveAction << false;
+    QTest::newRow("two files") << 2 << all << Qt::KeyboardModifiers() << Qt::CopyAction << false;
+}
+
+void MainWindowTest::dropIsCopyOfOneFile()
+{
+    QFETCH(int, files);
+    QFETCH(Qt::DropActions, possible);
+    QFETCH(Qt::KeyboardModifiers, keys);
+    QFETCH(Qt::DropAction, proposed);
+    QFETCH(bool, taken);
+    showWindow();
+    window->txtBMP->setText("antes.bmp");
+    QList<QUrl> urls{QUrl::fromLocalFile(source)};
+    if (files == 2)
+        urls << QUrl::fromLocalFile(folder->filePath("otra.bmp"));
+    QMimeData data;
+    data.setUrls(urls);
+
+    const QPoint where(300, 75);
+    QWindow* handle = window->windowHandle();
+    QDragEnterEvent enter(where, possible, &data, Qt::LeftButton, keys);
+    QCOMPARE(enter.proposedAction(), proposed);
+    QCoreApplication::sendEvent(handle, &enter);
+    QCOMPARE(enter.isAccepted(), taken);
+    if (taken) {
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDragMoveEvent move(where, possible, &data, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(handle, &move);
+        QVERIFY(move.isAccepted());
+        QCOMPARE(move.dropAction(), Qt::CopyAction);
+    }
+    QDropEvent drop(where, possible, &data, Qt::LeftButton, keys);
+    QCoreApplication::sendEvent(handle, &drop);
+
+    QCOMPARE(drop.isAccepted(), taken);
+    if (taken)
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QCOMPARE(window->txtBMP->text(), taken ? source : QString("antes.bmp"));
+}
+
 void MainWindowTest::startsWithFileArgumentUnconverted_data()
 {
-    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("expected");  // in the temporary folder, which is the current one
-    QTest::newRow("no argument") << QStringList{} << "";
-    QTest::newRow("relative path") << QStringList{"casa.bmp"} << "casa.bmp";
-    QTest::newRow("absolute path") << QStringList{"<folder>/casa.bmp"} << "casa.bmp";
-    QTest::newRow("only the first of two") << QStringList{"casa.bmp", "otra.bmp"} << "casa.bmp";
-    QTest::newRow("file that does not exist") << QStringList{"nueva.bmp"} << "nueva.bmp";
-    QTest::newRow("empty argument") << QStringList{""} << "";
+    QTest::newRow("no file") << "" << "";
+    QTest::newRow("relative path") << "casa.bmp" << "casa.bmp";
+    QTest::newRow("absolute path") << "<folder>/casa.bmp" << "casa.bmp";
+    QTest::newRow("file that does not exist") << "nueva.bmp" << "nueva.bmp";
 }
 
 void MainWindowTest::startsWithFileArgumentUnconverted()
 {
-    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
     QFETCH(QString, expected);
     const QString previous = QDir::currentPath();
     const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
     QVERIFY(QDir::setCurrent(folder->path()));
-    arguments.replaceInStrings("<folder>", folder->path());
-    arguments.prepend("quorvanel");
 
-    quorvanel::openStartupFile(*window, arguments);
+    quorvanel::openStartupFile(*window, file.replace("<folder>", folder->path()));
     showWindow();
 
     if (expected.isEmpty()) {

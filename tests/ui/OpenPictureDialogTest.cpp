@@ -2,8 +2,11 @@
 // (checked against the reference pictures of the BMP suite) or "(None)", its button opens the picture
 // in a window that Escape closes, a typed name need not exist, the last file is offered again, and
 // the window takes the confirmed file.
+#include <QAccessible>
 #include <QApplication>
 #include <QColorSpace>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
@@ -15,12 +18,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QToolButton>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "TestMain.h"
@@ -108,9 +113,11 @@ private slots:
     void previewFollowsOfferedAndTypedNames();
     void previewLoadsOnceANameAfterAPause();
     void previewIsReadAwayFromTheWindowThread();
-    void previewShowsSelectionWhenReopenedAfterCancel();
+    void cancelledListPickIsNotOfferedAgain();
+    void opensWideEnoughForColumnsAndFilter();
     void windowTakesConfirmedFile();
-    void opensInSourceFolderElseWhereItWas();
+    void offersExistingSourceElseLastChoice_data();
+    void offersExistingSourceElseLastChoice();
 };
 
 void OpenPictureDialogTest::previewShowsWhatConversionReads_data()
@@ -275,6 +282,8 @@ void OpenPictureDialogTest::previewButtonOpensWindowThatEscapeCloses()
     QVERIFY(QTest::qWaitForWindowExposed(&preview));
 
     QCOMPARE(previewButton(preview)->toolTip(), QString("Preview"));
+    // A screen reader names the button, which shows an icon only.
+    QCOMPARE(QAccessible::queryAccessibleInterface(previewButton(preview))->text(QAccessible::Name), QString("Preview"));
     bool escaped = false;
     whenModalOpens([&](QWidget* modal) {
         auto* window = qobject_cast<quorvanel::PreviewWindow*>(modal);
@@ -417,9 +426,9 @@ void OpenPictureDialogTest::previewIsReadAwayFromTheWindowThread()
     QCOMPARE(shown.at(1).value(0).toString(), second);
 }
 
-// A file picked in the list and then cancelled stays selected and named in the dialog, and so the
-// preview shows it when the dialog opens again.
-void OpenPictureDialogTest::previewShowsSelectionWhenReopenedAfterCancel()
+// A file picked in the list and then cancelled is not offered again: the list's selection goes with the
+// name, so the dialog reopens with neither and the preview shows nothing.
+void OpenPictureDialogTest::cancelledListPickIsNotOfferedAgain()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -438,17 +447,62 @@ void OpenPictureDialogTest::previewShowsSelectionWhenReopenedAfterCancel()
     QVERIFY(!dialog.execute());
     QCOMPARE(pickedCaption, QString(" (127x64)"));
 
-    QString name;
+    QString name = "unset";
+    bool listSelects = true;
     QString reopenedCaption;
     whenModalOpens([&](QWidget*) {
         name = fileNameField(dialog)->text();
+        listSelects = dialog.findChild<QAbstractItemView*>("listView")->selectionModel()->hasSelection();
         QTRY_VERIFY(dialog.preview()->isSettled());
         reopenedCaption = caption(*dialog.preview());
         dialog.reject();
     });
     QVERIFY(!dialog.execute());
-    QCOMPARE(name, QString("casa.bmp"));
-    QCOMPARE(reopenedCaption, QString(" (127x64)"));
+    QCOMPARE(name, QString());
+    QVERIFY(!listSelects);
+    QCOMPARE(reopenedCaption, QString("Picture:"));
+}
+
+// With a large desktop font the dialog opens wide enough that neither the filter's text nor a column of
+// the file list (a size such as "300.50 KiB", the kind, the date) is cut, and stays on the screen.
+void OpenPictureDialogTest::opensWideEnoughForColumnsAndFilter()
+{
+    const QFont previousFont = QApplication::font();
+    const auto restoreFont = qScopeGuard([&] { QApplication::setFont(previousFont); });
+    QFont large = previousFont;
+    large.setPointSize(15);
+    QApplication::setFont(large);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile picture(folder.filePath("casa.bmp"));
+    QVERIFY(picture.open(QIODevice::WriteOnly) && picture.resize(307712));
+    picture.close();
+    OpenPictureDialog dialog;
+    dialog.setDirectory(folder.path());
+
+    whenModalOpens([&](QWidget*) {
+        auto* view = dialog.findChild<QTreeView*>("treeView");
+        QVERIFY(view->isVisible());
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 1);
+        QHeaderView* header = view->header();
+        // The name column is as wide as the dialog allows: a name may be any length.
+        for (int column = 1; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            const QModelIndex item = view->model()->index(0, column, view->rootIndex());
+            const int needed = std::max(view->sizeHintForIndex(item).width(), header->sectionSizeHint(column));
+            QTRY_VERIFY2(header->sectionSize(column) >= needed,
+                         qPrintable(QString("column %1 (%2): %3 < %4").arg(column).arg(item.data().toString())
+                                        .arg(header->sectionSize(column)).arg(needed)));
+        }
+        auto* filter = dialog.findChild<QComboBox*>("fileTypeCombo");
+        QTRY_VERIFY2(filter->width() >= filter->sizeHint().width(),
+                     qPrintable(QString("filter %1 < %2").arg(filter->width()).arg(filter->sizeHint().width())));
+        QVERIFY(dialog.geometry().width() <= dialog.screen()->availableGeometry().width());
+        dialog.reject();
+    });
+    dialog.setNameFilter("Mapa de Bits (*.bmp)");
+    QVERIFY(!dialog.execute());
 }
 
 void OpenPictureDialogTest::windowTakesConfirmedFile()
@@ -472,58 +526,75 @@ void OpenPictureDialogTest::windowTakesConfirmedFile()
     QCOMPARE(window.txtJPEG->text(), folder.filePath("foto.jpg"));
 }
 
-// "..." opens the dialog in the folder of the file that txtBMP names, when that folder exists, and
-// otherwise where the dialog was; either way the name chosen last is offered.
-void OpenPictureDialogTest::opensInSourceFolderElseWhereItWas()
+// "..." offers the file that txtBMP names when it exists, in its folder; otherwise the file chosen last,
+// in its folder. A cancelled opening leaves nothing behind: neither the name typed nor the folder
+// visited is offered the next time.
+void OpenPictureDialogTest::offersExistingSourceElseLastChoice_data()
 {
-    QTemporaryDir first;
-    QTemporaryDir second;
-    QVERIFY(first.isValid() && second.isValid());
+    QTest::addColumn<QString>("lastChoice");  // chosen in the first opening, "" for none
+    QTest::addColumn<bool>("cancelled");      // whether that opening was cancelled
+    QTest::addColumn<QString>("source");      // then in txtBMP
+    QTest::addColumn<bool>("sourceExists");
+    QTest::addColumn<QString>("folder");      // the dialog then opens in
+    QTest::addColumn<QString>("name");        // with this name offered
+    QTest::newRow("existing source, nothing chosen") << "" << false << "B/casa.bmp" << true << "B" << "casa.bmp";
+    QTest::newRow("existing source beats last choice") << "A/foto.bmp" << false << "B/casa.bmp" << true << "B" << "casa.bmp";
+    QTest::newRow("missing source: last choice") << "A/foto.bmp" << false << "B/casa.bmp" << false << "A" << "foto.bmp";
+    QTest::newRow("source in missing folder: last choice") << "A/foto.bmp" << false << "gone/casa.bmp" << false << "A" << "foto.bmp";
+    QTest::newRow("empty source: last choice") << "A/foto.bmp" << false << "" << false << "A" << "foto.bmp";
+    QTest::newRow("last choice in the source folder") << "B/foto.bmp" << false << "B/casa.bmp" << false << "B" << "foto.bmp";
+    QTest::newRow("cancelled choice is not kept") << "A/foto.bmp" << true << "B/casa.bmp" << false << "start" << "";
+    QTest::newRow("cancelled, existing source") << "A/foto.bmp" << true << "B/casa.bmp" << true << "B" << "casa.bmp";
+    QTest::newRow("nothing chosen, nothing named") << "" << false << "" << false << "start" << "";
+    QTest::newRow("nothing chosen, missing source") << "" << false << "B/casa.bmp" << false << "start" << "";
+}
+
+void OpenPictureDialogTest::offersExistingSourceElseLastChoice()
+{
+    QFETCH(QString, lastChoice);
+    QFETCH(bool, cancelled);
+    QFETCH(QString, source);
+    QFETCH(bool, sourceExists);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const char* sub : {"start", "A", "B"})
+        QVERIFY(QDir(root.path()).mkdir(sub));
+    // A folder named by its letter, as the dialog shows it.
+    const auto at = [&](const QString& relative) { return QDir(root.path()).absoluteFilePath(relative); };
+    if (sourceExists)
+        QVERIFY(QFile::copy(bmpSuite + "/g/pal8.bmp", at(source)));
     quorvanel::TformMenuPrincipal window;
-    window.dlAbrir->setDirectory(first.path());
+    window.dlAbrir->setDirectory(at("start"));
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    struct Opened {
-        QString folder;
-        QString name;
-    };
-    // Opens the dialog with `source` in txtBMP and cancels it, or confirms `typed` when one is given.
-    const auto openWith = [&](const QString& source, const QString& typed = {}) {
-        window.txtBMP->setText(source);
-        Opened opened;
+    if (!lastChoice.isEmpty()) {
         whenModalOpens([&](QWidget*) {
-            opened = {window.dlAbrir->directory().absolutePath(), fileNameField(*window.dlAbrir)->text()};
-            if (typed.isEmpty()) {
-                window.dlAbrir->reject();
-                return;
-            }
-            fileNameField(*window.dlAbrir)->setText(typed);
-            QTest::keyClick(fileNameField(*window.dlAbrir), Qt::Key_Return);
+            window.dlAbrir->setDirectory(at(QFileInfo(lastChoice).path()));
+            fileNameField(*window.dlAbrir)->setText(QFileInfo(lastChoice).fileName());
+            QTest::keyClick(fileNameField(*window.dlAbrir), cancelled ? Qt::Key_Escape : Qt::Key_Return);
         });
         window.bSeleccionarClick();
-        return opened;
-    };
-    const auto folder = [](const QTemporaryDir& dir) { return QDir(dir.path()).absolutePath(); };
+        QCOMPARE(window.txtBMP->text(), cancelled ? QString() : at(lastChoice));
+    }
+    window.txtBMP->setText(source.isEmpty() ? QString() : at(source));
 
-    Opened opened = openWith({}, "foto.bmp");
-    QCOMPARE(opened.folder, folder(first));
-    QCOMPARE(window.txtBMP->text(), first.filePath("foto.bmp"));
-
-    opened = openWith(second.filePath("casa.bmp"));
-    QCOMPARE(opened.folder, folder(second));
-    QCOMPARE(opened.name, QString("foto.bmp"));
-
-    opened = openWith("/no/such/folder/casa.bmp");
-    QCOMPARE(opened.folder, folder(second));
-    QCOMPARE(opened.name, QString("foto.bmp"));
-
-    opened = openWith({});
-    QCOMPARE(opened.folder, folder(second));
-
-    opened = openWith(first.filePath("otra.bmp"), "elegida.bmp");
-    QCOMPARE(opened.folder, folder(first));
-    QCOMPARE(window.txtBMP->text(), first.filePath("elegida.bmp"));
+    QString offeredFolder;
+    QString offeredName;
+    QString previewed;
+    whenModalOpens([&](QWidget*) {
+        offeredFolder = window.dlAbrir->directory().absolutePath();
+        offeredName = fileNameField(*window.dlAbrir)->text();
+        QTRY_VERIFY(window.dlAbrir->preview()->isSettled());
+        previewed = caption(*window.dlAbrir->preview());
+        window.dlAbrir->reject();
+    });
+    window.bSeleccionarClick();
+    QCOMPARE(offeredFolder, at(folder));
+    QCOMPARE(offeredName, name);
+    QCOMPARE(previewed, QString(sourceExists ? " (127x64)" : "Picture:"));
 }
 
 QUORVANEL_UI_TEST_MAIN(OpenPictureDialogTest)

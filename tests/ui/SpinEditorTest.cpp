@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -35,6 +36,8 @@ private slots:
 
     void keysStepWithinRange_data();
     void keysStepWithinRange();
+    void wheelSteps_data();
+    void wheelSteps();
     void typingFilter_data();
     void typingFilter();
     void pasteIsNotFiltered();
@@ -85,11 +88,19 @@ void SpinEditorTest::keysStepWithinRange_data()
     QTest::newRow("down") << "60" << int(Qt::Key_Down) << "59";
     QTest::newRow("up at the maximum") << "100" << int(Qt::Key_Up) << "100";
     QTest::newRow("down at the minimum") << "1" << int(Qt::Key_Down) << "1";
-    QTest::newRow("down from above the range") << "250" << int(Qt::Key_Down) << "99";
-    QTest::newRow("up from below the range") << "0" << int(Qt::Key_Up) << "2";
+    // The number is read first and limited after the step.
+    QTest::newRow("down from above the range") << "250" << int(Qt::Key_Down) << "100";
+    QTest::newRow("up from below the range") << "0" << int(Qt::Key_Up) << "1";
+    QTest::newRow("up from far below the range") << "-5" << int(Qt::Key_Up) << "1";
     QTest::newRow("up from a decimal") << "6,5" << int(Qt::Key_Up) << "2";
     QTest::newRow("down from empty") << "" << int(Qt::Key_Down) << "1";
     QTest::newRow("signed") << "+7" << int(Qt::Key_Up) << "8";
+    QTest::newRow("page up") << "60" << int(Qt::Key_PageUp) << "70";
+    QTest::newRow("page down") << "60" << int(Qt::Key_PageDown) << "50";
+    QTest::newRow("page up near the maximum") << "95" << int(Qt::Key_PageUp) << "100";
+    QTest::newRow("page down near the minimum") << "5" << int(Qt::Key_PageDown) << "1";
+    QTest::newRow("page down from above the range") << "250" << int(Qt::Key_PageDown) << "100";
+    QTest::newRow("page up from zero") << "0" << int(Qt::Key_PageUp) << "10";
 }
 
 void SpinEditorTest::keysStepWithinRange()
@@ -101,6 +112,33 @@ void SpinEditorTest::keysStepWithinRange()
     QTest::keyClick(editor, Qt::Key(key));
     QCOMPARE(editor->text(), result);
     QCOMPARE(editor->beeps, 0);
+}
+
+// The wheel steps by one a notch (120 eighths of a degree); a fine wheel's smaller turns add up to notches.
+void SpinEditorTest::wheelSteps_data()
+{
+    QTest::addColumn<QList<int>>("turns");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("one notch up") << QList<int>{120} << "61";
+    QTest::newRow("one notch down") << QList<int>{-120} << "59";
+    QTest::newRow("two notches at once") << QList<int>{240} << "62";
+    QTest::newRow("two half notches") << QList<int>{60, 60} << "61";
+    QTest::newRow("half a notch") << QList<int>{60} << "60";
+    QTest::newRow("there and back") << QList<int>{120, -120} << "60";
+}
+
+void SpinEditorTest::wheelSteps()
+{
+    QFETCH(QList<int>, turns);
+    QFETCH(QString, result);
+    const QPointF centre = QRectF(editor->rect()).center();
+    for (const int turn : turns) {
+        QWheelEvent wheel(centre, editor->mapToGlobal(centre), QPoint(), QPoint(0, turn), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(editor, &wheel);
+        QVERIFY(wheel.isAccepted());
+    }
+    QCOMPARE(editor->text(), result);
 }
 
 void SpinEditorTest::typingFilter_data()

@@ -1,8 +1,14 @@
 """Prints the accessibility tree of the running Quorvanel window, as a screen reader sees it through the
-AT-SPI registry, and checks it: every control on screen has a name and the expected kind, and the two
-path fields hold the file the program was started with and the destination derived from it.
+AT-SPI registry, and checks it.
 
-usage: accessible_tree.py SOURCE DESTINATION   (exit status 0 when the tree is as expected, 1 when not)
+usage: accessible_tree.py window SOURCE DESTINATION
+         the window is a frame named Quorvanel; every control on screen has a name and the expected
+         kind; the quality is a spin button with its value and range; nothing hidden (the picture
+         holder) is among the frame's children; the two path fields hold the file the program was
+         started with and the destination derived from it.
+       accessible_tree.py dialog
+         the open dialog is up, and its preview button is named.
+(exit status 0 when the tree is as expected, 1 when not)
 """
 import sys
 import time
@@ -18,7 +24,7 @@ EXPECTED = [
     ("push button", "Seleccionar el fichero BMP"),
     ("text", "Destino (JPEG)"),
     ("push button", "Convertir"),
-    ("text", "% Calidad"),
+    ("spin button", "% Calidad"),
     ("push button", "Aumentar la calidad"),
     ("push button", "Disminuir la calidad"),
     ("link", "https://quorvanel.example/"),
@@ -51,18 +57,37 @@ def showing_nodes(node, depth=0):
             yield from showing_nodes(child, depth + 1)
 
 
-def main():
-    source, destination = sys.argv[1], sys.argv[2]
-    application = find_application("Quorvanel")
-    if application is None:
-        print("FAIL: Quorvanel did not appear in the accessibility registry")
-        return 1
-    nodes = list(showing_nodes(application))
+def print_tree(nodes):
     for depth, node, text in nodes:
         shown = "" if text is None else f"  text={text!r}"
         print(f"{'  ' * depth}{node.getRoleName()} {node.name!r}{shown}")
 
+
+def wait_for_node(application, role, name):
+    """The first showing node of that role and name, once it appears."""
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        for _, node, _ in showing_nodes(application):
+            if node.getRoleName() == role and node.name == name:
+                return node
+        time.sleep(0.2)
+    return None
+
+
+def check_window(application, source, destination):
+    nodes = list(showing_nodes(application))
+    print_tree(nodes)
+
     failures = []
+    frames = [child for child in application if child is not None and child.name == "Quorvanel"]
+    if len(frames) != 1 or frames[0].getRoleName() != "frame":
+        roles = [frame.getRoleName() for frame in frames]
+        failures.append(f"expected one frame named 'Quorvanel', found {roles}")
+    else:
+        for child in frames[0]:
+            if child is None or not child.getState().contains(pyatspi.STATE_SHOWING):
+                kind = "nothing" if child is None else f"a hidden {child.getRoleName()}"
+                failures.append(f"the frame holds {kind} among its children")
     seen = [(node.getRoleName(), node.name) for _, node, _ in nodes]
     for expected in EXPECTED:
         if seen.count(expected) != 1:
@@ -75,7 +100,33 @@ def main():
         failures.append(f"Imagen BMP holds {texts.get('Imagen BMP')!r}, expected {source!r}")
     if texts.get("Destino (JPEG)") != destination:
         failures.append(f"Destino (JPEG) holds {texts.get('Destino (JPEG)')!r}, expected {destination!r}")
+    for _, node, _ in nodes:
+        if (node.getRoleName(), node.name) == ("spin button", "% Calidad"):
+            value = node.queryValue()
+            found = (value.currentValue, value.minimumValue, value.maximumValue)
+            if found != (60, 1, 100):
+                failures.append(f"% Calidad has value, minimum and maximum {found}, expected (60, 1, 100)")
+    return failures
 
+
+def check_dialog(application):
+    button = wait_for_node(application, "push button", "Preview")
+    if button is None:
+        print_tree(list(showing_nodes(application)))
+        return ["no push button named 'Preview' appeared (is the open dialog up?)"]
+    print(f"found {button.getRoleName()} {button.name!r} in {button.parent.getRoleName()} {button.parent.name!r}")
+    return []
+
+
+def main():
+    application = find_application("Quorvanel")
+    if application is None:
+        print("FAIL: Quorvanel did not appear in the accessibility registry")
+        return 1
+    if sys.argv[1] == "window":
+        failures = check_window(application, sys.argv[2], sys.argv[3])
+    else:
+        failures = check_dialog(application)
     for failure in failures:
         print(f"FAIL: {failure}")
     return 1 if failures else 0

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Starts the real program with a file argument in a virtual X server, on a D-Bus session of its own with
 # the accessibility bus, and checks the window's accessibility tree as a screen reader reads it
-# (accessible_tree.py): every control named, and the file and its derived destination in the fields.
+# (accessible_tree.py): a frame with every control named and of its kind, the quality a spin button, the
+# file and its derived destination in the fields; then opens the open dialog and checks its preview
+# button is named.
 #
 # usage: accessible_window_test.sh QUORVANEL ACCESSIBLE_TREE.py SOURCE.bmp WORK_FOLDER
 # Exits 77 (skipped) when a tool it needs is missing: xvfb-run, xdotool, dbus-run-session, the
@@ -41,16 +43,21 @@ mkdir -p "$work"
 cp "$bitmap" "$work/casa.bmp"
 work=$(realpath "$work")
 
-# Started as a file manager would, with the file (here a relative path) and one more that is ignored.
+# Started as a file manager would, with the file (here a relative path).
 # Qt speaks to the accessibility bus when a screen reader asks for it; here nothing does, so it is told.
-(cd "$work" && QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$quorvanel" casa.bmp otra.bmp) &
+(cd "$work" && QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec "$quorvanel" casa.bmp) &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvanel$' | head -n 1)
 [ -n "$window" ] || { echo "FAIL: the window did not appear"; exit 1; }
 
-"$python" "$tree" "$work/casa.bmp" "$work/casa.jpg"
+"$python" "$tree" window "$work/casa.bmp" "$work/casa.jpg"
 [ ! -e "$work/casa.jpg" ] || { echo "FAIL: something was converted before Convertir was pressed"; exit 1; }
+
+# The focus starts in the source field: Tab reaches "...", and Enter presses it.
+xdotool windowfocus --sync "$window"
+xdotool key Tab Return
+"$python" "$tree" dialog
 kill -0 "$pid" || { echo "FAIL: the program ended"; exit 1; }
-echo "PASS: every control of the window is named"
+echo "PASS: the window is a frame with every control named, and the open dialog's preview button is named"

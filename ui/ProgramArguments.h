@@ -1,0 +1,31 @@
+// The window's command line, `quorvanel [OPTION]... [FILE]`: at most one FILE, which the window starts
+// with as its source (as a file manager's "Open with" names it), and the two options that answer
+// without a window, -h/--help and --version. Qt's own options (-platform, -style...) are Qt's: they
+// are gone from QCoreApplication::arguments() by the time the rest is read.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace quorvanel {
+
+struct ProgramArguments {
+    enum class Request { OpenWindow, Help, Version, UsageError };
+    Request request = Request::OpenWindow;
+    QString file;     // OpenWindow: the file named, empty when none
+    QString problem;  // UsageError: what is wrong
+};
+
+// Reads `arguments`, the program's name first. --help and --version win over anything else on the
+// line, so they are answered even among options only Qt knows; "--" ends the options. An unknown
+// option or a second FILE is a usage error.
+[[nodiscard]] ProgramArguments readProgramArguments(const QStringList& arguments);
+
+// Prints what a request other than OpenWindow asks for: the usage or the version on `out`; a usage
+// error on `err`, in one line and a pointer to --help. Returns the exit status: 0, 2 for a usage error, and 1 when the text
+// could not be written.
+[[nodiscard]] int answerWithoutWindow(const ProgramArguments& arguments, std::FILE* out, std::FILE* err);
+
+}  // namespace quorvanel
