@@ -1,5 +1,7 @@
 #include "cli/BatchPlan.h"
 
+#include <fcntl.h>
+
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -91,23 +93,46 @@ private:
     Index byDestination_;
 };
 
+// -d's folder, opened once for the whole batch (a link named on the command line is followed); none
+// when it cannot be, so that each destination fails naming its path.
+std::shared_ptr<const FileDescriptor> openOutputFolder(const BatchOutput& output)
+{
+    if (!output.folder)
+        return nullptr;
+    FileDescriptor folder(::open(output.folder->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return folder.valid() ? std::make_shared<const FileDescriptor>(std::move(folder)) : nullptr;
+}
+
 }  // namespace
 
 std::vector<PlannedSource> planBatch(const std::vector<BatchSource>& sources, const BatchOutput& output)
 {
+    const auto outputFolder = openOutputFolder(output);
     std::vector<PlannedSource> plan;
     plan.reserve(sources.size());
     for (const BatchSource& source : sources) {
         PlannedSource& planned = plan.emplace_back(PlannedSource{source.path, "", source.failure, ""});
         if (planned.refusal)
             continue;  // a folder that could not be read: nothing to write
+        if (source.walkedFolder)
+            planned.sourceFile = FileLocation(source.walkedFolder, source.keptPath, source.path, source.link);
+        else
+            planned.sourceFile = source.path;
         if (output.file) {
             planned.destination = *output.file;
+            planned.destinationFile = planned.destination;
         } else if (output.folder) {
-            planned.destination = pathBelow(*output.folder, derivedDestination(source.keptPath));
+            const std::string below = derivedDestination(source.keptPath);
+            planned.destination = pathBelow(*output.folder, below);
             planned.outputFolder = *output.folder;
+            planned.destinationFile = outputFolder ? FileLocation(outputFolder, below, planned.destination)
+                                                   : FileLocation(planned.destination);
         } else {
             planned.destination = derivedDestination(source.path);
+            planned.destinationFile =
+                source.walkedFolder
+                    ? FileLocation(source.walkedFolder, derivedDestination(source.keptPath), planned.destination)
+                    : FileLocation(planned.destination);
         }
     }
     if (plan.size() < 2)

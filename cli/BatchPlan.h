@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/BatchSources.h"
+#include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
 
@@ -20,6 +21,10 @@ struct PlannedSource {
     std::string destination;             // "-" for standard output
     std::optional<std::string> refusal;  // the failure text, when the source must not be converted
     std::string outputFolder;            // with -d: below it, the destination's missing folders are made
+    // Where the source and destination are opened: a file found on a walk, and its JPEG beside it, beneath
+    // the folder the walk opened; a JPEG sent to -d's folder beneath that folder, opened once.
+    FileLocation sourceFile = std::string();
+    FileLocation destinationFile = std::string();
 };
 
 // Where a batch's JPEGs go: -o's one destination ("-" for standard output), or -d's folder, or else

@@ -56,21 +56,23 @@ std::vector<BatchSource> gatherSources(const std::vector<std::string>& named, bo
     sources.reserve(named.size());
     for (const std::string& path : named) {
         if (!isFolder(path)) {
-            sources.push_back({path, fileNameOf(path), std::nullopt});
+            sources.push_back({path, fileNameOf(path), std::nullopt, nullptr, false});
             continue;
         }
         if (!recursive) {
             // A folder is not a picture file, whatever its name says.
             sources.push_back({path, fileNameOf(path),
-                               messageWithCause(withCause(EFOpenError(path), std::string(commandMessages::folderWithoutRecursive)))});
+                               messageWithCause(withCause(EFOpenError(path), std::string(commandMessages::folderWithoutRecursive))),
+                               nullptr, false});
             continue;
         }
-        for (FoundFile& found : filesBelow(path, namesABitmap)) {
+        WalkedFolder walked = filesBelow(path, namesABitmap);
+        for (FoundFile& found : walked.files) {
             std::string foundPath = found.below.empty() ? path : pathBelow(path, found.below);
             std::optional<std::string> failure;
             if (found.unreadableFolder)
                 failure = messageWithCause(withCause(EFOpenError(foundPath), whyUnreadable(foundPath)));
-            sources.push_back({std::move(foundPath), std::move(found.below), std::move(failure)});
+            sources.push_back({std::move(foundPath), std::move(found.below), std::move(failure), walked.folder, found.link});
         }
     }
     return sources;

@@ -7,9 +7,12 @@
 // a named folder without -r.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "conversion/files/FileDescriptor.h"
 
 namespace quorvanel {
 
@@ -19,6 +22,10 @@ struct BatchSource {
     // on a walk, the file's own name ("casa.bmp") for a named one.
     std::string keptPath;
     std::optional<std::string> failure;  // the failure text of a folder that is not walked or not readable
+    // For a file found on a walk: the folder the walk opened, beneath which keptPath is opened again, and
+    // whether the file was a symbolic link to a file when walked (then it is followed).
+    std::shared_ptr<const FileDescriptor> walkedFolder;
+    bool link = false;
 };
 
 [[nodiscard]] std::vector<BatchSource> gatherSources(const std::vector<std::string>& named, bool recursive);

@@ -7,10 +7,10 @@
 #include <charconv>
 #include <cstdint>
 #include <string_view>
-#include <thread>
 
 #include "cli/CommandMessages.h"
 #include "conversion/MessageFormat.h"
+#include "conversion/ProcessorCount.h"
 
 namespace quorvanel {
 namespace {
@@ -36,6 +36,19 @@ constexpr option longOptions[] = {
     {"verbose", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
 };
+
+}  // namespace
+
+std::vector<std::string_view> longOptionNames()
+{
+    std::vector<std::string_view> names;
+    for (const option& known : longOptions)
+        if (known.name != nullptr)
+            names.emplace_back(known.name);
+    return names;
+}
+
+namespace {
 
 // A whole decimal number from `lowest` to `highest`, nothing else.
 std::optional<int> parseNumber(std::string_view value, int lowest, int highest)
@@ -136,7 +149,7 @@ std::optional<Colour> parseBackground(std::string_view text)
 std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> arguments, std::string& problem)
 {
     CommandOptions options;
-    options.jobs = std::max(1u, std::thread::hardware_concurrency());
+    options.jobs = usableProcessors();
 
     // getopt_long wants a C argument vector, which it may reorder.
     std::vector<std::string> words{std::string(text::programName)};
@@ -154,7 +167,7 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
         switch (found) {
         case 'q':
             if (const auto quality = parseNumber(value, 1, 100)) {
-                options.quality = *quality;
+                options.jpeg.quality = static_cast<std::uint8_t>(*quality);
                 break;
             }
             problem = formatMessage(text::badQuality, {value});
@@ -187,10 +200,10 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
             options.verbose = true;
             break;
         case grayscaleOption:
-            options.form.grayscale = true;
+            options.jpeg.grayscale = true;
             break;
         case progressiveOption:
-            options.form.progressive = true;
+            options.jpeg.progressive = true;
             break;
         case quietOption:
             options.quiet = true;

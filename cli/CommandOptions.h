@@ -18,8 +18,7 @@ inline constexpr unsigned maxJobs = 1024;
 inline constexpr std::string_view standardStreamName = "-";
 
 struct CommandOptions {
-    int quality = defaultQuality;
-    JpegForm form;  // --grayscale, --progressive
+    JpegSettings jpeg{.quality = defaultQuality};  // -q, --grayscale, --progressive
     unsigned jobs = 1;  // the number of processors unless given
     Colour background = white;  // what transparent pixels are flattened onto
     std::optional<std::string> output;
@@ -38,6 +37,10 @@ struct CommandOptions {
 // A background colour as the command line writes it: "#RRGGBB" (hexadecimal digits in either case),
 // "white" or "black"; nothing for anything else.
 [[nodiscard]] std::optional<Colour> parseBackground(std::string_view text);
+
+// The long spelling of every option, without its dashes ("quality", "output-dir"): what the usage text,
+// the manual page, the bash completion and the README each describe.
+[[nodiscard]] std::vector<std::string_view> longOptionNames();
 
 // The options, or nothing with `problem` saying what makes the command line unusable.
 [[nodiscard]] std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> arguments,

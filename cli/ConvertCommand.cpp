@@ -19,10 +19,10 @@
 #include "cli/PrintableNames.h"
 #include "cli/ProcessStartup.h"
 #include "cli/SourceConversion.h"
-#include "cli/WorkerPool.h"
 #include "conversion/Exceptions.h"
 #include "conversion/Messages.h"
 #include "conversion/ProcessorCount.h"
+#include "conversion/WorkerPool.h"
 
 namespace quorvanel {
 namespace {
@@ -82,7 +82,7 @@ bool convertAll(const std::vector<PlannedSource>& plan, const CommandOptions& op
         settings.progress = streams.now;
     settings.columns = streams.errColumns;
     if (options.verbose)
-        settings.verboseQuality = options.quality;
+        settings.verboseQuality = options.jpeg.quality;
     BatchReport report(streams.err, plan, std::move(settings));
     std::atomic<std::size_t> next{0};
     // The processors are shared among the sources converted at once.
@@ -125,6 +125,8 @@ int run(std::span<const std::string> arguments, const CommandStreams& streams)
     if (!output.file && options->sources.front() == standardStreamName)
         output.file = std::string(standardStreamName);
     const std::vector<PlannedSource> plan = planBatch(gatherSources(options->sources, options->recursive), output);
+    if (streams.planned)
+        streams.planned();
     return convertAll(plan, *options, streams) ? AllConverted : SomeFailed;
 }
 

@@ -24,6 +24,9 @@ struct CommandStreams {
     bool errIsTerminal = false;  // the progress line is drawn there
     Clock now = std::chrono::steady_clock::now;
     std::function<std::size_t()> errColumns = [] { return std::size_t{0}; };  // the terminal's width, 0 unknown
+    // Called once the batch's sources are found and planned, before any converts: the moment when a
+    // test changes the files under a walk.
+    std::function<void()> planned = {};
 };
 
 // `arguments` excludes the program name. Returns the process's exit status.

@@ -1,5 +1,6 @@
 #include "cli/SourceConversion.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -11,7 +12,9 @@
 #include "conversion/Conversion.h"
 #include "conversion/Exceptions.h"
 #include "conversion/Messages.h"
+#include "conversion/PictureStream.h"
 #include "conversion/files/FileIdentity.h"
+#include "conversion/files/FileLocation.h"
 #include "conversion/files/FileTimes.h"
 #include "conversion/files/FolderTree.h"
 
@@ -57,11 +60,10 @@ bool writtenDirectly(const PlannedSource& planned, const CommandOptions& options
 
 // A source that cannot be found fails as one that cannot be opened, with the system's reason, before
 // its extension is looked at: "fotso.bmp" and a mistyped folder "fotso" alike.
-void requireExisting(const std::string& source)
+void requireExisting(const FileLocation& source)
 {
-    struct stat status {};
-    if (::stat(source.c_str(), &status) != 0)
-        throw withCause(EFOpenError(source), systemReason(errno));
+    if (!openLocation(source, O_PATH).valid())
+        throw withCause(EFOpenError(source.shown), systemReason(errno));
 }
 
 // The size of the file just written, for -v.
@@ -85,11 +87,11 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         const bool direct = !toOutput && writtenDirectly(planned, options);
         TPicture holder;
         ConversionSettings settings;
+        settings.jpeg = options.jpeg;
         settings.threads = threads;
-        settings.form = options.form;
         settings.background = options.background;
         if (!fromInput && !toOutput && !direct) {
-            requireExisting(planned.source);
+            requireExisting(planned.sourceFile);
             if (options.update && upToDate(planned)) {
                 outcome.skipped = true;
                 return;
@@ -97,21 +99,21 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             // Read before the source is: a source changed meanwhile leaves its JPEG older than it.
             if (options.preserveTime)
                 settings.modificationTime = modificationTimeOf(planned.source);
-            if (!planned.outputFolder.empty()) {
-                if (const int error = makeFoldersBelow(planned.outputFolder, planned.destination))
+            if (!planned.outputFolder.empty() && planned.destinationFile.folder) {
+                if (const int error = makeFoldersBelow(planned.destinationFile.folder->get(), planned.destinationFile.path))
                     throw withCause(EFCreateError(planned.destination), systemReason(error));
             }
-            convertirBMPJPEG(holder, planned.source, planned.destination, options.quality, settings);
+            convertirBMPJPEG(holder, planned.sourceFile, planned.destinationFile, settings);
             outcome.bytesWritten = sizeOf(planned.destination);
             return;
         }
         if (!fromInput)
-            requireExisting(planned.source);
+            requireExisting(planned.sourceFile);
         if (fromInput)
-            holder.LoadFromData(readWholeStream(in), jpegSettingsFor(options.quality, settings));
+            holder.LoadFromData(readPictureStream(in), settings.jpeg);
         else
-            holder.LoadFromFile(planned.source, jpegSettingsFor(options.quality, settings));
-        TJPEGImage jpeg = encoderForPicture(holder, options.quality, settings);
+            holder.LoadFromFile(planned.sourceFile, settings.jpeg);
+        TJPEGImage jpeg = encoderForPicture(holder, settings);
         if (toOutput) {
             OutputStream stream(out);
             jpeg.SaveToStream(stream);
@@ -121,7 +123,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             jpeg.SaveToStream(device);
             outcome.bytesWritten = device.written();
         } else {
-            jpeg.SaveToFile(planned.destination);
+            jpeg.SaveToFile(planned.destinationFile);
             outcome.bytesWritten = sizeOf(planned.destination);
         }
     });

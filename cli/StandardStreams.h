@@ -1,4 +1,5 @@
-// Standard input as a source and standard output as a destination, through the command's streams.
+// Standard output as a destination, through the command's streams (standard input is read as a picture
+// needs it: conversion/PictureStream.h).
 #pragma once
 
 #include <istream>
@@ -11,10 +12,6 @@
 #include "conversion/jpeg/TJPEGImage.h"
 
 namespace quorvanel {
-
-// Everything the stream holds, read to its end and held in memory (a stream cannot be read again at
-// will). Throws EReadError when the stream fails, EOutOfMemory.
-[[nodiscard]] std::shared_ptr<const ByteSource> readWholeStream(std::istream& in);
 
 // Writes to a std::ostream; throws EWriteError when the bytes do not all get out (a closed pipe, a
 // full disk), flushing to find out.

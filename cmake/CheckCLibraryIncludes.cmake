@@ -4,15 +4,13 @@
 cmake_minimum_required(VERSION 3.25)
 
 # The C libraries whose headers are policed: the imported target that links each, and its headers.
-set(libraries JPEG PNG ZLIB TIFF LCMS2)
+set(libraries JPEG PNG ZLIB LCMS2)
 set(JPEG_target JPEG::JPEG)
-set(JPEG_headers jpeglib.h jerror.h jconfig.h jmorecfg.h turbojpeg.h)
+set(JPEG_headers jpeglib.h jerror.h jconfig.h jmorecfg.h jpegint.h turbojpeg.h)
 set(PNG_target PNG::PNG)
 set(PNG_headers png.h pngconf.h pnglibconf.h)
 set(ZLIB_target ZLIB::ZLIB)
 set(ZLIB_headers zlib.h zconf.h)
-set(TIFF_target TIFF::TIFF)
-set(TIFF_headers tiff.h tiffio.h tiffconf.h tiffvers.h)
 set(LCMS2_target PkgConfig::LCMS2)
 set(LCMS2_headers lcms2.h lcms2_plugin.h)
 

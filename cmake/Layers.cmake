@@ -10,18 +10,41 @@
 # part of building every target and fails the build when a source includes the header of a C library
 # that the target does not itself link (its target_link_libraries is the allowed list).
 
+# A library's private headers (its internals: the other side of a C library boundary, the pieces of an
+# encoder) are seen by its own sources, through an include folder of its own that it does not hand on,
+# and by the tests of those internals that ask for them (quorvanel_see_private_headers).
+#
 # quorvanel_include_root(TARGET FOLDER conversion/bmp)      exposes the whole folder
+# quorvanel_include_root(TARGET FOLDER conversion/jpeg PRIVATE LibjpegShared.h ...)
+#                                                           exposes the folder but for these headers
 # quorvanel_include_root(TARGET HEADERS TBitmap.h ...)      exposes these headers of the current folder
 function(quorvanel_include_root target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER" "HEADERS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER" "HEADERS;PRIVATE")
   set(root "${PROJECT_BINARY_DIR}/include/${target}")
   file(REMOVE_RECURSE "${root}")
   if(arg_FOLDER)
     get_filename_component(parent "${root}/${arg_FOLDER}" DIRECTORY)
     file(MAKE_DIRECTORY "${parent}")
-    file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${arg_FOLDER}" "${root}/${arg_FOLDER}" SYMBOLIC)
     file(GLOB headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${arg_FOLDER}/*.h")
     set_property(TARGET ${target} APPEND PROPERTY QUORVANEL_HEADERS ${headers})
+    if(arg_PRIVATE)
+      file(MAKE_DIRECTORY "${root}/${arg_FOLDER}")
+      foreach(header IN LISTS headers)
+        get_filename_component(name "${header}" NAME)
+        if(NOT name IN_LIST arg_PRIVATE)
+          file(CREATE_LINK "${header}" "${root}/${arg_FOLDER}/${name}" SYMBOLIC)
+        endif()
+      endforeach()
+      set(private_root "${PROJECT_BINARY_DIR}/include-private/${target}")
+      file(REMOVE_RECURSE "${private_root}")
+      get_filename_component(private_parent "${private_root}/${arg_FOLDER}" DIRECTORY)
+      file(MAKE_DIRECTORY "${private_parent}")
+      file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${arg_FOLDER}" "${private_root}/${arg_FOLDER}" SYMBOLIC)
+      target_include_directories(${target} PRIVATE "${private_root}")
+      set_property(TARGET ${target} PROPERTY QUORVANEL_PRIVATE_ROOT "${private_root}")
+    else()
+      file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${arg_FOLDER}" "${root}/${arg_FOLDER}" SYMBOLIC)
+    endif()
   endif()
   foreach(header IN LISTS arg_HEADERS)
     file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/${header}")
@@ -31,6 +54,13 @@ function(quorvanel_include_root target)
     set_property(TARGET ${target} APPEND PROPERTY QUORVANEL_HEADERS "${CMAKE_CURRENT_SOURCE_DIR}/${header}")
   endforeach()
   target_include_directories(${target} PUBLIC "${root}")
+endfunction()
+
+# Lets `consumer` (a test, a fuzz target) include the private headers of `library`, whose internals it
+# exercises; it must link `library` too.
+function(quorvanel_see_private_headers consumer library)
+  get_target_property(private_root ${library} QUORVANEL_PRIVATE_ROOT)
+  target_include_directories(${consumer} PRIVATE "${private_root}")
 endfunction()
 
 function(quorvanel_targets_below folder out)

@@ -9,7 +9,7 @@
 #include "conversion/ByteSource.h"
 #include "conversion/TBitmap.h"
 #include "conversion/bmp/BitmapHeaders.h"
-#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/JpegSettings.h"
 
 namespace quorvanel {
 

@@ -24,13 +24,12 @@ private:
 
 }  // namespace
 
-JpegSettings jpegSettingsFor(int quality, const ConversionSettings& settings)
+JpegSettings atQuality(int quality)
 {
-    return {.quality = std::clamp(quality, 1, 100), .grayscale = settings.form.grayscale,
-            .progressive = settings.form.progressive};
+    return {.quality = static_cast<std::uint8_t>(std::clamp(quality, 1, 100))};
 }
 
-TJPEGImage encoderForPicture(TPicture& holder, int quality, const ConversionSettings& settings)
+TJPEGImage encoderForPicture(TPicture& holder, const ConversionSettings& settings)
 {
     TBitmap bitmap = holder.Bitmap();  // shares the pixels
     bitmap.SetBackground(settings.background);
@@ -39,25 +38,30 @@ TJPEGImage encoderForPicture(TPicture& holder, int quality, const ConversionSett
     if (bitmap.Empty())
         throw EInvalidGraphic::invalidBitmap();
     TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(static_cast<std::uint8_t>(std::clamp(quality, 1, 100)));
+    jpeg.SetSettings(settings.jpeg);
     jpeg.SetThreads(settings.threads);
-    jpeg.SetGrayscale(settings.form.grayscale);
-    jpeg.SetProgressiveEncoding(settings.form.progressive);
     jpeg.Assign(bitmap);
     return jpeg;
 }
 
-void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
+void convertirBMPJPEG(TPicture& holder, const FileLocation& source, const FileLocation& destination,
                       const ConversionSettings& settings)
 {
     // Writing onto the source would destroy the picture being converted.
-    if (sameExistingFile(source, destination))
-        throw EInvalidOperation::sameFile(destination);
+    if (sameExistingFile(source.shown, destination.shown))
+        throw EInvalidOperation::sameFile(destination.shown);
 
-    holder.LoadFromFile(source, jpegSettingsFor(quality, settings));
+    holder.LoadFromFile(source, settings.jpeg);
     // Nothing reads the picture after this conversion: its file is closed however the conversion ends.
     const HolderFileRelease release{holder};
-    encoderForPicture(holder, quality, settings).SaveToFile(destination, settings.modificationTime);
+    encoderForPicture(holder, settings).SaveToFile(destination, settings.modificationTime);
+}
+
+void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality)
+{
+    ConversionSettings settings;
+    settings.jpeg = atQuality(quality);
+    convertirBMPJPEG(holder, source, destination, settings);
 }
 
 }  // namespace quorvanel

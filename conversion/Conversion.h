@@ -5,39 +5,37 @@
 #include <optional>
 #include <string_view>
 
+#include "conversion/JpegSettings.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "conversion/TPicture.h"
+#include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
 
-// The form of the file beyond its quality. The window always writes the default: colour, sequential.
-struct JpegForm {
-    bool grayscale = false;
-    bool progressive = false;
-};
-
-// How a conversion goes beyond its quality. The window converts with the defaults but for the threads.
+// How a conversion goes. The window converts with the defaults but for the quality and the threads: its
+// files are colour and sequential.
 struct ConversionSettings {
+    JpegSettings jpeg;                         // what the file is asked to be, its quality among it
     unsigned threads = 1;                      // encode on up to this many threads
-    JpegForm form;
     Colour background = white;                 // what transparent pixels are flattened onto
     std::optional<timespec> modificationTime;  // given to the destination when set
 };
 
-// Loads `source` into `holder`, encodes its bitmap at `quality` (1..100) as `settings` say and replaces
-// `destination` with the result. Fails, before anything is written, when both paths name the same file
-// or the picture is empty. Throws the exceptions of Exceptions.h; on failure an earlier destination file
-// is left as it was. However it ends after the load, the holder's picture lets go of its file
-// (TPicture::releaseFile).
-void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality,
-                      const ConversionSettings& settings = {});
+// Loads `source` into `holder`, encodes its bitmap as `settings` say and replaces `destination` with the
+// result. Fails, before anything is written, when both paths name the same file or the picture is empty.
+// Throws the exceptions of Exceptions.h; on failure an earlier destination file is left as it was.
+// However it ends after the load, the holder's picture lets go of its file (TPicture::releaseFile).
+void convertirBMPJPEG(TPicture& holder, const FileLocation& source, const FileLocation& destination,
+                      const ConversionSettings& settings);
 
-// How a conversion encodes at `quality` (1..100) with `settings`: what loading its source allows for.
-[[nodiscard]] JpegSettings jpegSettingsFor(int quality, const ConversionSettings& settings);
+// The same at `quality` (1..100, brought into that range), every other setting at its default.
+void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality);
 
-// The encoder object for the holder's picture at `quality` (1..100), encoding as `settings` say, ready
-// to save. Throws EInvalidGraphic "Bitmap image is not valid" for an empty picture, which has nothing to
-// encode.
-[[nodiscard]] TJPEGImage encoderForPicture(TPicture& holder, int quality, const ConversionSettings& settings = {});
+// The encoder object for the holder's picture, encoding as `settings` say, ready to save. Throws
+// EInvalidGraphic "Bitmap image is not valid" for an empty picture, which has nothing to encode.
+[[nodiscard]] TJPEGImage encoderForPicture(TPicture& holder, const ConversionSettings& settings);
+
+// The JPEG settings at `quality` brought into 1..100, every other one at its default.
+[[nodiscard]] JpegSettings atQuality(int quality);
 
 }  // namespace quorvanel

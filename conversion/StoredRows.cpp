@@ -26,7 +26,7 @@ public:
         return true;
     }
 
-    RowFailure failure() const noexcept override { return {}; }
+    Failure failure() const noexcept override { return {}; }
 
 private:
     const SourceRows& rows_;
@@ -61,7 +61,7 @@ public:
         return true;
     }
 
-    RowFailure failure() const noexcept override { return failure_; }
+    Failure failure() const noexcept override { return failure_; }
 
 private:
     bool load(std::uint32_t rowFromTop) noexcept
@@ -80,7 +80,7 @@ private:
                 return false;
             if (rows_.source() == nullptr ||
                 !rows_.source()->readAt(rows_.offset() + low, {buffer_.get(), static_cast<std::size_t>(length)})) {
-                failure_ = {RowFailure::Kind::ReadError, 0};
+                failure_ = {Failure::Kind::ReadError, 0};
                 return false;
             }
         }
@@ -95,7 +95,7 @@ private:
         buffer_.reset(new (std::nothrow) std::uint8_t[length]);
         capacity_ = buffer_ ? length : 0;
         if (!buffer_)
-            failure_ = {RowFailure::Kind::OutOfMemory, 0};
+            failure_ = {Failure::Kind::OutOfMemory, 0};
         return buffer_ != nullptr;
     }
 
@@ -108,24 +108,10 @@ private:
     std::uint64_t chunkStart_ = 0;  // where the chunk's bytes start among the pixel bytes
     std::uint32_t chunkFirst_ = 0;  // the rows from the top that the chunk holds
     std::uint32_t chunkEnd_ = 0;
-    RowFailure failure_;
+    Failure failure_;
 };
 
 }  // namespace
-
-void throwRowFailure(const RowFailure& failure)
-{
-    switch (failure.kind) {
-    case RowFailure::Kind::OutOfMemory:
-        throw EOutOfMemory();
-    case RowFailure::Kind::LibraryError:
-        throw EJPEG(failure.messageCode, failure.libraryMessage.data());
-    case RowFailure::Kind::ReadError:
-    case RowFailure::Kind::None:
-        break;
-    }
-    throw EReadError();
-}
 
 SourceRows::SourceRows(const Shape& shape, std::shared_ptr<const ByteSource> source, std::uint64_t offset,
                        std::uint64_t available, std::size_t chunkBytes)

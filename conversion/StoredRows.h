@@ -5,7 +5,7 @@
 //
 // Readers report failure instead of throwing, because the encoder asks for rows between calls into
 // the JPEG library: the failure travels up as a status and is thrown once the library's objects are
-// gone (throwRowFailure).
+// gone (throwFailure, Failure.h).
 #pragma once
 
 #include <array>
@@ -15,28 +15,9 @@
 #include <span>
 
 #include "conversion/ByteSource.h"
+#include "conversion/Failure.h"
 
 namespace quorvanel {
-
-// A C library's own text for why it failed ("Maximum supported image dimension is 65500 pixels"),
-// held in place: the failure values that carry it cross noexcept boundaries. Empty when none.
-using LibraryMessage = std::array<char, 200>;
-
-// Why a row could not be had.
-struct RowFailure {
-    enum class Kind : std::uint8_t {
-        None,
-        ReadError,     // the source could not be read, or ended early (a file that shrank)
-        OutOfMemory,
-        LibraryError,  // a decoding library refused the coded data
-    };
-    Kind kind = Kind::None;
-    int messageCode = 0;  // LibraryError: the library's message code
-    LibraryMessage libraryMessage{};  // LibraryError: the library's text
-};
-
-// EReadError, EOutOfMemory or EJPEG, as the failure says.
-[[noreturn]] void throwRowFailure(const RowFailure& failure);
 
 class StoredRowReader {
 public:
@@ -46,7 +27,7 @@ public:
     // inside the row and none where it ends before it (what is missing reads as zeros). They stay valid
     // until the next call. False when the row cannot be had; failure() says why.
     [[nodiscard]] virtual bool row(std::uint32_t rowFromTop, std::span<const std::uint8_t>& stored) noexcept = 0;
-    [[nodiscard]] virtual RowFailure failure() const noexcept = 0;
+    [[nodiscard]] virtual Failure failure() const noexcept = 0;
 
 protected:
     StoredRowReader() = default;

@@ -32,27 +32,27 @@ private:
         {
             return false;
         }
-        [[nodiscard]] RowFailure failure() const noexcept override { return {RowFailure::Kind::ReadError}; }
+        [[nodiscard]] Failure failure() const noexcept override { return {Failure::Kind::ReadError}; }
     };
 };
 
 }  // namespace
 
-void TPicture::LoadFromFile(std::string_view path, const std::optional<JpegSettings>& encodedAs)
+void TPicture::LoadFromFile(const FileLocation& file, const std::optional<JpegSettings>& encodedAs)
 {
-    const std::string_view extension = pictureExtension(path);
+    const std::string_view extension = pictureExtension(file.shown);
     const auto kind = findPictureKind(extension);
     if (!kind)
         throw EInvalidGraphic::unknownExtension(extension);
 
-    auto file = openSourceFile(path);
+    auto source = openSourceFile(file);
     // Icons and metafiles hold no raster this converter could encode; refusing them beats writing an
     // empty JPEG and calling it a success.
     if (kind->graphicClass == GraphicClass::Icon || kind->graphicClass == GraphicClass::Metafile)
         throw EInvalidGraphic::unsupportedKind(kind->description);
     // A .dib may be a packed DIB, as the clipboard writes it: no file header.
     const FileFraming framing = kind->extension == "dib" ? FileFraming::FileHeaderOrPacked : FileFraming::FileHeader;
-    load(kind->graphicClass, std::move(file), framing, encodedAs);
+    load(kind->graphicClass, std::move(source), framing, encodedAs);
 }
 
 void TPicture::LoadFromData(std::shared_ptr<const ByteSource> bytes, const std::optional<JpegSettings>& encodedAs)

@@ -13,7 +13,8 @@
 #include "conversion/PictureKinds.h"
 #include "conversion/TGraphic.h"
 #include "conversion/bmp/BitmapHeaders.h"
-#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/JpegSettings.h"
+#include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
 
@@ -23,9 +24,9 @@ public:
 
     // Picks the kind by the path's extension and reads the picture from the file. Throws EInvalidGraphic
     // for an unknown extension or a kind without pixels, EFOpenError, and whatever the kind's reader
-    // throws. A picture loaded to be encoded says how (`encodedAs`): its cost is then counted with the
-    // encoder's (see readBitmapFile).
-    void LoadFromFile(std::string_view path, const std::optional<JpegSettings>& encodedAs = std::nullopt);
+    // throws. A file below a walked folder is opened as FileLocation says. A picture loaded to be encoded
+    // says how (`encodedAs`): its cost is then counted with the encoder's (see readBitmapFile).
+    void LoadFromFile(const FileLocation& file, const std::optional<JpegSettings>& encodedAs = std::nullopt);
 
     // Reads a picture from bytes that came with no name (standard input), its kind told by its first
     // bytes: "BM" (or "BA", an OS/2 bitmap array) a bitmap, FF D8 a JPEG. Anything else is

@@ -32,7 +32,7 @@
 #include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/bmp/RowExpander.h"
-#include "conversion/jpeg/StripeEncoder.h"
+#include "conversion/jpeg/PictureEncoding.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "conversion/colour/ProfileTransform.h"
 #include "conversion/png/PngBitmap.h"
@@ -97,8 +97,8 @@ void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality, bool grayscale)
         return;
 
     TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(quality);
-    jpeg.SetGrayscale(grayscale);
+    const JpegSettings settings{.quality = quality, .grayscale = grayscale};
+    jpeg.SetSettings(settings);
     jpeg.Assign(bitmap);
     TMemoryStream stream;
     jpeg.SaveToStream(stream);  // throws EJPEG for a picture too large for JPEG
@@ -113,7 +113,7 @@ void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality, bool grayscale)
     }
     // What we write must be clean: a warning the library could work round is a finding too.
     DecodedPicture decoded;
-    if (decodeJpeg(bytes, decoded, JpegWarnings::AreErrors).kind != CodecStatus::Kind::Ok)
+    if (decodeJpeg(bytes, decoded, JpegWarnings::AreErrors))
         finding("the JPEG written does not decode");
     if (decoded.width != bitmap.Width() || decoded.height != bitmap.Height())
         finding("the JPEG's size differs from the bitmap's");
@@ -122,8 +122,7 @@ void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality, bool grayscale)
 
     // In stripes of one MCU row on two threads, the same bytes.
     ByteBuffer striped;
-    const JpegSettings settings{.quality = quality, .grayscale = grayscale};
-    if (encodeJpegInStripes(BitmapScanlines(bitmap), settings, {2, 1}, striped).kind != CodecStatus::Kind::Ok)
+    if (encodePictureOnThreads(BitmapScanlines(bitmap), settings, {2, 1}, striped))
         finding("encoding in stripes failed where one thread did not");
     if (!std::equal(bytes.begin(), bytes.end(), striped.data(), striped.data() + striped.size()))
         finding("encoding in stripes gave other bytes than one thread");
@@ -155,7 +154,7 @@ std::vector<std::uint8_t> widenedRows(const TBitmap& bitmap)
     std::span<const std::uint8_t> stored;
     for (const std::uint32_t y : wanted) {
         if (!rows->row(y, stored))
-            throwRowFailure(rows->failure());
+            throwFailure(rows->failure());
         expandRowToBgr(bitmap, stored, row);
         widened.insert(widened.end(), row.begin(), row.end());
     }
@@ -222,7 +221,7 @@ void convertJpegSource(const std::uint8_t* data, std::size_t size)
         std::span<const std::uint8_t> stored;
         for (const std::uint32_t y : {0u, bitmap->Height() - 1}) {
             if (!rows->row(y, stored))
-                throwRowFailure(rows->failure());
+                throwFailure(rows->failure());
             if (stored.size() != rowBytes)
                 finding("a loaded JPEG's row is short");
         }

@@ -43,7 +43,7 @@ QImage bitmapImage(const TBitmap& bitmap, QSize limit)
     for (int y = 0; y < size.height(); ++y) {
         const auto sourceRow = std::uint32_t(std::uint64_t(y) * bitmap.Height() / std::uint64_t(size.height()));
         if (!rows->row(sourceRow, stored))
-            throwRowFailure(rows->failure());
+            throwFailure(rows->failure());
         const std::span line(image.scanLine(y), columns.size() * 3);
         if (columns.size() == width)
             expandRowToBgr(bitmap, stored, line);

@@ -206,8 +206,9 @@ void TformMenuPrincipal::convertirBMPJPEG(const QString& source, const QString& 
 {
     // The window converts one picture at a time, on every processor it may use.
     quorvanel::ConversionSettings settings;
+    settings.jpeg = quorvanel::atQuality(quality);
     settings.threads = quorvanel::usableProcessors();
-    quorvanel::convertirBMPJPEG(imagenBMP->picture(), pathBytes(source), pathBytes(destination), quality, settings);
+    quorvanel::convertirBMPJPEG(imagenBMP->picture(), pathBytes(source), pathBytes(destination), settings);
 }
 
 void TformMenuPrincipal::LWEBClick()

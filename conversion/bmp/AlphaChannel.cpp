@@ -70,7 +70,7 @@ bool everyAlphaIsZero(const TBitmap& bitmap)
     for (std::uint32_t y = 0; y < bitmap.Height(); ++y) {
         std::span<const std::uint8_t> stored;
         if (!rows->row(y, stored))
-            throwRowFailure(rows->failure());
+            throwFailure(rows->failure());
         bool zero = true;
         forEachAlpha(bitmap.layout(), stored, [&](std::size_t, const Alpha& alpha) {
             zero = zero && alpha.value == 0;

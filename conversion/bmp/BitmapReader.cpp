@@ -9,7 +9,7 @@
 //
 //   | input                                                   | outcome                               |
 //   |---------------------------------------------------------|---------------------------------------|
-//   | 0-byte file; width or height 0                          | the empty bitmap                      |
+//   | 0-byte file; width or height 0 (table and masks read)   | the empty bitmap                      |
 //   | file ending inside a header, its masks or colour table  | refused: "Stream read error"          |
 //   | headers, masks or colour table past the first 64 KiB    | refused: not valid                    |
 //   | signature not "BM" (nor "BA" whose first entry is "BM") | refused: "Bitmap image is not valid"  |
@@ -335,8 +335,6 @@ BitmapFormat readBitmapFormat(std::span<const std::uint8_t> head, std::uint64_t 
     const BitmapHeaders headers = readBitmapHeaders(reader, framing);
     format.coding = pixelCoding(headers);
     checkHeader(headers, format.coding);
-    if (headers.biWidth == 0 || headers.biHeight == 0)
-        return format;
 
     // An embedded stream says what its pixels are, whatever the bit count: it has no masks nor table.
     const BitCountForm* bits = isEmbeddedStream(format.coding) ? nullptr : bitCountForm(headers.biBitCount);
@@ -352,6 +350,12 @@ BitmapFormat readBitmapFormat(std::span<const std::uint8_t> head, std::uint64_t 
     if (bits != nullptr && bits->masked)
         readMasks(reader, headers, layout);
     readColourTable(reader, headers, indexed, layout);
+    // Found empty only once its masks and table are read, as the format's order has it: an empty
+    // picture cut inside them fails as any cut file does, and the holder keeps what it held.
+    if (layout.width == 0 || layout.height == 0) {
+        format.layout = {};
+        return format;
+    }
 
     const std::uint64_t tableEnd = reader.position();
     const std::uint64_t pixelStart =

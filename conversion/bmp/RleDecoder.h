@@ -1,8 +1,8 @@
 // Decodes the run-length encoded pixels of 8 and 4-bit BMP files into a raster of 8-bit palette indices,
 // and those of 24-bit OS/2 files into a raster of blue-green-red, bottom row first, as the encoded data
-// runs. Whatever the data says, nothing is written outside the
-// raster: pixels past the end of a row are dropped, a move past the top row ends decoding, and data that
-// runs out ends it too. Malformed data is not reported; pixels never reached stay index 0.
+// runs. Whatever the data says, nothing is written outside the raster: pixels past the end of a row are
+// dropped, a move past the top row ends decoding, and data that runs out ends it too. Malformed data is
+// not reported; pixels never reached stay index 0.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,7 @@
 namespace quorvanel {
 
 enum class RleFormat : std::uint8_t {
-    Rle8,  // a pair repeats one index; absolute runs hold one index a byte
+    Rle8,   // a pair repeats one index; absolute runs hold one index a byte
     Rle4,   // a pair alternates the two nibbles of its byte; absolute runs hold two indices a byte
     Rle24,  // OS/2: the RLE8 commands, with a pixel of three bytes (blue, green, red) where RLE8 has an index
 };

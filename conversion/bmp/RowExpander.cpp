@@ -216,7 +216,7 @@ void expandRowToBgr(const TBitmap& bitmap, std::uint32_t rowFromTop, std::span<s
     const auto rows = bitmap.rowReader(rowFromTop, rowFromTop + 1);
     std::span<const std::uint8_t> stored;
     if (!rows->row(rowFromTop, stored))
-        throwRowFailure(rows->failure());
+        throwFailure(rows->failure());
     expandRowToBgr(bitmap, stored, bgr);
 }
 

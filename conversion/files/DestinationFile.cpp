@@ -20,6 +20,8 @@ namespace {
 struct ExistingFile {
     bool exists = false;
     mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
 };
 
 // The destination cannot be made, for the system's reason `error` (none when 0).
@@ -39,20 +41,52 @@ struct ExistingFile {
     throw withCause(EWriteError(), std::move(cause));
 }
 
+// Where the bytes written to a destination go: its folder, reached as FileLocation says, and the name
+// in it, or the target of the link of that name (a link is written through, as the user made it).
+struct Target {
+    FileDescriptor folder;
+    std::string name;
+};
+
+Target targetOf(const FileLocation& destination)
+{
+    FileDescriptor folder = openContainingFolder(destination);
+    if (!folder.valid())
+        cannotCreate(destination.shown, errno);
+    std::string target = followedLinksAt(folder.get(), nameOf(destination.path));
+    if (target.find('/') == std::string::npos)
+        return {std::move(folder), std::move(target)};
+    FileDescriptor targetFolder(::openat(folder.get(), folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!targetFolder.valid())
+        cannotCreate(destination.shown, errno);
+    return {std::move(targetFolder), nameOf(target)};
+}
+
 // Refuses, before anything is made, what cannot be replaced: a folder or device in the way, a
 // read-only file, a loop of links.
-ExistingFile checkReplaceable(const std::string& target, std::string_view destination)
+ExistingFile checkReplaceable(const Target& target, std::string_view destination)
 {
     struct stat status {};
-    if (::lstat(target.c_str(), &status) != 0)
+    if (::fstatat(target.folder.get(), target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
     if (S_ISDIR(status.st_mode))
         cannotCreate(destination, EISDIR);
     if (!S_ISREG(status.st_mode))
         throw withCause(EFCreateError(destination), "not a regular file");
-    if (::access(target.c_str(), W_OK) != 0)
+    if (::faccessat(target.folder.get(), target.name.c_str(), W_OK, 0) != 0)
         cannotCreate(destination, errno);
-    return {true, static_cast<mode_t>(status.st_mode & 07777)};
+    return {true, static_cast<mode_t>(status.st_mode & 07777), status.st_uid, status.st_gid};
+}
+
+// The replaced file's owner, group and mode go to the new one. Where the owner or group cannot be
+// given (a user may not give files away), the new file stays this process's, and a set-user-ID or
+// set-group-ID bit is dropped rather than granted in someone else's name, as cp does.
+bool keepOwnerAndMode(TemporaryFile& temporary, const ExistingFile& existing)
+{
+    mode_t mode = existing.mode;
+    if (!temporary.setOwner(existing.owner, existing.group))
+        mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    return temporary.setMode(mode);
 }
 
 // Makes the rename itself survive a power cut; the caller has its answer either way, and the old or
@@ -66,14 +100,13 @@ void syncFolder(int folder)
 
 }  // namespace
 
-void replaceFileContents(std::string_view destination, const std::function<void(ByteSink& file)>& write,
+void replaceFileContents(const FileLocation& destinationFile, const std::function<void(ByteSink& file)>& write,
                          const std::optional<timespec>& modificationTime)
 {
-    const std::string target = followedLinks(destination);
+    const std::string_view destination = destinationFile.shown;
+    const Target target = targetOf(destinationFile);
     const ExistingFile existing = checkReplaceable(target, destination);
-    const FileDescriptor folder(::open(folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid())
-        cannotCreate(destination, errno);
+    const FileDescriptor& folder = target.folder;
 
     std::optional<TemporaryFile> temporary;
     temporary.emplace(folder.get(), TemporaryFile::Naming::Unnamed);
@@ -97,15 +130,15 @@ void replaceFileContents(std::string_view destination, const std::function<void(
         cannotCreate(destination, errno);
 
     if (existing.exists) {
-        // The umask cut the new file's mode; a replaced file keeps its own. Its data must be on the disk
-        // before the rename, or a power cut could leave an empty file in its place.
-        if (!temporary->setMode(existing.mode))
+        // The umask cut the new file's mode; a replaced file keeps its own, and its owner. Its data must
+        // be on the disk before the rename, or a power cut could leave an empty file in its place.
+        if (!keepOwnerAndMode(*temporary, existing))
             cannotCreate(destination, errno);
         if (!temporary->syncData())
             cannotWrite(destination, errno);
     } else {
         // Nothing to replace: the finished file takes the name at once.
-        const auto publication = temporary->publishAs(nameOf(target));
+        const auto publication = temporary->publishAs(target.name);
         if (publication == TemporaryFile::Publication::Published)
             return;
         if (publication == TemporaryFile::Publication::WriteFailed)
@@ -115,20 +148,20 @@ void replaceFileContents(std::string_view destination, const std::function<void(
         cannotCreate(destination, errno);
     if (!temporary->close())
         cannotWrite(destination, errno);
-    if (!temporary->renameTo(nameOf(target)))
+    if (!temporary->renameTo(target.name))
         cannotCreate(destination, errno);
     if (existing.exists)
         syncFolder(folder.get());
 }
 
-void replaceFileContents(std::string_view destination, std::span<const std::uint8_t> bytes,
+void replaceFileContents(const FileLocation& destination, std::span<const std::uint8_t> bytes,
                          const std::optional<timespec>& modificationTime)
 {
     replaceFileContents(
         destination,
-        [bytes, destination](ByteSink& file) {
+        [bytes, &destination](ByteSink& file) {
             if (!file.write(bytes))
-                cannotWrite(destination, 0);
+                cannotWrite(destination.shown, 0);
         },
         modificationTime);
 }

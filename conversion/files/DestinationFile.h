@@ -4,7 +4,8 @@
 // exactly as it was. A symbolic link is written through, to its target, even when that does not exist
 // yet.
 //
-// Replacing an existing file also keeps its mode and is made to survive a power cut: the new data is
+// Replacing an existing file also keeps its mode, owner and group (or, where the owner cannot be kept,
+// the mode without its set-user-ID and set-group-ID bits), and is made to survive a power cut: the new data is
 // on the disk before the rename and the folder is synced after it, so the old file or the new one is
 // there, never an empty one. A new file gets 0666 less the umask and no sync (there was nothing to
 // lose).
@@ -21,21 +22,23 @@
 #include <string_view>
 
 #include "conversion/ByteSink.h"
+#include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
 
 // Makes the temporary file, then calls `write` with a sink onto it; whatever `write` throws ends the
 // replacement with that failure. The file has `modificationTime` from the start when one is given.
-// Throws EFCreateError naming `destination` as passed when the file cannot be created or replaced
+// A destination below a walked folder is reached as FileLocation says.
+// Throws EFCreateError naming `destination` as shown when the file cannot be created or replaced
 // (missing or unwritable folder, a folder in its place, a read-only file, a name too long), before
 // `write` is called where that can be known; and EWriteError when the bytes cannot all be written (a
 // full disk), also when `write` stopped because the sink gave no more room. Each carries the system's
 // reason as its cause where there is one; EWriteError's cause also names the destination.
-void replaceFileContents(std::string_view destination, const std::function<void(ByteSink& file)>& write,
+void replaceFileContents(const FileLocation& destination, const std::function<void(ByteSink& file)>& write,
                          const std::optional<timespec>& modificationTime = std::nullopt);
 
 // The same with bytes already made.
-void replaceFileContents(std::string_view destination, std::span<const std::uint8_t> bytes,
+void replaceFileContents(const FileLocation& destination, std::span<const std::uint8_t> bytes,
                          const std::optional<timespec>& modificationTime = std::nullopt);
 
 }  // namespace quorvanel

@@ -6,10 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
+#include <optional>
+#include <unordered_set>
 #include <utility>
 
-#include "conversion/files/FileDescriptor.h"
+#include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
 namespace {
@@ -31,15 +32,30 @@ Directory openDirectory(FileDescriptor folder)
 }
 
 struct FolderIdentity {
-    dev_t device;
-    ino_t inode;
+    dev_t device = 0;
+    ino_t inode = 0;
 
     bool operator==(const FolderIdentity&) const = default;
 };
 
-enum class EntryKind { Folder, File, Other };
+struct FolderIdentityHash {
+    std::size_t operator()(const FolderIdentity& identity) const noexcept
+    {
+        return std::hash<ino_t>{}(identity.inode) * 1'000'003 ^ std::hash<dev_t>{}(identity.device);
+    }
+};
 
-// What an entry is, without following a link to a folder; a link to a regular file is a file.
+std::optional<FolderIdentity> identityOf(const FileDescriptor& folder)
+{
+    struct stat status {};
+    if (!folder.valid() || ::fstat(folder.get(), &status) != 0)
+        return std::nullopt;
+    return FolderIdentity{status.st_dev, status.st_ino};
+}
+
+enum class EntryKind { Folder, File, LinkToFile, Other };
+
+// What an entry is, without following a link to a folder.
 EntryKind kindOf(int folder, const dirent& entry)
 {
     if (entry.d_type == DT_DIR)
@@ -61,42 +77,45 @@ EntryKind kindOf(int folder, const dirent& entry)
     }
     // A link: followed only to see whether it leads to a regular file (a dangling link or a loop of
     // links does not).
-    return ::fstatat(folder, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode) ? EntryKind::File
+    return ::fstatat(folder, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode) ? EntryKind::LinkToFile
                                                                                        : EntryKind::Other;
 }
 
+void appendName(std::string& path, std::string_view name)
+{
+    if (!path.empty())
+        path += '/';
+    path += name;
+}
+
+// Depth first, with a list of levels in place of a stack of calls. Only the deepest level's folder is
+// open; the walk climbs back through "..", checked to be the folder it came down from.
 class Walk {
 public:
-    explicit Walk(const std::function<bool(std::string_view)>& wanted) : wanted_(wanted) {}
-
-    // Lists the folder open as `folder`, found at `below`, and every folder under it.
-    void enter(FileDescriptor folder, const std::string& below)
+    Walk(std::shared_ptr<const FileDescriptor> root, const std::function<bool(std::string_view)>& wanted)
+        : root_(std::move(root)), wanted_(wanted)
     {
-        struct stat status {};
-        if (!folder.valid() || ::fstat(folder.get(), &status) != 0) {
-            found_.push_back({below, true});
+    }
+
+    void run()
+    {
+        if (!enter(FileDescriptor(::openat(root_->get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))))
             return;
+        while (!levels_.empty()) {
+            Level& level = levels_.back();
+            if (level.folders.empty()) {
+                leave();
+                continue;
+            }
+            const std::string name = std::move(level.folders.back());
+            level.folders.pop_back();
+            const std::size_t length = path_.size();
+            appendName(path_, name);
+            // O_NOFOLLOW: a folder swapped for a link since it was listed is not followed either.
+            if (!enter(FileDescriptor(::openat(current_.get(), name.c_str(),
+                                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))))
+                path_.resize(length);
         }
-        const FolderIdentity identity{status.st_dev, status.st_ino};
-        if (std::ranges::find(ancestors_, identity) != ancestors_.end())
-            return;  // already being listed, higher up
-        const Directory directory = openDirectory(std::move(folder));
-        if (!directory) {
-            found_.push_back({below, true});
-            return;
-        }
-        ancestors_.push_back(identity);
-        const int descriptor = ::dirfd(directory.get());
-        errno = 0;
-        while (const dirent* entry = ::readdir(directory.get())) {
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != "..")
-                take(descriptor, *entry, below.empty() ? std::string(name) : pathBelow(below, name));
-            errno = 0;
-        }
-        if (errno != 0)
-            found_.push_back({below, true});
-        ancestors_.pop_back();
     }
 
     [[nodiscard]] std::vector<FoundFile> found() &&
@@ -106,35 +125,101 @@ public:
     }
 
 private:
-    void take(int folder, const dirent& entry, const std::string& below)
+    struct Level {
+        FolderIdentity identity;
+        std::vector<std::string> folders;  // the folders in it still to be entered
+        std::size_t pathLength = 0;        // of its path below the root
+    };
+
+    // Lists the folder open as `folder`, whose path is path_, and makes it the deepest level. False
+    // when it is not to be walked further: unreadable, or already being walked higher up.
+    bool enter(FileDescriptor folder)
     {
-        switch (kindOf(folder, entry)) {
-        case EntryKind::Folder:
-            // O_NOFOLLOW: a folder swapped for a link since it was listed is not followed either.
-            enter(FileDescriptor(::openat(folder, entry.d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
-                  below);
-            break;
-        case EntryKind::File:
-            if (wanted_(entry.d_name))
-                found_.push_back({below, false});
-            break;
-        case EntryKind::Other:
-            break;
+        const auto identity = identityOf(folder);
+        if (identity && ancestors_.contains(*identity))
+            return false;
+        FileDescriptor kept(folder.valid() ? ::openat(folder.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
+        const Directory directory = openDirectory(std::move(folder));
+        if (!identity || !kept.valid() || !directory) {
+            found_.push_back({path_, true});
+            return false;
+        }
+        Level level{*identity, {}, path_.size()};
+        const int descriptor = ::dirfd(directory.get());
+        errno = 0;
+        while (const dirent* entry = ::readdir(directory.get())) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                take(descriptor, *entry, level);
+            errno = 0;
+        }
+        if (errno != 0)
+            found_.push_back({path_, true});
+        ancestors_.insert(*identity);
+        levels_.push_back(std::move(level));
+        current_ = std::move(kept);
+        return true;
+    }
+
+    void take(int folder, const dirent& entry, Level& level)
+    {
+        const EntryKind kind = kindOf(folder, entry);
+        if (kind == EntryKind::Folder) {
+            level.folders.emplace_back(entry.d_name);
+        } else if ((kind == EntryKind::File || kind == EntryKind::LinkToFile) && wanted_(entry.d_name)) {
+            std::string below = path_;
+            appendName(below, entry.d_name);
+            found_.push_back({std::move(below), false, kind == EntryKind::LinkToFile});
         }
     }
 
+    // Done with the deepest level: back to the one above. A parent that was moved or replaced meanwhile
+    // cannot be walked further, and says so.
+    void leave()
+    {
+        ancestors_.erase(levels_.back().identity);
+        levels_.pop_back();
+        if (levels_.empty())
+            return;
+        Level& parent = levels_.back();
+        path_.resize(parent.pathLength);
+        current_ = backTo(parent.identity);
+        if (!current_.valid() && !parent.folders.empty()) {
+            found_.push_back({path_, true});
+            parent.folders.clear();
+        }
+    }
+
+    FileDescriptor backTo(const FolderIdentity& parent)
+    {
+        FileDescriptor up(::openat(current_.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (identityOf(up) == parent)
+            return up;
+        // ".." led elsewhere (the folder was moved): the path from the root, if it is still the parent.
+        FileDescriptor again = openFolderBeneath(root_->get(), path_);
+        return identityOf(again) == parent ? std::move(again) : FileDescriptor();
+    }
+
+    std::shared_ptr<const FileDescriptor> root_;
     const std::function<bool(std::string_view)>& wanted_;
-    std::vector<FolderIdentity> ancestors_;
+    std::vector<Level> levels_;
+    std::unordered_set<FolderIdentity, FolderIdentityHash> ancestors_;
+    std::string path_;         // the deepest level's path below the root
+    FileDescriptor current_;   // the deepest level's folder
     std::vector<FoundFile> found_;
 };
 
 }  // namespace
 
-std::vector<FoundFile> filesBelow(std::string_view folder, const std::function<bool(std::string_view name)>& wanted)
+WalkedFolder filesBelow(std::string_view folder, const std::function<bool(std::string_view name)>& wanted)
 {
-    Walk walk(wanted);
-    walk.enter(FileDescriptor(::open(std::string(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), "");
-    return std::move(walk).found();
+    FileDescriptor opened(::open(std::string(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.valid())
+        return {nullptr, {{"", true}}};
+    auto root = std::make_shared<const FileDescriptor>(std::move(opened));
+    Walk walk(root, wanted);
+    walk.run();
+    return {std::move(root), std::move(walk).found()};
 }
 
 std::string pathBelow(std::string_view folder, std::string_view below)
@@ -146,11 +231,20 @@ std::string pathBelow(std::string_view folder, std::string_view below)
     return path;
 }
 
-int makeFoldersBelow(std::string_view root, std::string_view path)
+int makeFoldersBelow(int root, std::string_view below)
 {
-    const std::size_t start = root.ends_with('/') ? root.size() : root.size() + 1;
-    for (auto slash = path.find('/', start); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
-        if (::mkdir(std::string(path.substr(0, slash)).c_str(), 0777) != 0 && errno != EEXIST)
+    FileDescriptor current(::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!current.valid())
+        return errno;
+    for (auto slash = below.find('/'); slash != std::string_view::npos; slash = below.find('/')) {
+        const std::string name(below.substr(0, slash));
+        below.remove_prefix(slash + 1);
+        if (name.empty() || name == ".")
+            continue;
+        if (::mkdirat(current.get(), name.c_str(), 0777) != 0 && errno != EEXIST)
+            return errno;
+        current = FileDescriptor(::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!current.valid())
             return errno;
     }
     return 0;

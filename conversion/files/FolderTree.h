@@ -1,37 +1,50 @@
-// Trees of folders: the files found below a folder, and the folders that a path below an existing
-// folder needs made.
+// Trees of folders: the files found below a folder, and the folders that a path below an open folder
+// needs made.
 //
 // The walk follows no symbolic link to a folder, so no loop of links can trap it, and enters no folder
 // that is already one of the folders it is in (a bind mount of an ancestor). A symbolic link to a
-// regular file is taken as that file. What it finds comes back in byte order of the paths, so that a
-// tree gives the same list however its folders were written to the disk.
+// regular file is taken as that file. It keeps no stack of calls and no path per level: what it holds
+// grows with the depth of the tree and the folders still to be entered, so a tree of any depth is
+// walked. What it finds comes back in byte order of the paths, so that a tree gives the same list
+// however its folders were written to the disk, with the folder it opened, beneath which the files
+// are to be opened again (FileLocation).
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "conversion/files/FileDescriptor.h"
 
 namespace quorvanel {
 
 struct FoundFile {
     std::string below;              // the path below the walked folder; empty for the folder itself
-    bool unreadableFolder = false;  // a folder that could not be read, rather than a file
+    bool unreadableFolder = false;  // a folder that could not be opened or read, rather than a file
+    bool link = false;              // a symbolic link to a regular file
+};
+
+struct WalkedFolder {
+    std::shared_ptr<const FileDescriptor> folder;  // the folder as the walk opened it; none when it could not
+    std::vector<FoundFile> files;
 };
 
 // The regular files below `folder` whose names `wanted` accepts, and the folders below it that could
 // not be opened or read. `folder` itself may be a symbolic link to a folder; when it cannot be read,
 // the one entry is that folder.
-[[nodiscard]] std::vector<FoundFile> filesBelow(std::string_view folder,
-                                                const std::function<bool(std::string_view name)>& wanted);
+[[nodiscard]] WalkedFolder filesBelow(std::string_view folder,
+                                      const std::function<bool(std::string_view name)>& wanted);
 
 // `below` inside `folder`, with one "/" between them.
 [[nodiscard]] std::string pathBelow(std::string_view folder, std::string_view below);
 
-// Makes the missing folders between `root`, which must exist, and the file at `path` below it:
-// "out/2019/03/casa.jpg" below "out" makes "out/2019" and "out/2019/03". Folders that exist are
-// fine (another worker may have made them); it stops at the first that cannot be made and returns the
-// system's reason (errno), for the file's writing to report; 0 when all are there.
-int makeFoldersBelow(std::string_view root, std::string_view path);
+// Makes the missing folders between the open folder `root` and the file at `below` inside it:
+// "2019/03/casa.jpg" makes "2019" and "2019/03", each beneath the one before and through no link.
+// Folders that exist are fine (another worker may have made them); it stops at the first that cannot
+// be made or entered and returns the system's reason (errno), for the file's writing to report; 0 when
+// all are there.
+int makeFoldersBelow(int root, std::string_view below);
 
 }  // namespace quorvanel

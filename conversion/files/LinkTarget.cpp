@@ -1,5 +1,6 @@
 #include "conversion/files/LinkTarget.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,14 +23,19 @@ std::string nameOf(const std::string& path)
 
 std::string followedLinks(std::string_view path)
 {
+    return followedLinksAt(AT_FDCWD, path);
+}
+
+std::string followedLinksAt(int folder, std::string_view path)
+{
     std::string current(path);
     constexpr int linksFollowedAtMost = 40;  // as the system itself does
     for (int followed = 0; followed < linksFollowedAtMost; ++followed) {
         struct stat status {};
-        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        if (::fstatat(folder, current.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(status.st_mode))
             return current;
         char target[PATH_MAX];
-        const ssize_t length = ::readlink(current.c_str(), target, sizeof target);
+        const ssize_t length = ::readlinkat(folder, current.c_str(), target, sizeof target);
         if (length <= 0 || static_cast<std::size_t>(length) == sizeof target)
             return current;
         const std::string_view text(target, static_cast<std::size_t>(length));

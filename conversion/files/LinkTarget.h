@@ -12,6 +12,9 @@ namespace quorvanel {
 // left to the system. A loop of links is returned as it stands, for the caller's next step to refuse.
 [[nodiscard]] std::string followedLinks(std::string_view path);
 
+// The same for `path` relative to the open folder `folder`; a relative result is relative to it too.
+[[nodiscard]] std::string followedLinksAt(int folder, std::string_view path);
+
 // The folder part of a path ("." for a bare name) and its last component.
 [[nodiscard]] std::string folderOf(const std::string& path);
 [[nodiscard]] std::string nameOf(const std::string& path);

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <new>
-#include <string>
 #include <utility>
 
 #include "conversion/Exceptions.h"
@@ -44,18 +43,17 @@ private:
 
 }  // namespace
 
-std::shared_ptr<const ByteSource> openSourceFile(std::string_view path)
+std::shared_ptr<const ByteSource> openSourceFile(const FileLocation& location)
 {
-    const std::string pathText(path);
     // O_NONBLOCK: a FIFO must not wait for a writer; it is refused below anyway.
-    FileDescriptor file(::open(pathText.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    FileDescriptor file = openLocation(location, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     struct stat status {};
     if (!file.valid() || ::fstat(file.get(), &status) != 0)
-        throw withCause(EFOpenError(path), systemReason(errno));
+        throw withCause(EFOpenError(location.shown), systemReason(errno));
     if (S_ISDIR(status.st_mode))
-        throw withCause(EFOpenError(path), systemReason(EISDIR));
+        throw withCause(EFOpenError(location.shown), systemReason(EISDIR));
     if (!S_ISREG(status.st_mode))
-        throw withCause(EFOpenError(path), "not a regular file");
+        throw withCause(EFOpenError(location.shown), "not a regular file");
     try {
         return std::make_shared<const SourceFile>(std::move(file), static_cast<std::uint64_t>(status.st_size));
     } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "conversion/ByteSource.h"
+#include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
 
@@ -13,7 +14,7 @@ namespace quorvanel {
 // file (its cause says which: the system's reason, "Is a directory", "not a regular file"), and
 // opening never blocks. The source's size is the file's when it was opened; a read that fails,
 // or finds the file shorter than that, reports failure (the reader's EReadError). Reads are pread()
-// calls, safe from any number of threads.
-[[nodiscard]] std::shared_ptr<const ByteSource> openSourceFile(std::string_view path);
+// calls, safe from any number of threads. A location below a walked folder is opened as FileLocation says.
+[[nodiscard]] std::shared_ptr<const ByteSource> openSourceFile(const FileLocation& location);
 
 }  // namespace quorvanel

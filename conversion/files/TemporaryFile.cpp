@@ -47,6 +47,11 @@ bool TemporaryFile::setMode(mode_t mode)
     return ::fchmod(file_.get(), mode) == 0;
 }
 
+bool TemporaryFile::setOwner(uid_t owner, gid_t group)
+{
+    return ::fchown(file_.get(), owner, group) == 0;
+}
+
 bool TemporaryFile::setModificationTime(const timespec& time)
 {
     const timespec times[2] = {{0, UTIME_OMIT}, time};

@@ -35,6 +35,8 @@ public:
 
     [[nodiscard]] bool writeAll(std::span<const std::uint8_t> bytes);
     [[nodiscard]] bool setMode(mode_t mode);
+    // Gives the file to another owner and group; false where that is not allowed.
+    [[nodiscard]] bool setOwner(uid_t owner, gid_t group);
     // Sets the modification time (the access time stays); after the last write, which would change it.
     [[nodiscard]] bool setModificationTime(const timespec& time);
     [[nodiscard]] bool syncData();

@@ -49,7 +49,7 @@ public:
         return scratch_.data();
     }
 
-    RowFailure failure() const noexcept override { return stored_->failure(); }
+    Failure failure() const noexcept override { return stored_->failure(); }
 
 private:
     const TBitmap& bitmap_;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/JpegSettings.h"
 
 namespace quorvanel {
 

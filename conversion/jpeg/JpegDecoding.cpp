@@ -4,31 +4,16 @@
 #include <utility>
 
 #include "conversion/Exceptions.h"
+#include "conversion/jpeg/LibjpegBridge.h"
 
 namespace quorvanel {
-
-void throwCodecFailure(const CodecStatus& status)
-{
-    switch (status.kind) {
-    case CodecStatus::Kind::OutputCannotGrow:
-        throw EStreamError();
-    case CodecStatus::Kind::OutOfMemory:
-        throw EOutOfMemory();
-    case CodecStatus::Kind::DataEndsEarly:
-        throw EReadError();
-    case CodecStatus::Kind::LibraryError:
-    case CodecStatus::Kind::Ok:
-        break;
-    }
-    throw EJPEG(status.messageCode, status.libraryMessage.data());
-}
 
 TBitmap decodeJpegBitmap(std::span<const std::uint8_t> stream)
 {
     DecodedPicture decoded;
-    const CodecStatus status = decodeJpeg(stream, decoded);
-    if (status.kind != CodecStatus::Kind::Ok)
-        throwCodecFailure(status);
+    const Failure status = decodeJpeg(stream, decoded);
+    if (status)
+        throwFailure(status);
 
     BitmapLayout layout;
     layout.width = decoded.width;

@@ -1,20 +1,15 @@
 // A JPEG stream inside a BMP file as a bitmap (a JPEG source is decoded row by row instead: JpegRows.h).
-// Also the one place that turns a codec status into the conversion's exceptions.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "conversion/TBitmap.h"
-#include "conversion/jpeg/LibjpegBridge.h"
 
 namespace quorvanel {
 
 // Decodes a JPEG stream into a top-down 24-bit bitmap that owns its pixels. Throws EJPEG for data the
 // library refuses, EReadError for a file or scan that ends early and EOutOfMemory.
 [[nodiscard]] TBitmap decodeJpegBitmap(std::span<const std::uint8_t> stream);
-
-// Throws the exception for a failed codec status: EStreamError, EOutOfMemory, EReadError or EJPEG.
-[[noreturn]] void throwCodecFailure(const CodecStatus& status);
 
 }  // namespace quorvanel

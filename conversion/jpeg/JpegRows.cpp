@@ -10,27 +10,6 @@
 namespace quorvanel {
 namespace {
 
-RowFailure rowFailureOf(const CodecStatus& status)
-{
-    switch (status.kind) {
-    case CodecStatus::Kind::OutOfMemory:
-    case CodecStatus::Kind::OutputCannotGrow:
-        return {RowFailure::Kind::OutOfMemory, 0};
-    case CodecStatus::Kind::LibraryError:
-        return {RowFailure::Kind::LibraryError, status.messageCode, status.libraryMessage};
-    case CodecStatus::Kind::DataEndsEarly:
-        return {RowFailure::Kind::ReadError, 0};
-    case CodecStatus::Kind::Ok:
-        break;
-    }
-    return {};
-}
-
-bool failed(const CodecStatus& status)
-{
-    return status.kind != CodecStatus::Kind::Ok;
-}
-
 class JpegRowReader final : public StoredRowReader {
 public:
     explicit JpegRowReader(const JpegRows& rows) : rows_(rows), row_(std::size_t{rows.width()} * 3) {}
@@ -38,7 +17,7 @@ public:
     bool row(std::uint32_t rowFromTop, std::span<const std::uint8_t>& stored) noexcept override
     {
         stored = {};
-        if (failure_.kind != RowFailure::Kind::None)
+        if (failure_)
             return false;
         if (rowFromTop >= rows_.height())
             return true;
@@ -58,7 +37,7 @@ public:
         return true;
     }
 
-    RowFailure failure() const noexcept override { return failure_; }
+    Failure failure() const noexcept override { return failure_; }
 
 private:
     // A new decoder, at the top row.
@@ -67,24 +46,24 @@ private:
         decoder_.reset(new (std::nothrow) JpegDecoder(rows_.file()));
         current_ = noRow;
         if (!decoder_) {
-            failure_ = {RowFailure::Kind::OutOfMemory, 0};
+            failure_ = {Failure::Kind::OutOfMemory, 0};
             return false;
         }
         if (!succeeded(decoder_->readHeader()) || !succeeded(decoder_->start()))
             return false;
         // The file changed since its header was first read.
         if (decoder_->width() != rows_.width() || decoder_->height() != rows_.height()) {
-            failure_ = {RowFailure::Kind::ReadError, 0};
+            failure_ = {Failure::Kind::ReadError, 0};
             return false;
         }
         return true;
     }
 
-    bool succeeded(const CodecStatus& status) noexcept
+    bool succeeded(const Failure& status) noexcept
     {
-        if (failed(status))
-            failure_ = rowFailureOf(status);
-        return !failed(status);
+        if (status)
+            failure_ = status;
+        return !status;
     }
 
     static constexpr std::uint32_t noRow = UINT32_MAX;
@@ -93,7 +72,7 @@ private:
     std::vector<std::uint8_t> row_;
     std::unique_ptr<JpegDecoder> decoder_;
     std::uint32_t current_ = noRow;  // the row that row_ holds
-    RowFailure failure_;
+    Failure failure_;
 };
 
 }  // namespace
@@ -101,8 +80,8 @@ private:
 JpegRows::JpegRows(std::shared_ptr<const ByteSource> file) : file_(std::move(file))
 {
     JpegDecoder decoder(*file_);
-    if (const CodecStatus status = decoder.readHeader(); failed(status))
-        throwRowFailure(rowFailureOf(status));
+    if (const Failure status = decoder.readHeader())
+        throwFailure(status);
     width_ = decoder.width();
     height_ = decoder.height();
 }

@@ -1,8 +1,9 @@
 // Where our code talks to the JPEG library through its public interface: one picture encoded on the
-// calling thread, and decoding (jpeg/StripeSession.cpp is the other place, which reaches into the
-// library's internals). Its functions never throw and never let a C++ exception near the library's C
-// frames: they report a status, and the caller turns it into an exception once the library's objects
-// are gone.
+// calling thread (LibjpegEncoder.cpp), and decoding, row by row or whole, with CMYK taken as Adobe's
+// inverted CMYK (LibjpegDecoder.cpp, reading through LibjpegSource). StripeCompressor.cpp is the other
+// place that meets the library, reaching into its internals. These functions never throw and never let
+// a C++ exception near the library's C frames: they report a Failure, and the caller throws it
+// (throwFailure) once the library's objects are gone.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,8 @@
 #include "conversion/ByteBuffer.h"
 #include "conversion/ByteSink.h"
 #include "conversion/ByteSource.h"
-#include "conversion/StoredRows.h"
+#include "conversion/Failure.h"
+#include "conversion/JpegSettings.h"
 #include "conversion/jpeg/ScanlineSource.h"
 
 namespace quorvanel {
@@ -25,33 +27,9 @@ namespace quorvanel {
 // highest qualities.
 [[nodiscard]] std::size_t jpegSizeGuess(const ScanlineSource& picture);
 
-struct CodecStatus {
-    enum class Kind : std::uint8_t {
-        Ok,
-        LibraryError,
-        OutputCannotGrow,
-        OutOfMemory,
-        DataEndsEarly,  // the coded data ended early, or a source could not be read on
-    };
-    Kind kind = Kind::Ok;
-    int messageCode = 0;  // the library's message code, for LibraryError
-    LibraryMessage libraryMessage{};  // and its text
-};
-
-// What a JPEG file is asked to be. With both flags off it is a colour baseline file: Y, Cb and Cr in
-// one interleaved sequential scan.
-struct JpegSettings {
-    int quality = 90;          // 1..100, with baseline tables forced
-    bool grayscale = false;    // one grey component instead of colour
-    bool progressive = false;  // the library's standard progressive script instead of one scan
-};
-
-// The status of an encoding that stopped because a row could not be had.
-[[nodiscard]] CodecStatus statusOf(const RowFailure& failure) noexcept;
-
 // Encodes a JFIF file: library defaults, floating-point DCT, the `settings`, all tables written, on
 // the calling thread. `rows` reads every row of `picture`. The file's bytes go to `out`.
-[[nodiscard]] CodecStatus encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows,
+[[nodiscard]] Failure encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows,
                                      const JpegSettings& settings, ByteSink& out) noexcept;
 
 enum class JpegWarnings : std::uint8_t {
@@ -62,7 +40,7 @@ enum class JpegWarnings : std::uint8_t {
 struct JpegDecoderState;
 
 // A JPEG file decoded a row at a time from the top, to blue-green-red (CMYK and YCCK files taken as
-// Adobe's inverted CMYK): a JPEG source is never held whole. A file or scan that ends early, or a file that cannot be read on (it shrank), is DataEndsEarly;
+// Adobe's inverted CMYK): a JPEG source is never held whole. A file or scan that ends early, or a file that cannot be read on (it shrank), is ReadError;
 // other damage the library works round is decoded, unless warnings are errors. Each call returns a
 // status, and once one has failed every later one returns the same. A progressive file is read whole
 // by start(), into the library's coefficient buffer (up to 6 bytes a pixel): its scans must all be in
@@ -77,12 +55,12 @@ public:
 
     // Reads the file up to its first scan; width() and height() are then known. A picture that claims
     // far more pixels than its file could hold is refused with the library's code for too large a picture.
-    [[nodiscard]] CodecStatus readHeader() noexcept;
-    [[nodiscard]] CodecStatus start() noexcept;
+    [[nodiscard]] Failure readHeader() noexcept;
+    [[nodiscard]] Failure start() noexcept;
     // Decodes the next row, nextRow(), into `bgr` (width × 3 bytes).
-    [[nodiscard]] CodecStatus readRow(std::uint8_t* bgr) noexcept;
+    [[nodiscard]] Failure readRow(std::uint8_t* bgr) noexcept;
     // After the last row: reads on to the end of the image, so that a file missing its end fails.
-    [[nodiscard]] CodecStatus finish() noexcept;
+    [[nodiscard]] Failure finish() noexcept;
 
     [[nodiscard]] std::uint32_t width() const noexcept;
     [[nodiscard]] std::uint32_t height() const noexcept;
@@ -91,7 +69,7 @@ public:
     enum class Step : std::uint8_t;
 
 private:
-    [[nodiscard]] CodecStatus step(Step which, std::uint8_t* row) noexcept;
+    [[nodiscard]] Failure step(Step which, std::uint8_t* row) noexcept;
 
     std::unique_ptr<JpegDecoderState> state_;  // null when it could not be had
 };
@@ -104,7 +82,7 @@ struct DecodedPicture {
 
 // Decodes a JPEG file whole to blue-green-red with a JpegDecoder: a JPEG stream inside a BMP file, and
 // what was written, to check it.
-[[nodiscard]] CodecStatus decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out,
+[[nodiscard]] Failure decodeJpeg(std::span<const std::uint8_t> file, DecodedPicture& out,
                                      JpegWarnings warnings = JpegWarnings::Tolerated) noexcept;
 
 }  // namespace quorvanel

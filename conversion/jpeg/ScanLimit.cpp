@@ -1,6 +1,6 @@
 #include "conversion/jpeg/ScanLimit.h"
 
-#include "conversion/jpeg/LibjpegSession.h"
+#include "conversion/jpeg/LibjpegShared.h"
 
 #include <csetjmp>
 #include <cstdio>

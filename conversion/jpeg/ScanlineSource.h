@@ -23,7 +23,7 @@ public:
     // Row `rowFromTop`; the reader's rows are asked for in order, each once. The bytes stay valid until
     // the next call. Null when the row cannot be had; failure() then says why.
     [[nodiscard]] virtual const std::uint8_t* row(std::uint32_t rowFromTop) noexcept = 0;
-    [[nodiscard]] virtual RowFailure failure() const noexcept { return {}; }
+    [[nodiscard]] virtual Failure failure() const noexcept { return {}; }
 };
 
 class ScanlineSource {

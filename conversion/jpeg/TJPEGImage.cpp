@@ -9,7 +9,7 @@
 #include "conversion/jpeg/JpegDecoding.h"
 #include "conversion/jpeg/JpegRows.h"
 #include "conversion/jpeg/LibjpegBridge.h"
-#include "conversion/jpeg/StripeEncoder.h"
+#include "conversion/jpeg/PictureEncoding.h"
 
 namespace quorvanel {
 
@@ -20,16 +20,22 @@ void TJPEGImage::discardEncoded()
     loadedFile_.reset();
 }
 
+void TJPEGImage::SetSettings(const JpegSettings& settings)
+{
+    discardEncoded();
+    settings_ = settings;
+}
+
 void TJPEGImage::SetGrayscale(bool grayscale)
 {
     discardEncoded();
-    grayscale_ = grayscale;
+    settings_.grayscale = grayscale;
 }
 
 void TJPEGImage::SetProgressiveEncoding(bool progressive)
 {
     discardEncoded();
-    progressive_ = progressive;
+    settings_.progressive = progressive;
 }
 
 void TJPEGImage::Assign(const TBitmap& bitmap)
@@ -41,11 +47,6 @@ void TJPEGImage::Assign(const TBitmap& bitmap)
 bool TJPEGImage::hasPixels() const
 {
     return bitmap_ && !bitmap_->Empty();
-}
-
-JpegSettings TJPEGImage::settings() const
-{
-    return {.quality = quality_, .grayscale = grayscale_, .progressive = progressive_};
 }
 
 void TJPEGImage::Compress()
@@ -70,9 +71,9 @@ void TJPEGImage::Compress()
 
     const BitmapScanlines picture(*bitmap_);
     ByteBuffer encoded;
-    const CodecStatus status = encodeJpegInStripes(picture, settings(), {.threads = threads_}, encoded);
-    if (status.kind != CodecStatus::Kind::Ok)
-        throwCodecFailure(status);
+    const Failure status = encodePictureOnThreads(picture, settings_, {.threads = threads_}, encoded);
+    if (status)
+        throwFailure(status);
     encoded_ = std::move(encoded);
     encodedValid_ = true;
 }
@@ -83,7 +84,7 @@ void TJPEGImage::SaveToStream(TStream& stream)
     stream.WriteBuffer(encoded_.span());
 }
 
-void TJPEGImage::SaveToFile(std::string_view path, const std::optional<timespec>& modificationTime)
+void TJPEGImage::SaveToFile(const FileLocation& path, const std::optional<timespec>& modificationTime)
 {
     if (encodedValid_ || loadedFile_ || !hasPixels()) {
         Compress();
@@ -97,9 +98,9 @@ void TJPEGImage::SaveToFile(std::string_view path, const std::optional<timespec>
     replaceFileContents(
         path,
         [&](ByteSink& file) {
-            const CodecStatus status = encodeJpegInStripes(picture, settings(), {.threads = threads_}, file);
-            if (status.kind != CodecStatus::Kind::Ok)
-                throwCodecFailure(status);
+            const Failure status = encodePictureOnThreads(picture, settings_, {.threads = threads_}, file);
+            if (status)
+                throwFailure(status);
         },
         modificationTime);
 }

@@ -1,5 +1,5 @@
-// The JPEG encoder object: a quality, whether to write grey and whether progressive, its own copy of a
-// bitmap, and the encoded bytes once encoded into memory. Saving to a file encodes straight into the
+// The JPEG encoder object: the settings of the file to write (quality, grey, progressive), its own copy
+// of a bitmap, and the encoded bytes once encoded into memory. Saving to a file encodes straight into the
 // file instead, keeping nothing. It is also the picture kind for .jpg and .jpeg sources, whose bitmap
 // decodes its rows from the file as they are read.
 #pragma once
@@ -13,28 +13,34 @@
 
 #include "conversion/ByteBuffer.h"
 #include "conversion/ByteSource.h"
+#include "conversion/JpegSettings.h"
 #include "conversion/TBitmap.h"
 #include "conversion/TGraphic.h"
+#include "conversion/files/FileLocation.h"
 #include "conversion/jpeg/TStream.h"
 
 namespace quorvanel {
-
-struct JpegSettings;
 
 class TJPEGImage final : public TGraphic {
 public:
     TJPEGImage() = default;
 
-    [[nodiscard]] std::uint8_t CompressionQuality() const { return quality_; }
-    void SetCompressionQuality(std::uint8_t quality) { quality_ = quality; }
+    // Everything the file is asked to be (JpegSettings.h); the accessors below read and set one field
+    // each. Setting them all discards any encoded data.
+    [[nodiscard]] const JpegSettings& Settings() const { return settings_; }
+    void SetSettings(const JpegSettings& settings);
+
+    // 90 at creation.
+    [[nodiscard]] std::uint8_t CompressionQuality() const { return settings_.quality; }
+    void SetCompressionQuality(std::uint8_t quality) { settings_.quality = quality; }
 
     // One grey component instead of colour; off at creation. Setting it discards any encoded data.
-    [[nodiscard]] bool Grayscale() const { return grayscale_; }
+    [[nodiscard]] bool Grayscale() const { return settings_.grayscale; }
     void SetGrayscale(bool grayscale);
 
     // A progressive file (the library's standard script of scans) instead of a sequential one; off at
     // creation. Setting it discards any encoded data.
-    [[nodiscard]] bool ProgressiveEncoding() const { return progressive_; }
+    [[nodiscard]] bool ProgressiveEncoding() const { return settings_.progressive; }
     void SetProgressiveEncoding(bool progressive);
 
     // How many threads encoding may use (the calling one included); 1 at creation. The bytes are the
@@ -59,7 +65,7 @@ public:
     // is renamed over `path` at the end, with `modificationTime` when one is given. Encoded bytes are
     // not kept, so saving again encodes again, to the same bytes. Throws EFCreateError before encoding,
     // EWriteError and the encoding errors.
-    void SaveToFile(std::string_view path, const std::optional<timespec>& modificationTime = std::nullopt);
+    void SaveToFile(const FileLocation& path, const std::optional<timespec>& modificationTime = std::nullopt);
 
     // Loads a JPEG file: reads its header, and makes the private bitmap one that decodes its rows from
     // `file` when they are read; the file is its encoded data. Throws EJPEG for a header the library
@@ -72,11 +78,8 @@ public:
 private:
     void discardEncoded();
     [[nodiscard]] bool hasPixels() const;
-    [[nodiscard]] JpegSettings settings() const;
 
-    std::uint8_t quality_ = 90;
-    bool grayscale_ = false;
-    bool progressive_ = false;
+    JpegSettings settings_;
     unsigned threads_ = 1;
     std::optional<TBitmap> bitmap_;
     ByteBuffer encoded_;

@@ -3,7 +3,6 @@
 #include <memory>
 #include <utility>
 
-#include "conversion/Exceptions.h"
 #include "conversion/png/PngBridge.h"
 
 namespace quorvanel {
@@ -11,14 +10,8 @@ namespace quorvanel {
 TBitmap decodePngBitmap(std::span<const std::uint8_t> stream)
 {
     DecodedPng decoded;
-    switch (decodePng(stream, decoded)) {
-    case PngStatus::Ok:
-        break;
-    case PngStatus::OutOfMemory:
-        throw EOutOfMemory();
-    case PngStatus::NotDecodable:
-        throw EInvalidGraphic::invalidBitmap();
-    }
+    if (const Failure failure = decodePng(stream, decoded))
+        throwFailure(failure);
 
     BitmapLayout layout;
     layout.width = decoded.width;

@@ -21,15 +21,15 @@ bool claimsMoreThanItHolds(const png_image& image, std::size_t streamSize)
 
 }  // namespace
 
-PngStatus decodePng(std::span<const std::uint8_t> stream, DecodedPng& out) noexcept
+Failure decodePng(std::span<const std::uint8_t> stream, DecodedPng& out) noexcept
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&image, stream.data(), stream.size()) == 0)
-        return PngStatus::NotDecodable;
+        return {Failure::Kind::InvalidBitmap, 0};
     if (claimsMoreThanItHolds(image, stream.size())) {
         png_image_free(&image);
-        return PngStatus::NotDecodable;
+        return {Failure::Kind::InvalidBitmap, 0};
     }
 
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
@@ -41,14 +41,14 @@ PngStatus decodePng(std::span<const std::uint8_t> stream, DecodedPng& out) noexc
     out.pixels = ByteBuffer::tryUninitialised(static_cast<std::size_t>(rowBytes * image.height));
     if (out.pixels.data() == nullptr) {
         png_image_free(&image);
-        return PngStatus::OutOfMemory;
+        return {Failure::Kind::OutOfMemory, 0};
     }
     if (png_image_finish_read(&image, nullptr, out.pixels.data(), static_cast<png_int_32>(rowBytes), nullptr) == 0)
-        return PngStatus::NotDecodable;
+        return {Failure::Kind::InvalidBitmap, 0};
     out.width = image.width;
     out.height = image.height;
     out.alpha = alpha;
-    return PngStatus::Ok;
+    return {};
 }
 
 }  // namespace quorvanel

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "conversion/ByteBuffer.h"
+#include "conversion/Failure.h"
 
 namespace quorvanel {
 
@@ -16,14 +17,9 @@ struct DecodedPng {
     ByteBuffer pixels;   // rows top-down, width × (3 or 4) bytes each
 };
 
-enum class PngStatus : std::uint8_t {
-    Ok,
-    NotDecodable,  // not PNG, damaged, cut short, or claiming more pixels than its bytes justify
-    OutOfMemory,
-};
-
 // Decodes a PNG stream to 8-bit sRGB, expanding palettes and greys; 16-bit samples are scaled to 8 bits
-// as sRGB values, not taken as linear.
-[[nodiscard]] PngStatus decodePng(std::span<const std::uint8_t> stream, DecodedPng& out) noexcept;
+// as sRGB values, not taken as linear. Fails with InvalidBitmap for a stream that is not PNG, is damaged
+// or cut short, or claims more pixels than its bytes justify, and with OutOfMemory.
+[[nodiscard]] Failure decodePng(std::span<const std::uint8_t> stream, DecodedPng& out) noexcept;
 
 }  // namespace quorvanel

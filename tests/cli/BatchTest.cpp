@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,8 @@ TEST(Batch, ReadOnlyOutputSubfolderAndUnreadableSourceFolder)
                                                             std::filesystem::perms::others_read |
                                                             std::filesystem::perms::others_exec);
     std::filesystem::permissions(folder.file("tree/cerrada"), std::filesystem::perms::none);
+    if (const std::string why = test::whyOthersCannotEnter(folder.path()); !why.empty())
+        GTEST_SKIP() << "the user nobody could not reach the test's folder: " << why;
 
     const test::ChildOutcome outcome = test::runInChild(
         [&] {
@@ -283,14 +286,25 @@ bool keepsNanoseconds(const TempDir& folder)
     return kept;
 }
 
+// A temporary folder, the working folder for the test, on a file system that keeps the nanoseconds of a
+// time: the tests of times that differ by a nanosecond are skipped where they cannot be told apart.
+class NanosecondTimes : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!keepsNanoseconds(folder))
+            GTEST_SKIP() << "the file system does not keep nanoseconds";
+        here.emplace(folder);
+    }
+
+    TempDir folder;
+    std::optional<WorkingFolder> here;
+};
+
 // Each spelling of the options; the JPEG has its source's time to the nanosecond, made before it took
 // its name, in a new folder below the output folder and in place of an earlier file.
-TEST(Batch, PreserveTimeGivesTheSourcesModificationTime)
+TEST_F(NanosecondTimes, PreserveTimeGivesTheSourcesModificationTime)
 {
-    TempDir folder;
-    if (!keepsNanoseconds(folder))
-        GTEST_SKIP() << "the file system does not keep nanoseconds";
-    const WorkingFolder here(folder);
     setModificationTime(writeBmp(folder, "tree/sub/x.bmp"), sourceTime);
     std::filesystem::create_directories("out");
 
@@ -327,15 +341,11 @@ struct UpdateCase {
     friend void PrintTo(const UpdateCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class Update : public testing::TestWithParam<UpdateCase> {};
+class Update : public NanosecondTimes, public testing::WithParamInterface<UpdateCase> {};
 
 // "Not older than" to the nanosecond; a skipped source is silent and counts as converted.
 TEST_P(Update, SkipsADestinationNotOlderThanItsSource)
 {
-    TempDir folder;
-    if (!keepsNanoseconds(folder))
-        GTEST_SKIP() << "the file system does not keep nanoseconds";
-    const WorkingFolder here(folder);
     setModificationTime(writeBmp(folder, "casa.bmp"), sourceTime);
     GetParam().prepare();
     const auto before = std::filesystem::is_regular_file("casa.jpg") ? readFileBytes("casa.jpg") : Bytes{};

@@ -7,7 +7,8 @@
 
 namespace quorvanel::test {
 
-CommandRun runCommand(const std::vector<std::string>& arguments, const std::string& input, const Terminal& terminal)
+CommandRun runCommand(const std::vector<std::string>& arguments, const std::string& input, const Terminal& terminal,
+                      const std::function<void()>& planned)
 {
     std::istringstream in(input);
     std::ostringstream out;
@@ -17,6 +18,7 @@ CommandRun runCommand(const std::vector<std::string>& arguments, const std::stri
         streams.now = terminal.clock;
     if (terminal.columns)
         streams.errColumns = terminal.columns;
+    streams.planned = planned;
     const int status = runConvertCommand(arguments, streams);
     return {status, out.str(), err.str()};
 }
@@ -47,7 +49,9 @@ WorkingFolder::WorkingFolder(const TempDir& folder) : previous_(std::filesystem:
 
 WorkingFolder::~WorkingFolder()
 {
-    std::filesystem::current_path(previous_);
+    // A child that became another user may not reach the folder it started in; it ends soon anyway.
+    std::error_code unreachable;
+    std::filesystem::current_path(previous_, unreachable);
 }
 
 }  // namespace quorvanel::test

@@ -28,8 +28,9 @@ struct Terminal {
     std::function<std::size_t()> columns = {};  // unknown when empty
 };
 
+// `planned` runs once the batch is planned, before anything converts.
 CommandRun runCommand(const std::vector<std::string>& arguments, const std::string& input = "",
-                      const Terminal& terminal = {});
+                      const Terminal& terminal = {}, const std::function<void()>& planned = {});
 
 // A clock for the progress line that moves `step` on every reading.
 CommandStreams::Clock steppingClock(std::chrono::milliseconds step);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -87,13 +89,10 @@ TEST(ConvertCommand, GrayscaleAndProgressiveGiveTheirForms)
     TempDir folder;
     const std::string source = writeBmp(folder, "casa.bmp");
     const std::string destination = folder.file("otra.jpg");
-    for (const auto& [name, form] : test::otherJpegForms) {
-        SCOPED_TRACE(name);
+    for (const auto& form : test::otherJpegForms()) {
+        SCOPED_TRACE(form.name);
         std::vector<std::string> options{"-q", "70"};
-        if (form.grayscale)
-            options.emplace_back("--grayscale");
-        if (form.progressive)
-            options.emplace_back("--progressive");
+        options.insert(options.end(), form.commandOptions.begin(), form.commandOptions.end());
         const Bytes expected = test::cjpegBytes(source, 70, form);
 
         std::vector<std::string> toFile = options;
@@ -105,6 +104,27 @@ TEST(ConvertCommand, GrayscaleAndProgressiveGiveTheirForms)
         toOutput.insert(toOutput.end(), {"-o", "-", source});
         EXPECT_EQ(runCommand(toOutput).out, asText(expected));
     }
+}
+
+// Without -j, as many jobs as processors this process may run on: a process confined to one processor
+// (taskset, a container's cpuset) converts one source at a time, however many the machine has.
+TEST(ConvertCommand, JobsDefaultToTheProcessorsThisProcessMayUse)
+{
+    const test::ChildOutcome outcome = test::runInChild(
+        [] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(static_cast<std::size_t>(std::max(0, ::sched_getcpu())), &one);
+            if (::sched_setaffinity(0, sizeof one, &one) != 0)
+                return std::string("cannot confine this process");
+            std::string problem;
+            const std::vector<std::string> oneSource{"casa.bmp"};
+            const auto options = parseCommandOptions(oneSource, problem);
+            return options ? std::to_string(options->jobs) + " jobs" : problem;
+        },
+        false);
+    ASSERT_TRUE(outcome.text) << outcome.whyNot;
+    EXPECT_EQ(*outcome.text, "1 jobs");
 }
 
 TEST(ConvertCommand, DoubleDashLetsASourceStartWithADash)
@@ -201,21 +221,30 @@ TEST(ConvertCommand, UnreadableSourceSaysPermissionDenied)
     EXPECT_EQ(*outcome.text, "quorvanel-convert: " + source + ": Cannot open file " + source + " (Permission denied)\n");
 }
 
-// The slow failure comes first and takes a good fraction of a second (an 8192 × 8192 picture encoded in
-// full before its destination turns out to be a folder); the second fails at once, long before. Its
-// line still waits for the first one's.
+// The first failure comes late: a 2400 × 2400 JPEG source, whole through its last row, is decoded and
+// encoded in full before the damage after its scan fails it. The second fails at once, long before. Its
+// line still waits for the first one's, and the first source's earlier JPEG is kept.
 TEST(ConvertCommand, FailuresKeepSourceOrderWhenALaterSourceFailsFirst)
 {
     TempDir folder;
-    writeFileBytes(folder.file("lento.bmp"), BmpBuilder().size(8192, 8192).bits(8).compression(BmpBuilder::BI_RLE8)
-                                                 .palette({0x336699}).pixels({0, 1}).build());
-    std::filesystem::create_directory(folder.file("lento.jpg"));
-    const CommandRun result = runCommand({"-j", "2", folder.file("lento.bmp"), folder.file("falta.bmp")});
+    constexpr std::uint32_t side = 2400;
+    std::vector<std::uint8_t> rgb(std::size_t{side} * side * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<std::uint8_t>((i * 7) ^ (i / 4099));
+    test::writePlainBmp24(folder.file("grande.bmp"), side, side, rgb);
+    auto jpeg = test::cjpegBytes(folder.file("grande.bmp"), 90);
+    jpeg.resize(jpeg.size() - 2);                                // no end marker, but
+    jpeg.insert(jpeg.end(), {0xFF, 0xE1, 0x00, 0x40, 'E', 'x'});  // a segment cut off
+    writeFileBytes(folder.file("lento.jpeg"), jpeg);
+    const std::vector<std::uint8_t> earlier{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    writeFileBytes(folder.file("lento.jpg"), earlier);
+
+    const CommandRun result = runCommand({"-j", "2", folder.file("lento.jpeg"), folder.file("falta.bmp")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "quorvanel-convert: " + folder.file("lento.bmp") + ": Cannot create file " +
-                              folder.file("lento.jpg") + " (Is a directory)\n" + "quorvanel-convert: " +
-                              folder.file("falta.bmp") + ": Cannot open file " + folder.file("falta.bmp") +
-                              " (No such file or directory)\n");
+    EXPECT_EQ(result.err, "quorvanel-convert: " + folder.file("lento.jpeg") + ": Stream read error.\n" +
+                              "quorvanel-convert: " + folder.file("falta.bmp") + ": Cannot open file " +
+                              folder.file("falta.bmp") + " (No such file or directory)\n");
+    EXPECT_EQ(readFileBytes(folder.file("lento.jpg")), earlier);
 }
 
 // One line says what is wrong, one more where to read more; nothing is made.
@@ -313,6 +342,35 @@ TEST(ConvertCommand, HelpAndVersion)
     EXPECT_EQ(help.out.rfind("Usage: quorvanel-convert", 0), 0u);
     EXPECT_EQ(runCommand({"-h"}).out, help.out);
     EXPECT_EQ(runCommand({"--version"}).out, "quorvanel-convert 1.0.0.0\n");
+}
+
+// Every long option is described in each place a user reads of them: the usage text, the manual page,
+// the bash completion and the README.
+TEST(ConvertCommand, EveryLongOptionIsDescribedEverywhere)
+{
+    const auto fileText = [](const char* path) {
+        const Bytes bytes = readFileBytes(std::string(QUORVANEL_SOURCE_DIR) + "/" + path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string manual = fileText("cli/quorvanel-convert.1");
+    const std::string completion = fileText("cli/quorvanel-convert.bash-completion");
+    const std::string readme = fileText("README.md");
+    const std::string usage = runCommand({"--help"}).out;
+    // The option's spelling, not a longer one it begins ("--output" in "--output-dir").
+    const auto mentions = [](const std::string& text, const std::string& spelling) {
+        return std::regex_search(text, std::regex(spelling + "($|[^a-z\\\\-])"));
+    };
+    for (const std::string_view name : longOptionNames()) {
+        const std::string spelling = "--" + std::string(name);
+        std::string manualSpelling;  // the manual page escapes every dash: \-\-output\-dir
+        for (const char c : spelling)
+            manualSpelling += c == '-' ? std::string("\\\\-") : std::string(1, c);
+        SCOPED_TRACE(spelling);
+        EXPECT_TRUE(mentions(usage, spelling)) << "usage";
+        EXPECT_TRUE(mentions(manual, manualSpelling)) << "manual page";
+        EXPECT_TRUE(mentions(completion, spelling)) << "completion";
+        EXPECT_TRUE(mentions(readme, "`" + spelling)) << "README";
+    }
 }
 
 // An output that refuses the text (a full disk, a closed pipe) makes the exit status say so.

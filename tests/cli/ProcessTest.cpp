@@ -250,17 +250,52 @@ INSTANTIATE_TEST_SUITE_P(Process, SignalInABatch,
                                     (paramInfo.param.replacesEarlierFiles ? "ReplacingFiles" : "MakingNewFiles");
                          });
 
+// A stopping signal that was ignored when the program started (under nohup, in a background job) stays
+// ignored: sent once the batch is under way, it changes nothing, and the whole batch converts.
+TEST(Process, SignalIgnoredAtStartStaysIgnored)
+{
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        TempDir folder;
+        const std::string first = writeBmp(folder, "00.bmp", 800, 600);
+        std::vector<std::string> arguments{"-j", "2"};
+        constexpr int count = 12;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                std::filesystem::copy_file(first, folder.file(numbered(i, "bmp")));
+            arguments.push_back(folder.file(numbered(i, "bmp")));
+        }
+        const auto converted = [&] {
+            int done = 0;
+            for (int i = 0; i < count; ++i)
+                done += std::filesystem::exists(folder.file(numbered(i, "jpg"))) ? 1 : 0;
+            return done;
+        };
+
+        RunningProgram running(program, {.arguments = arguments, .inChild = [signal] { ::signal(signal, SIG_IGN); }});
+        ASSERT_TRUE(waitFor([&] { return converted() >= 1; })) << sigabbrev_np(signal);
+        ::kill(running.pid(), signal);
+        const ProgramResult result = running.finish();
+
+        EXPECT_TRUE(result.exitedWith(0)) << sigabbrev_np(signal) << ": " << result.describe();
+        EXPECT_EQ(converted(), count) << sigabbrev_np(signal);
+    }
+}
+
 // --- Threads and other processes' files ----------------------------------------------------------
 
 // As nobody with a process limit of 1, no thread can start: the batch runs on the main thread alone.
+// nobody runs a copy of the program in the test's folder, which it can reach wherever the build is.
 TEST(Process, ThreadsThatCannotStartMeanFewerWorkers)
 {
     TempDir folder;
     std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    if (const std::string why = test::whyOthersCannotEnter(folder.path()); !why.empty())
+        GTEST_SKIP() << "the user nobody could not run the program: " << why;
+    const std::string copy = test::copyForEveryone(program, folder.path());
     std::vector<std::string> arguments{"-j", "8"};
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp", "f.bmp"})
         arguments.push_back(writeBmp(folder, name));
-    const ProgramResult result = test::runProgram(program, {.arguments = arguments, .inChild = [] {
+    const ProgramResult result = test::runProgram(copy, {.arguments = arguments, .inChild = [] {
                                                                 if (::geteuid() == 0 && !test::becomeNobody().empty())
                                                                     ::_exit(skipExit);
                                                                 const rlimit one{1, 1};

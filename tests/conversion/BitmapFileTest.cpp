@@ -25,6 +25,7 @@
 #include "tests/support/IccProfile.h"
 #include "tests/support/PngImage.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Pictures.h"
 
 namespace quorvanel {
 namespace {
@@ -43,25 +44,13 @@ struct Picture {
 
 Picture pixelsOf(const TBitmap& bitmap)
 {
-    Picture picture{bitmap.Width(), bitmap.Height(), {}};
-    Bytes bgr(std::size_t{bitmap.Width()} * 3);
-    for (std::uint32_t y = 0; y < bitmap.Height(); ++y) {
-        expandRowToBgr(bitmap, y, bgr);
-        for (std::size_t x = 0; x < bitmap.Width(); ++x)
-            picture.rgb.insert(picture.rgb.end(), {bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]});
-    }
-    return picture;
+    return {bitmap.Width(), bitmap.Height(), test::rgbOf(bitmap)};
 }
 
 // A smooth test picture, so that JPEG coding of it is exact enough to compare decoders.
 Picture gradient(std::uint32_t width, std::uint32_t height)
 {
-    Picture picture{width, height, {}};
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x)
-            picture.rgb.insert(picture.rgb.end(), {static_cast<std::uint8_t>(x * 255 / width), static_cast<std::uint8_t>(y * 255 / height),
-                                                   static_cast<std::uint8_t>(128 + (x * y) % 100)});
-    return picture;
+    return {width, height, test::gradientRgb(width, height)};
 }
 
 // The stored rows of `picture` as 24-bit BMP rows, bottom row first.
@@ -239,6 +228,12 @@ std::vector<Form> forms()
                                                        .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000).pixels(rgbaAsBgraLe32(rgbaPixels())).build()};
          },
          [] { return flattened(rgbaPixels(), 3, 2, 255); }},
+        {"FiftySixByteHeaderAlpha",
+         [] {
+             return std::pair{std::string("g.bmp"), BmpBuilder().headerSize(56).size(3, -2).bits(32).compression(BmpBuilder::BI_BITFIELDS)
+                                                       .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000).pixels(rgbaAsBgraLe32(rgbaPixels())).build()};
+         },
+         [] { return flattened(rgbaPixels(), 3, 2, 255); }},
         {"EmbeddedProfileConverted",
          [scene] {
              return std::pair{std::string("h.bmp"),
@@ -355,8 +350,9 @@ TEST(BitmapFile, TransparencyFlattensOntoTheBackgroundChosen)
     for (const std::uint8_t grey : {std::uint8_t{0}, std::uint8_t{0x80}}) {
         TPicture holder;
         ConversionSettings settings;
+        settings.jpeg.quality = 100;
         settings.background = Colour{grey, grey, grey};
-        convertirBMPJPEG(holder, source, folder.file("out.jpg"), 100, settings);
+        convertirBMPJPEG(holder, source, folder.file("out.jpg"), settings);
         EXPECT_EQ(test::readFileBytes(folder.file("out.jpg")), cjpegOf(flattened(rgbaPixels(), 3, 2, grey))) << int{grey};
         // The holder's own bitmap keeps white, as the window shows it.
         EXPECT_EQ(holder.Bitmap().Background(), white);
@@ -371,10 +367,12 @@ TEST(BitmapFile, ColourProfileGivesTheSameBytesOnEveryNumberOfThreads)
     TPicture holder;
     holder.LoadFromFile(source);
     ASSERT_TRUE(holder.Bitmap().colourTransform());
-    ConversionSettings fourThreads;
+    ConversionSettings oneThread;
+    oneThread.jpeg = atQuality(75);
+    ConversionSettings fourThreads = oneThread;
     fourThreads.threads = 4;
-    TJPEGImage one = encoderForPicture(holder, 75);
-    TJPEGImage four = encoderForPicture(holder, 75, fourThreads);
+    TJPEGImage one = encoderForPicture(holder, oneThread);
+    TJPEGImage four = encoderForPicture(holder, fourThreads);
     one.Compress();
     four.Compress();
     EXPECT_TRUE(std::ranges::equal(one.EncodedData(), four.EncodedData()));

@@ -18,6 +18,7 @@
 #include "conversion/Exceptions.h"
 #include "conversion/bmp/RowExpander.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/Pictures.h"
 
 namespace quorvanel {
 namespace {
@@ -38,14 +39,11 @@ const std::string notValid = "Bitmap image is not valid";
 
 Pixels pixelsOf(const TBitmap& bitmap)
 {
-    Bytes bgr(std::size_t{bitmap.Width()} * 3);
-    Pixels rgb;
-    for (std::uint32_t y = 0; y < bitmap.Height(); ++y) {
-        expandRowToBgr(bitmap, y, bgr);
-        for (std::size_t x = 0; x < bitmap.Width(); ++x)
-            rgb.push_back(std::uint32_t{bgr[3 * x + 2]} << 16 | std::uint32_t{bgr[3 * x + 1]} << 8 | bgr[3 * x]);
-    }
-    return rgb;
+    const Bytes rgb = test::rgbOf(bitmap);
+    Pixels packed;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        packed.push_back(std::uint32_t{rgb[i]} << 16 | std::uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
+    return packed;
 }
 
 // Pixels as hex, rows separated, so that a failure shows where the pictures differ.
@@ -217,6 +215,10 @@ std::vector<Rejection> rejections()
         {"FileEndsInsideCoreTable", onebit().headerSize(12).pixels({}).truncate(14 + 12 + 5).build(), readError},
         {"ClrUsedBeyondFile", onebit().clrUsed(0xFFFFFFFF).build(), readError},
         {"FileEndsInsideTableOf24BitPicture", BmpBuilder().clrUsed(5).palette({1, 2, 3, 4}).build(), readError},
+        // An empty picture's masks and table are read all the same, before it is found empty.
+        {"EmptyPictureEndsInsideItsTable",
+         BmpBuilder().size(0, 4).bits(8).clrUsed(0).palette(std::vector<std::uint32_t>(255)).build(), readError},
+        {"EmptyPictureEndsInsideItsMasks", bitfields565().size(3, 0).truncate(14 + 40 + 11).build(), readError},
 
         // Uncompressed pixels: every stored row must be there, all but the last one's padding.
         {"UncompressedWithoutPixels", BmpBuilder().size(2, 1).build(), readError},
@@ -430,7 +432,7 @@ std::vector<Accepted> accepted()
 {
     std::vector<Accepted> cases = {
         {"EmptyFile", {}, 0, 0, {}},
-        {"ZeroWidthIsEmptyBeforeTableIsRead", BmpBuilder().size(0, 3).bits(8).build(), 0, 0, {}},
+        {"ZeroWidthIsEmptyOnceItsTableIsRead", BmpBuilder().size(0, 3).bits(1).palette({0, 0xFFFFFF}).build(), 0, 0, {}},
         {"ZeroHeightIsEmpty", BmpBuilder().size(3, 0).build(), 0, 0, {}},
 
         // Header forms.

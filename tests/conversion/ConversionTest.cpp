@@ -24,6 +24,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/ConversionRun.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
 namespace quorvanel {
@@ -31,19 +32,10 @@ namespace {
 
 using test::conversionMessage;
 using test::earlierContent;
+using test::gradientRgb;
 using test::readFileBytes;
 using test::TempDir;
 using test::writeFileBytes;
-
-std::vector<std::uint8_t> gradientRgb(std::uint32_t width, std::uint32_t height)
-{
-    std::vector<std::uint8_t> rgb;
-    for (std::uint32_t y = 0; y < height; ++y)
-        for (std::uint32_t x = 0; x < width; ++x)
-            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 255 / width), static_cast<std::uint8_t>(y * 255 / height),
-                                   static_cast<std::uint8_t>((x ^ y) & 0xFF)});
-    return rgb;
-}
 
 // Pixels of no pattern at all, which make a JPEG of several bytes a pixel at high qualities.
 std::vector<std::uint8_t> noiseRgb(std::uint32_t width, std::uint32_t height)
@@ -281,6 +273,15 @@ INSTANTIATE_TEST_SUITE_P(
                         auto jpeg = test::cjpegBytes(writeBmp(f, "foto.bmp"), 80);
                         jpeg.resize(jpeg.size() - 2);
                         return withBytes(f, "sinfin.jpg", jpeg, "Stream read error");
+                    }},
+        // Every row intact, and only what follows the scan damaged: its end marker replaced by a segment
+        // that claims more bytes than the file holds.
+        FailureCase{"JpegDamagedOnlyAfterItsLastRow",
+                    [](const TempDir& f) {
+                        auto jpeg = test::cjpegBytes(writeBmp(f, "foto.bmp"), 80);
+                        jpeg.resize(jpeg.size() - 2);
+                        jpeg.insert(jpeg.end(), {0xFF, 0xE1, 0x00, 0x40, 'E', 'x'});
+                        return withBytes(f, "cola.jpg", jpeg, "Stream read error");
                     }}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
@@ -292,6 +293,11 @@ TEST(Conversion, FailedLoadKeepsThePreviousPicture)
     writeFileBytes(folder.file("danada.bmp"), std::vector<std::uint8_t>{'B', 'M', 0, 0});
 
     EXPECT_EQ(conversionMessage(holder, folder.file("danada.bmp"), folder.file("danada.jpg")), "Stream read error");
+    EXPECT_EQ(holder.Bitmap().Width(), 3u);
+    // An empty picture cut inside its colour table fails as a cut file, not as an empty picture.
+    writeFileBytes(folder.file("vacia.bmp"),
+                   BmpBuilder().size(0, 4).bits(8).clrUsed(0).palette(std::vector<std::uint32_t>(255)).build());
+    EXPECT_EQ(conversionMessage(holder, folder.file("vacia.bmp"), folder.file("vacia.jpg")), "Stream read error");
     EXPECT_EQ(holder.Bitmap().Width(), 3u);
     EXPECT_EQ(conversionMessage(holder, folder.file("falta.bmp"), folder.file("falta.jpg")),
               "Cannot open file " + folder.file("falta.bmp"));
@@ -325,7 +331,9 @@ TEST(Conversion, HolderLetsGoOfTheSourceWhenTheConversionEnds)
         EXPECT_EQ(holder.Bitmap().Width(), 33u);
         EXPECT_EQ(holder.Bitmap().Height(), 21u);
         // Its pixels are gone with the file: encoding them again fails instead of writing made-up ones.
-        EXPECT_THROW(encoderForPicture(holder, 60).SaveToFile(folder.file("otra vez.jpg")), EReadError);
+        ConversionSettings again;
+        again.jpeg = atQuality(60);
+        EXPECT_THROW(encoderForPicture(holder, again).SaveToFile(folder.file("otra vez.jpg")), EReadError);
         EXPECT_FALSE(std::filesystem::exists(folder.file("otra vez.jpg")));
     }
 }
@@ -438,8 +446,9 @@ TEST(Conversion, ShortWriteIsAWriteErrorAndKeepsTheEarlierDestination)
                 TPicture holder;
                 try {
                     ConversionSettings settings;
+                    settings.jpeg = atQuality(c.quality);
                     settings.threads = c.threads;
-                    convertirBMPJPEG(holder, source, destination, c.quality, settings);
+                    convertirBMPJPEG(holder, source, destination, settings);
                     return std::string("converted");
                 } catch (const Exception& error) {
                     return std::string(error.what()) + " | " + error.cause().value_or("no cause");

@@ -18,6 +18,7 @@
 #include "tests/support/Cjpeg.h"
 #include "tests/support/PngImage.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Pictures.h"
 
 namespace quorvanel {
 namespace {
@@ -61,13 +62,11 @@ TEST(Encoder, GreyAndProgressiveFilesMatchCjpeg)
         test::writePlainBmp24(plainBmp, reference.width, reference.height, reference.rgb);
         TPicture holder;
         holder.LoadFromFile(test::suitePath(picture.bmp));
-        for (const auto& [name, form] : test::otherJpegForms)
+        for (const auto& form : test::otherJpegForms())
             for (const int quality : {1, 60, 100}) {
-                SCOPED_TRACE(picture.bmp + ", " + name + ", quality " + std::to_string(quality));
+                SCOPED_TRACE(picture.bmp + ", " + form.name + ", quality " + std::to_string(quality));
                 TJPEGImage jpeg;
-                jpeg.SetCompressionQuality(static_cast<std::uint8_t>(quality));
-                jpeg.SetGrayscale(form.grayscale);
-                jpeg.SetProgressiveEncoding(form.progressive);
+                jpeg.SetSettings(form.at(quality));
                 jpeg.Assign(holder.Bitmap());
                 TMemoryStream stream;
                 jpeg.SaveToStream(stream);
@@ -97,8 +96,7 @@ TBitmap bgr24Bitmap(std::uint32_t width, std::uint32_t height, const std::vector
             out[2] = in[0];
         }
     }
-    const std::size_t size = buffer.size();
-    return TBitmap(layout, std::make_shared<const MemorySource>(std::move(buffer)), 0, size);
+    return test::bitmapOver(layout, std::move(buffer));
 }
 
 std::vector<std::uint8_t> patternRgb(std::uint32_t width, std::uint32_t height)
@@ -212,8 +210,7 @@ TEST(Encoder, StorageOrderAndPaletteDoNotChangeTheBytes)
             rgb.insert(rgb.end(), {static_cast<std::uint8_t>(index * 9), static_cast<std::uint8_t>(255 - index * 5),
                                    static_cast<std::uint8_t>(index * 3)});
         }
-    const std::size_t size = indices.size();
-    const TBitmap palette(indexed, std::make_shared<const MemorySource>(std::move(indices)), 0, size);
+    const TBitmap palette = test::bitmapOver(indexed, std::move(indices));
 
     const auto bottomUp = encode(bgr24Bitmap(width, height, rgb), 60);
     EXPECT_EQ(encode(bgr24Bitmap(width, height, rgb, true), 60), bottomUp);
@@ -337,23 +334,23 @@ TEST(JpegDecoder, WarningsAreToleratedUnlessTakenAsErrors)
 {
     std::vector<std::uint8_t> jpeg = encode(bgr24Bitmap(17, 9, patternRgb(17, 9)), 75);
     DecodedPicture whole;
-    EXPECT_EQ(decodeJpeg(jpeg, whole, JpegWarnings::AreErrors).kind, CodecStatus::Kind::Ok);
+    EXPECT_EQ(decodeJpeg(jpeg, whole, JpegWarnings::AreErrors).kind, Failure::Kind::None);
 
     std::vector<std::uint8_t> stray = jpeg;
     stray.insert(stray.begin() + 2, {0x00, 0x00});  // after SOI, before APP0
     DecodedPicture tolerated;
-    EXPECT_EQ(decodeJpeg(stray, tolerated).kind, CodecStatus::Kind::Ok);
+    EXPECT_EQ(decodeJpeg(stray, tolerated).kind, Failure::Kind::None);
     EXPECT_EQ(tolerated.width, 17u);
     EXPECT_EQ(tolerated.height, 9u);
     DecodedPicture strict;
-    const CodecStatus status = decodeJpeg(stray, strict, JpegWarnings::AreErrors);
-    EXPECT_EQ(status.kind, CodecStatus::Kind::LibraryError);
-    EXPECT_EQ(status.messageCode, JWRN_EXTRANEOUS_DATA);
+    const Failure status = decodeJpeg(stray, strict, JpegWarnings::AreErrors);
+    EXPECT_EQ(status.kind, Failure::Kind::JpegError);
+    EXPECT_EQ(status.libraryCode, JWRN_EXTRANEOUS_DATA);
 
     jpeg.erase(jpeg.end() - 40, jpeg.end());
     for (const JpegWarnings warnings : {JpegWarnings::Tolerated, JpegWarnings::AreErrors}) {
         DecodedPicture cut;
-        EXPECT_EQ(decodeJpeg(jpeg, cut, warnings).kind, CodecStatus::Kind::DataEndsEarly);
+        EXPECT_EQ(decodeJpeg(jpeg, cut, warnings).kind, Failure::Kind::ReadError);
     }
 }
 

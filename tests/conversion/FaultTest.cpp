@@ -391,10 +391,11 @@ TEST(Faults, ProgressiveEncodingCountsItsCoefficientsInTheGuard)
                    BmpBuilder().size(4096, 4097).bits(8).compression(BmpBuilder::BI_RLE8).palette({0}).pixels({2, 1, 0, 1}).build());
     const auto messageAs = [&](bool progressive) -> std::string {
         ConversionSettings settings;
-        settings.form.progressive = progressive;
+        settings.jpeg = atQuality(60);
+        settings.jpeg.progressive = progressive;
         try {
             TPicture holder;
-            convertirBMPJPEG(holder, folder.file("rle.bmp"), folder.file("rle.jpg"), 60, settings);
+            convertirBMPJPEG(holder, folder.file("rle.bmp"), folder.file("rle.jpg"), settings);
         } catch (const Exception& error) {
             return error.what();
         }
@@ -439,7 +440,7 @@ TEST(Faults, JpegOfMoreScansThanTheLimitIsRefused)
     TempDir folder;
     const std::string small = folder.file("small.bmp");
     writeFileBytes(small, gradientBmp());
-    const Bytes progressive = test::cjpegBytes(small, 75, {.progressive = true});
+    const Bytes progressive = test::cjpegBytes(small, 75, test::otherJpegForm("progressive"));
     const int scans = 10;  // libjpeg's standard script in colour
     const std::string tooMany = "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG);
     for (const int extra : {jpegScanLimit - scans, jpegScanLimit - scans + 1}) {

@@ -93,12 +93,12 @@ TEST(SourceRows, FileThatShrankFailsTheRowsItNoLongerHolds)
         EXPECT_EQ(rowFrom(*reader, y), expectedRow(y, true));
     std::span<const std::uint8_t> stored;
     EXPECT_FALSE(reader->row(10, stored));
-    EXPECT_EQ(reader->failure().kind, RowFailure::Kind::ReadError);
+    EXPECT_EQ(reader->failure().kind, Failure::Kind::ReadError);
 
     const SourceRows bottomUp({height, stride, false}, file, offset, available);
     const auto whole = bottomUp.reader(0, height);
     EXPECT_FALSE(whole->row(0, stored));
-    EXPECT_EQ(whole->failure().kind, RowFailure::Kind::ReadError);
+    EXPECT_EQ(whole->failure().kind, Failure::Kind::ReadError);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "conversion/TPicture.h"
 #include "conversion/jpeg/BitJoiner.h"
 #include "conversion/jpeg/HuffmanCoder.h"
-#include "conversion/jpeg/StripeEncoder.h"
+#include "conversion/jpeg/PictureEncoding.h"
+#include "conversion/bmp/BitmapReader.h"
+#include "tests/support/BmpBuilder.h"
 #include "tests/support/BmpSuite.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/PngImage.h"
@@ -34,12 +37,12 @@ constexpr int qualities[] = {1, 60, 100};
 constexpr std::uint32_t smallStripes[] = {1, 2};  // MCU rows a stripe
 constexpr unsigned threads = 3;
 
-Bytes encodeInStripes(const TBitmap& bitmap, int quality, StripePlan plan, JpegForm form = {})
+Bytes encodeInStripes(const TBitmap& bitmap, int quality, StripePlan plan,
+                      const test::NamedJpegForm& form = test::baselineForm())
 {
     ByteBuffer out;
-    const JpegSettings settings{.quality = quality, .grayscale = form.grayscale, .progressive = form.progressive};
-    const CodecStatus status = encodeJpegInStripes(BitmapScanlines(bitmap), settings, plan, out);
-    EXPECT_EQ(status.kind, CodecStatus::Kind::Ok) << "library message " << status.messageCode;
+    const Failure status = encodePictureOnThreads(BitmapScanlines(bitmap), form.at(quality), plan, out);
+    EXPECT_EQ(status.kind, Failure::Kind::None) << "library message " << status.libraryCode;
     return Bytes(out.data(), out.data() + out.size());
 }
 
@@ -47,6 +50,94 @@ TBitmap loadBitmap(TPicture& holder, const std::string& path)
 {
     holder.LoadFromFile(path);
     return holder.Bitmap();
+}
+
+// --- A fault in one stripe of many ---------------------------------------------------------------------
+
+// A picture whose rows from `failingRow` on cannot be had, as a file that cannot be read there or has
+// shrunk: its readers hand out the rows above and then a null row with a read failure.
+class FailingRows final : public ScanlineSource {
+public:
+    FailingRows(const ScanlineSource& picture, std::uint32_t failingRow) : picture_(picture), failingRow_(failingRow) {}
+
+    std::uint32_t width() const noexcept override { return picture_.width(); }
+    std::uint32_t height() const noexcept override { return picture_.height(); }
+    ScanlineLayout layout() const noexcept override { return picture_.layout(); }
+    std::unique_ptr<ScanlineReader> reader(std::uint32_t firstRow, std::uint32_t endRow) const override
+    {
+        return std::make_unique<Reader>(picture_.reader(firstRow, endRow), failingRow_);
+    }
+
+private:
+    class Reader final : public ScanlineReader {
+    public:
+        Reader(std::unique_ptr<ScanlineReader> rows, std::uint32_t failingRow) : rows_(std::move(rows)), failingRow_(failingRow) {}
+        const std::uint8_t* row(std::uint32_t rowFromTop) noexcept override
+        {
+            return rowFromTop >= failingRow_ ? nullptr : rows_->row(rowFromTop);
+        }
+        Failure failure() const noexcept override { return {Failure::Kind::ReadError}; }
+
+    private:
+        std::unique_ptr<ScanlineReader> rows_;
+        std::uint32_t failingRow_;
+    };
+
+    const ScanlineSource& picture_;
+    std::uint32_t failingRow_;
+};
+
+// Output that holds `room` bytes and no more, as a file on a disk that fills.
+class FillingSink final : public ByteSink {
+public:
+    explicit FillingSink(std::size_t room) : room_(room) {}
+    std::span<std::uint8_t> reserve(std::size_t size) noexcept override
+    {
+        if (used_ + size > room_)
+            return {};
+        bytes_.resize(used_ + size);
+        return {bytes_.data() + used_, size};
+    }
+    void commit(std::size_t size) noexcept override { used_ += size; }
+
+private:
+    std::size_t room_;
+    std::size_t used_ = 0;
+    Bytes bytes_;
+};
+
+// A 64 × 480 picture in 30 stripes of one MCU row on three threads: a read failure or a full output
+// part-way, in a stripe neither the first nor the last (so on a thread of its own, with stripes before
+// it already coded and joined and stripes after it under way), fails the whole encoding, and a picture
+// encoded into memory is left as it was.
+TEST(StripeEncoder, AFaultInAnyOneStripeFailsTheWholePicture)
+{
+    if (!stripeEncoderBuilt())
+        GTEST_SKIP() << "built without the stripe encoder: every encoding here is on one thread";
+    std::vector<std::vector<std::uint8_t>> rows(480, std::vector<std::uint8_t>(64 * 3));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        for (std::size_t x = 0; x < rows[y].size(); ++x)
+            rows[y][x] = static_cast<std::uint8_t>(x * 3 + y * 5);
+    const TBitmap bitmap = readBitmap(sharedBytes(BmpBuilder().size(64, 480).rows(rows).build()));
+    const BitmapScanlines picture(bitmap);
+    const JpegSettings settings{.quality = 90};
+    const StripePlan plan{.threads = threads, .mcuRowsPerStripe = 1};
+    ByteBuffer whole;
+    ASSERT_EQ(encodePictureOnThreads(picture, settings, plan, whole).kind, Failure::Kind::None);
+
+    for (const std::uint32_t failingRow : {16u * 7, 16u * 19 + 5}) {
+        const FailingRows failing(picture, failingRow);
+        ByteBuffer out = ByteBuffer::uninitialised(3);
+        std::fill_n(out.data(), 3, std::uint8_t{7});
+        EXPECT_EQ(encodePictureOnThreads(failing, settings, plan, out).kind, Failure::Kind::ReadError)
+            << "rows fail from " << failingRow;
+        EXPECT_EQ(Bytes(out.data(), out.data() + out.size()), Bytes(3, 7)) << "rows fail from " << failingRow;
+    }
+    for (const std::size_t room : {whole.size() / 3, whole.size() - 10}) {
+        FillingSink full(room);
+        EXPECT_EQ(encodePictureOnThreads(picture, settings, plan, full).kind, Failure::Kind::OutputCannotGrow)
+            << "room for " << room << " of " << whole.size() << " bytes";
+    }
 }
 
 class SuiteInStripesMatchesCjpeg : public testing::TestWithParam<test::SuitePicture> {};
@@ -85,7 +176,7 @@ std::vector<std::uint8_t> patternRgb(std::uint32_t width, std::uint32_t height)
 // Writes the pattern as a plain BMP, loads it as the converter would, and compares every stripe plan
 // given with cjpeg, in `form`.
 void expectStripesMatchCjpeg(std::uint32_t width, std::uint32_t height, const std::vector<StripePlan>& plans,
-                             JpegForm form = {})
+                             const test::NamedJpegForm& form = test::baselineForm())
 {
     TempDir folder;
     const std::string plainBmp = folder.file("plain.bmp");
@@ -97,8 +188,7 @@ void expectStripesMatchCjpeg(std::uint32_t width, std::uint32_t height, const st
         for (const StripePlan& plan : plans) {
             SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", quality " + std::to_string(quality) +
                          ", " + std::to_string(plan.threads) + " threads, stripes of " +
-                         std::to_string(plan.mcuRowsPerStripe) + " MCU rows" + (form.grayscale ? ", grey" : "") +
-                         (form.progressive ? ", progressive" : ""));
+                         std::to_string(plan.mcuRowsPerStripe) + " MCU rows, " + form.name);
             EXPECT_EQ(encodeInStripes(bitmap, quality, plan, form), expected);
         }
     }
@@ -108,16 +198,16 @@ TEST(StripeEncoder, EveryAwkwardSizeMatchesCjpeg)
 {
     // Widths that leave a partial MCU at the right; heights of one row, of just under, just at and just
     // over one and two MCU rows (of either height), and one with a partial last stripe of 2 rows.
-    for (const JpegForm form : {JpegForm{}, JpegForm{.grayscale = true}})
+    for (const auto* form : {&test::baselineForm(), &test::otherJpegForm("grey")})
         for (const std::uint32_t width : {1u, 16u, 17u, 31u})
             for (const std::uint32_t height : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 33u, 50u})
-                expectStripesMatchCjpeg(width, height, {{threads, 1}, {threads, 2}}, form);
+                expectStripesMatchCjpeg(width, height, {{threads, 1}, {threads, 2}}, *form);
 }
 
 TEST(StripeEncoder, StripesChosenForThePictureMatchCjpeg)
 {
     expectStripesMatchCjpeg(700, 437, {{2, 0}, {5, 0}, {64, 0}});
-    for (const auto& [name, form] : test::otherJpegForms)
+    for (const auto& form : test::otherJpegForms())
         expectStripesMatchCjpeg(700, 437, {{5, 0}}, form);
 }
 

@@ -6,12 +6,14 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <tuple>
 #include <utility>
 
@@ -42,6 +44,27 @@ std::string becomeNobody()
     if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
         return std::string("cannot become uid/gid 65534: ") + std::strerror(errno);
     return "";
+}
+
+std::string whyOthersCannotEnter(const std::string& folder)
+{
+    for (std::filesystem::path path = std::filesystem::absolute(folder);; path = path.parent_path()) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0)
+            return "other users cannot enter " + path.string();
+        if (path == path.root_path())
+            return "";
+    }
+}
+
+std::string copyForEveryone(const std::string& program, const std::string& folder)
+{
+    const std::filesystem::path copy = std::filesystem::path(folder) / std::filesystem::path(program).filename();
+    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    return copy.string();
 }
 
 ChildOutcome runInChild(const std::function<std::string()>& body, bool unprivileged)

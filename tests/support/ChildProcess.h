@@ -27,6 +27,15 @@ ChildOutcome runInChild(const std::function<std::string()>& body, bool unprivile
 // Makes this process the user nobody (with no supplementary groups); returns why not, or "".
 [[nodiscard]] std::string becomeNobody();
 
+// Why another user cannot enter `folder` (a folder on its path that others may not search), or "". The
+// checkout and build folders may well be such (a home folder is 0700); a temporary folder opened to all
+// usually is not.
+[[nodiscard]] std::string whyOthersCannotEnter(const std::string& folder);
+
+// A copy of the program at `program`, executable by all, in `folder`, for a test that runs it as
+// another user: the build folder itself may be out of that user's reach.
+[[nodiscard]] std::string copyForEveryone(const std::string& program, const std::string& folder);
+
 // What a finished program did.
 struct ProgramResult {
     int waitStatus = 0;

@@ -48,15 +48,44 @@ void writePlainBmp24(const std::string& path, std::uint32_t width, std::uint32_t
                              .build());
 }
 
-std::vector<std::uint8_t> cjpegBytes(const std::string& bmpPath, int quality, JpegForm form)
+JpegSettings NamedJpegForm::at(int quality) const
+{
+    JpegSettings atQuality = settings;
+    atQuality.quality = static_cast<std::uint8_t>(quality);
+    return atQuality;
+}
+
+const NamedJpegForm& baselineForm()
+{
+    static const NamedJpegForm baseline{"baseline", {}, {}, {}};
+    return baseline;
+}
+
+const std::vector<NamedJpegForm>& otherJpegForms()
+{
+    static const std::vector<NamedJpegForm> forms{
+        {"grey", {.grayscale = true}, {"--grayscale"}, {"-grayscale"}},
+        {"progressive", {.progressive = true}, {"--progressive"}, {"-progressive"}},
+        {"grey progressive", {.grayscale = true, .progressive = true}, {"--grayscale", "--progressive"},
+         {"-grayscale", "-progressive"}},
+    };
+    return forms;
+}
+
+const NamedJpegForm& otherJpegForm(std::string_view name)
+{
+    for (const NamedJpegForm& form : otherJpegForms())
+        if (form.name == name)
+            return form;
+    throw std::invalid_argument("no JPEG form named " + std::string(name));
+}
+
+std::vector<std::uint8_t> cjpegBytes(const std::string& bmpPath, int quality, const NamedJpegForm& form)
 {
     // -baseline limits the quantisation tables to 8 bits (it matters below quality 25), as the encoder
     // does in every form; progressive files keep it too.
     std::vector<std::string> options{"-dct", "float", "-baseline", "-quality", std::to_string(quality)};
-    if (form.grayscale)
-        options.emplace_back("-grayscale");
-    if (form.progressive)
-        options.emplace_back("-progressive");
+    options.insert(options.end(), form.cjpegOptions.begin(), form.cjpegOptions.end());
     return cjpegBytesWith(bmpPath, options);
 }
 

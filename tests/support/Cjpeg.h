@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "conversion/Conversion.h"
+#include "conversion/JpegSettings.h"
 
 namespace quorvanel::test {
 
@@ -15,20 +16,32 @@ namespace quorvanel::test {
 void writePlainBmp24(const std::string& path, std::uint32_t width, std::uint32_t height,
                      const std::vector<std::uint8_t>& rgb);
 
-// Runs `cjpeg -dct float -baseline -quality Q` on a file, with -grayscale and -progressive when `form`
-// asks for them, and returns what it wrote.
-[[nodiscard]] std::vector<std::uint8_t> cjpegBytes(const std::string& bmpPath, int quality, JpegForm form = {});
-
-// The forms a file can take besides colour baseline, named for test output.
+// A form a file can take, named for test output: the settings that ask for it (quality aside, which
+// each test sets), and the options that ask quorvanel-convert and cjpeg for it.
 struct NamedJpegForm {
-    const char* name;
-    JpegForm form;
+    std::string name;
+    JpegSettings settings;
+    std::vector<std::string> commandOptions;
+    std::vector<std::string> cjpegOptions;
+
+    // The settings at `quality`.
+    [[nodiscard]] JpegSettings at(int quality) const;
 };
-inline constexpr NamedJpegForm otherJpegForms[] = {
-    {"grey", {.grayscale = true}},
-    {"progressive", {.progressive = true}},
-    {"grey progressive", {.grayscale = true, .progressive = true}},
-};
+
+// Colour baseline: every setting at its default.
+[[nodiscard]] const NamedJpegForm& baselineForm();
+
+// The forms a file can take besides colour baseline: one row for each setting, and rows that combine
+// them. A new setting of the JPEG file is a row here.
+[[nodiscard]] const std::vector<NamedJpegForm>& otherJpegForms();
+
+// The row of otherJpegForms() with this name.
+[[nodiscard]] const NamedJpegForm& otherJpegForm(std::string_view name);
+
+// Runs `cjpeg -dct float -baseline -quality Q` on a file, with the options of `form`, and returns what
+// it wrote.
+[[nodiscard]] std::vector<std::uint8_t> cjpegBytes(const std::string& bmpPath, int quality,
+                                                   const NamedJpegForm& form = baselineForm());
 
 // Runs cjpeg with `options` on a file and returns what it wrote: JPEG sources of every kind.
 [[nodiscard]] std::vector<std::uint8_t> cjpegBytesWith(const std::string& bmpPath, const std::vector<std::string>& options);

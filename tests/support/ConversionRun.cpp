@@ -10,8 +10,9 @@ std::string conversionMessage(TPicture& holder, const std::string& source, const
 {
     try {
         ConversionSettings settings;
+        settings.jpeg = atQuality(quality);
         settings.threads = threads;
-        convertirBMPJPEG(holder, source, destination, quality, settings);
+        convertirBMPJPEG(holder, source, destination, settings);
         return "";
     } catch (const Exception& error) {
         return error.what();

@@ -13,6 +13,8 @@ namespace quorvanel::test {
 class TempDir {
 public:
     TempDir();
+    // In `parent` instead of the system's temporary folder.
+    explicit TempDir(const std::filesystem::path& parent);
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir();

@@ -1,5 +1,5 @@
 // One picture encoded on several threads, byte for byte the file that encodeJpeg writes on one. The
-// picture is cut into stripes of whole MCU rows, which threads encode at once (StripeJob); the stripes
+// picture is cut into stripes of whole MCU rows, which threads encode at once (ParallelStripes); the stripes
 // are as tall as balances the threads' work and keeps the coded data waiting to be joined small.
 //
 // The stripe encoder is built only when the JPEG library's internals are those it was written for
@@ -30,11 +30,11 @@ struct StripePlan {
 // progressive file, a picture whose rows must be read from the top (ScanlineSource::sequential), or a
 // build without the stripe encoder: encodes on the calling thread. Never throws; on failure `out` has
 // had some of the bytes.
-[[nodiscard]] CodecStatus encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings,
+[[nodiscard]] Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings,
                                               const StripePlan& plan, ByteSink& out) noexcept;
 
 // The same into memory: `out` becomes the file's bytes, and is left as it was on failure.
-[[nodiscard]] CodecStatus encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings,
+[[nodiscard]] Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings,
                                               const StripePlan& plan, ByteBuffer& out) noexcept;
 
 }  // namespace quorvanel

@@ -1,4 +1,4 @@
-#include "conversion/jpeg/LibjpegSession.h"
+#include "conversion/jpeg/LibjpegShared.h"
 
 #include <cstdint>
 #include <span>

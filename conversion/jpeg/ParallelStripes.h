@@ -1,5 +1,5 @@
 // One picture encoded in stripes on several threads. Each thread takes the next stripe not yet taken
-// and runs it through its own compressor (StripeSession); whichever thread finishes the stripe that is
+// and runs it through its own compressor (StripeCompressor); whichever thread finishes the stripe that is
 // next in the file joins it, and any finished ones after it, onto the output: the header from the first
 // stripe, each stripe's first MCU coded against the last DC values of the stripe above, then its other
 // MCUs at bit level, and EOI after the last. So the output leaves in order while other stripes are
@@ -18,7 +18,7 @@ namespace quorvanel {
 // height) on up to `threads` threads, the calling one included, into `sink`. A thread that cannot be
 // started leaves the work to fewer. The threads have ended when it returns; on failure the status is
 // that of the first stripe in the picture that failed. Never throws.
-[[nodiscard]] CodecStatus encodeStripes(const ScanlineSource& picture, const JpegSettings& settings,
+[[nodiscard]] Failure encodeStripesInParallel(const ScanlineSource& picture, const JpegSettings& settings,
                                         std::uint32_t rowsPerStripe, unsigned threads, ByteSink& sink) noexcept;
 
 }  // namespace quorvanel

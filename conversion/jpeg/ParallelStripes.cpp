@@ -1,4 +1,4 @@
-#include "conversion/jpeg/StripeJob.h"
+#include "conversion/jpeg/ParallelStripes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,12 +6,12 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "conversion/WorkerPool.h"
 #include "conversion/jpeg/BitJoiner.h"
-#include "conversion/jpeg/StripeSession.h"
+#include "conversion/jpeg/StripeCompressor.h"
 
 namespace quorvanel {
 namespace {
@@ -19,20 +19,20 @@ namespace {
 constexpr std::uint8_t endOfImage[] = {0xFF, 0xD9};  // EOI
 
 struct StripeOutcome {
-    CodecStatus status;
+    Failure status;
     std::unique_ptr<CodedStripe> coded;  // when the status is Ok
 };
 
-class StripeJob {
+class ParallelStripes {
 public:
-    StripeJob(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe, ByteSink& sink)
+    ParallelStripes(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe, ByteSink& sink)
         : picture_(picture), settings_(settings), rowsPerStripe_(rowsPerStripe),
           stripeCount_(static_cast<std::uint32_t>((std::uint64_t{picture.height()} + rowsPerStripe - 1) / rowsPerStripe)),
           sink_(sink), joiner_(sink)
     {
     }
 
-    CodecStatus run(unsigned threads) noexcept
+    Failure run(unsigned threads) noexcept
     {
         try {
             finished_.resize(stripeCount_);
@@ -40,20 +40,9 @@ public:
             // being joined: a few spare buffers serve them all.
             spareBuffers_.reserve(2 * std::size_t{threads} + 2);
         } catch (const std::bad_alloc&) {
-            return {CodecStatus::Kind::OutOfMemory, 0};
+            return {Failure::Kind::OutOfMemory, 0};
         }
-        {
-            std::vector<std::jthread> helpers;
-            try {
-                const unsigned helperCount = threads > 1 ? threads - 1 : 0;
-                helpers.reserve(helperCount);
-                for (unsigned t = 0; t < helperCount; ++t)
-                    helpers.emplace_back([this] { work(); });
-            } catch (const std::exception&) {
-                // A thread that cannot be started (or the room to note it) only means fewer threads.
-            }
-            work();
-        }  // joins the helpers
+        runOnWorkers(threads, [this] { work(); });  // a thread that cannot start only means fewer
         return failure_;
     }
 
@@ -63,7 +52,7 @@ private:
         ScanCoding coding;  // this thread's, rebuilt by every stripe it encodes
         for (std::uint32_t stripe; !stopped_ && (stripe = nextStripe_++) < stripeCount_;) {
             StripeOutcome outcome = encode(stripe, coding);
-            if (stripe == 0 && outcome.status.kind == CodecStatus::Kind::Ok)
+            if (stripe == 0 && !outcome.status)
                 coding_ = coding;  // read by joining, which starts after delivery below
             deliver(stripe, std::move(outcome));
         }
@@ -77,10 +66,10 @@ private:
             auto coded = std::make_unique<CodedStripe>();
             coded->bits = spareBuffer();
             const auto rows = picture_.reader(firstRow, firstRow + rowCount);
-            const CodecStatus status = encodeStripe(picture_, *rows, settings_, firstRow, rowCount, coding, *coded);
+            const Failure status = compressStripe(picture_, *rows, settings_, firstRow, rowCount, coding, *coded);
             return {status, std::move(coded)};
         } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
-            return {{CodecStatus::Kind::OutOfMemory, 0}, nullptr};
+            return {{Failure::Kind::OutOfMemory, 0}, nullptr};
         }
     }
 
@@ -89,7 +78,7 @@ private:
     void deliver(std::uint32_t stripe, StripeOutcome outcome) noexcept
     {
         std::unique_lock lock(mutex_);
-        if (outcome.status.kind != CodecStatus::Kind::Ok) {
+        if (outcome.status) {
             fail(stripe, outcome.status);
             return;
         }
@@ -100,11 +89,11 @@ private:
         while (!stopped_ && joined_ < stripeCount_ && finished_[joined_]) {
             std::unique_ptr<CodedStripe> next = std::move(finished_[joined_]);
             lock.unlock();
-            const CodecStatus status = join(*next, joined_);
+            const Failure status = join(*next, joined_);
             lock.lock();
             keepSpare(std::move(next->bits));
             next.reset();
-            if (status.kind != CodecStatus::Kind::Ok)
+            if (status)
                 fail(joined_, status);
             ++joined_;
         }
@@ -131,7 +120,7 @@ private:
     }
 
     // Called with the mutex held.
-    void fail(std::uint32_t stripe, CodecStatus status) noexcept
+    void fail(std::uint32_t stripe, Failure status) noexcept
     {
         if (stripe < failedStripe_) {
             failedStripe_ = stripe;
@@ -141,9 +130,9 @@ private:
     }
 
     // Writes the stripe after the ones joined before it. Only one thread joins at a time, in stripe order.
-    [[nodiscard]] CodecStatus join(const CodedStripe& stripe, std::uint32_t index) noexcept
+    [[nodiscard]] Failure join(const CodedStripe& stripe, std::uint32_t index) noexcept
     {
-        constexpr CodecStatus sinkFull{CodecStatus::Kind::OutputCannotGrow, 0};
+        constexpr Failure sinkFull{Failure::Kind::OutputCannotGrow, 0};
         if (index == 0 && !sink_.write(stripe.header.span()))
             return sinkFull;
         const std::int16_t* firstMcu[ScanCoding::maxBlocksInMcu];
@@ -151,7 +140,7 @@ private:
             firstMcu[b] = stripe.firstMcu[b].data();
         firstMcuBits_.clear();
         if (!encodeMcu(firstMcuBits_, coding_, firstMcu, lastDc_))
-            return {CodecStatus::Kind::OutOfMemory, 0};
+            return {Failure::Kind::OutOfMemory, 0};
         const BitWriter::Finished first = firstMcuBits_.finish();
         if (!joiner_.append(first.bytes, first.bitCount) || !joiner_.append(stripe.bits.span(), stripe.bitCount))
             return sinkFull;
@@ -176,7 +165,7 @@ private:
     std::uint32_t joined_ = 0;
     bool joining_ = false;
     std::uint32_t failedStripe_ = UINT32_MAX;
-    CodecStatus failure_;
+    Failure failure_;
 
     // The joining state: used only by the thread that set `joining_`.
     ScanCoding coding_;
@@ -187,10 +176,10 @@ private:
 
 }  // namespace
 
-CodecStatus encodeStripes(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe,
+Failure encodeStripesInParallel(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe,
                           unsigned threads, ByteSink& sink) noexcept
 {
-    StripeJob job(picture, settings, rowsPerStripe, sink);
+    ParallelStripes job(picture, settings, rowsPerStripe, sink);
     return job.run(threads);
 }
 

@@ -3,14 +3,14 @@
 // function that owns the setjmp, its state lives in a struct its caller owns, the frames a longjmp
 // skips (the library's and our callbacks') hold no C++ object with a destructor, and the compressor is
 // destroyed before a status is returned.
-#include "conversion/jpeg/StripeSession.h"
+#include "conversion/jpeg/StripeCompressor.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <span>
 
 #include "conversion/jpeg/LibjpegInternals.h"
-#include "conversion/jpeg/LibjpegSession.h"
+#include "conversion/jpeg/LibjpegShared.h"
 
 #include <jerror.h>
 
@@ -40,7 +40,7 @@ struct StripeState {
     ScanCoding* coding = nullptr;
     CodedStripe* out = nullptr;
     BitWriter bits;
-    RowFailure rowFailure;  // why a row could not be had
+    Failure rowFailure;  // why a row could not be had
     ScanCoding::DcValues lastDc{};
     bool firstMcuKept = false;
     bool created = false;
@@ -134,7 +134,7 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
 
 }  // namespace
 
-CodecStatus encodeStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
+Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
                          std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding, CodedStripe& out) noexcept
 {
     StripeState state;
@@ -154,13 +154,13 @@ CodecStatus encodeStripe(const ScanlineSource& picture, ScanlineReader& rows, co
         jpeg_destroy_compress(&state.compressor);
 
     if (!finished) {
-        if (state.rowFailure.kind != RowFailure::Kind::None)
-            return statusOf(state.rowFailure);
+        if (state.rowFailure)
+            return state.rowFailure;
         if (state.outOfMemory)
-            return {CodecStatus::Kind::OutOfMemory, 0};
+            return {Failure::Kind::OutOfMemory, 0};
         if (state.destination.cannotGrow)
-            return {CodecStatus::Kind::OutputCannotGrow, 0};
-        return {CodecStatus::Kind::LibraryError, state.errors.messageCode, state.errors.message};
+            return {Failure::Kind::OutputCannotGrow, 0};
+        return {Failure::Kind::JpegError, state.errors.messageCode, state.errors.message};
     }
     out.bitCount = state.bits.finish().bitCount;
     out.bits = state.bits.release();

@@ -28,7 +28,7 @@ struct CodedStripe {
 // sequential (not progressive) `settings`. `firstRow` is a multiple of the MCU height, and so is
 // `rowCount` unless the stripe is the last. The stripe that starts at row 0 also keeps the file's
 // header. `coding` is set to how the scan is coded. Never throws.
-[[nodiscard]] CodecStatus encodeStripe(const ScanlineSource& picture, ScanlineReader& rows,
+[[nodiscard]] Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows,
                                        const JpegSettings& settings, std::uint32_t firstRow, std::uint32_t rowCount,
                                        ScanCoding& coding, CodedStripe& out) noexcept;
 

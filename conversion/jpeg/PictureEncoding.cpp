@@ -1,4 +1,4 @@
-#include "conversion/jpeg/StripeEncoder.h"
+#include "conversion/jpeg/PictureEncoding.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,19 +6,19 @@
 #include "conversion/ByteSink.h"
 
 #if QUORVANEL_STRIPE_ENCODER
-#include "conversion/jpeg/StripeJob.h"
+#include "conversion/jpeg/ParallelStripes.h"
 #endif
 
 namespace quorvanel {
 namespace {
 
-CodecStatus encodeOnOneThread(const ScanlineSource& picture, const JpegSettings& settings, ByteSink& out) noexcept
+Failure encodeOnOneThread(const ScanlineSource& picture, const JpegSettings& settings, ByteSink& out) noexcept
 {
     try {
         const auto rows = picture.reader(0, picture.height());
         return encodeJpeg(picture, *rows, settings, out);
     } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
-        return {CodecStatus::Kind::OutOfMemory, 0};
+        return {Failure::Kind::OutOfMemory, 0};
     }
 }
 
@@ -78,22 +78,22 @@ bool stripeEncoderBuilt() noexcept
     return QUORVANEL_STRIPE_ENCODER != 0;
 }
 
-CodecStatus encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
+Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                                 ByteSink& out) noexcept
 {
 #if QUORVANEL_STRIPE_ENCODER
     if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
-        return encodeStripes(picture, settings, split.rowsPerStripe, split.threads, out);
+        return encodeStripesInParallel(picture, settings, split.rowsPerStripe, split.threads, out);
 #endif
     return encodeOnOneThread(picture, settings, out);
 }
 
-CodecStatus encodeJpegInStripes(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
+Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                                 ByteBuffer& out) noexcept
 {
     MemorySink sink(jpegSizeGuess(picture));
-    const CodecStatus status = encodeJpegInStripes(picture, settings, plan, sink);
-    if (status.kind == CodecStatus::Kind::Ok)
+    const Failure status = encodePictureOnThreads(picture, settings, plan, sink);
+    if (!status)
         out = sink.take();
     return status;
 }

@@ -1,0 +1,102 @@
+#include "conversion/PictureStream.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "conversion/Exceptions.h"
+#include "conversion/bmp/BitmapReader.h"
+
+namespace quorvanel {
+namespace {
+
+// What has been read so far, in a buffer that grows as bytes arrive (never ahead of them by more than
+// it doubles).
+class StreamBytes {
+public:
+    explicit StreamBytes(std::istream& in) : in_(in) {}
+
+    // Reads until `total` bytes are held or the stream ends. False when it ended first.
+    bool readUpTo(std::uint64_t total)
+    {
+        constexpr std::size_t firstBlock = std::size_t{64} << 10;
+        while (held_ < total && !ended_) {
+            if (held_ == buffer_.size()) {
+                const std::size_t grown = buffer_.size() == 0 ? firstBlock : buffer_.size() * 2;
+                if (grown < buffer_.size() || !buffer_.tryResize(grown))
+                    throw EOutOfMemory();
+            }
+            const std::uint64_t wanted = std::min<std::uint64_t>(total - held_, buffer_.size() - held_);
+            in_.read(reinterpret_cast<char*>(buffer_.data() + held_), static_cast<std::streamsize>(wanted));
+            held_ += static_cast<std::size_t>(in_.gcount());
+            if (in_.bad())
+                throw withCause(EReadError(), "standard input");
+            ended_ = in_.eof();
+        }
+        return held_ >= total;
+    }
+
+    [[nodiscard]] std::span<const std::uint8_t> held() const { return buffer_.span().first(held_); }
+    [[nodiscard]] bool ended() const { return ended_; }
+
+    [[nodiscard]] std::shared_ptr<const ByteSource> source() &&
+    {
+        (void)buffer_.tryResize(held_);  // shrinks
+        return std::make_shared<const MemorySource>(std::move(buffer_));
+    }
+
+private:
+    std::istream& in_;
+    ByteBuffer buffer_;
+    std::size_t held_ = 0;
+    bool ended_ = false;
+};
+
+// The size a bitmap's headers are read against when the stream's end is not yet known: larger than
+// any extent they can give, small enough that no sum of them overflows.
+constexpr std::uint64_t notYetKnownSize = std::uint64_t{1} << 62;
+
+// How far a coded picture's data may reach when its headers give no size: more than any coding of its
+// pixels takes (a run pair, or four bytes of RLE24, for every pixel, an end of line for every row) or a
+// stream inside it of eight bytes a pixel, and the file's first 64 KiB besides.
+std::uint64_t mostCodedBytes(const BitmapLayout& layout)
+{
+    return 8 * std::uint64_t{layout.width} * layout.height + 4 * std::uint64_t{layout.height} + bitmapHeadBytes;
+}
+
+// The bytes a bitmap needs, from its headers in `head`: to the end of its pixel data and of its profile.
+std::uint64_t bitmapExtent(std::span<const std::uint8_t> head)
+{
+    const BitmapFormat format = readBitmapFormat(head, notYetKnownSize);
+    std::uint64_t pixelBytes = format.pixels.length;
+    if (format.coding != PixelCoding::Stored)
+        pixelBytes = std::min(pixelBytes, mostCodedBytes(format.layout));
+    std::uint64_t end = std::max<std::uint64_t>(head.size(), format.pixels.offset + pixelBytes);
+    if (format.profile)
+        end = std::max(end, format.profile->offset + format.profile->length);
+    return end;
+}
+
+}  // namespace
+
+std::shared_ptr<const ByteSource> readPictureStream(std::istream& in)
+{
+    StreamBytes bytes(in);
+    std::array<std::uint8_t, 2> start{};
+    if (bytes.readUpTo(start.size()))
+        std::memcpy(start.data(), bytes.held().data(), start.size());
+    const bool bitmap = start == std::array<std::uint8_t, 2>{'B', 'M'} || start == std::array<std::uint8_t, 2>{'B', 'A'};
+    const bool jpeg = start == std::array<std::uint8_t, 2>{0xFF, 0xD8};
+    if (!bitmap && !jpeg)
+        throw EInvalidGraphic::invalidBitmap();
+    if (jpeg) {
+        (void)bytes.readUpTo(std::numeric_limits<std::uint64_t>::max());
+    } else if (bytes.readUpTo(bitmapHeadBytes)) {
+        // More than the headers' room: read on only as far as they say the picture reaches.
+        (void)bytes.readUpTo(bitmapExtent(bytes.held()));
+    }
+    return std::move(bytes).source();
+}
+
+}  // namespace quorvanel

@@ -1,0 +1,19 @@
+// A picture that comes with no name on a stream that cannot be read again (standard input): read into
+// memory only as far as the picture needs, its kind told first. Bytes that are neither a bitmap ("BM",
+// "BA") nor a JPEG (FF D8) are refused after two bytes, however much follows (a device of zeros, a
+// stream of junk). A bitmap is read through its headers, then only as far as they say its pixel data
+// and profile reach: an endless stream after a small picture is left unread. A JPEG is read to its end.
+#pragma once
+
+#include <istream>
+#include <memory>
+
+#include "conversion/ByteSource.h"
+
+namespace quorvanel {
+
+// The picture's bytes, for TPicture::LoadFromData. Throws EInvalidGraphic "Bitmap image is not valid"
+// for a stream of no known kind, EReadError when the stream fails, EOutOfMemory.
+[[nodiscard]] std::shared_ptr<const ByteSource> readPictureStream(std::istream& in);
+
+}  // namespace quorvanel
