@@ -78,9 +78,9 @@ std::uint64_t encodedSize(TPicture& holder, const PlannedSource& planned, const 
                           std::istream& in)
 {
     if (planned.source == standardStreamName)
-        holder.LoadFromData(readPictureStream(in), settings.progress);
+        holder.LoadFromData(readPictureStream(in), settings.jpeg, settings.progress);
     else
-        holder.LoadFromFile(planned.sourceFile, settings.progress);
+        holder.LoadFromFile(planned.sourceFile, settings.jpeg, settings.progress);
     TJPEGImage jpeg = encoderForPicture(holder, settings);
     jpeg.Compress();
     return jpeg.EncodedData().size();
@@ -136,9 +136,9 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         if (!fromInput)
             requireExisting(planned.sourceFile);
         if (fromInput)
-            holder.LoadFromData(readPictureStream(in), progress);
+            holder.LoadFromData(readPictureStream(in), settings.jpeg, progress);
         else
-            holder.LoadFromFile(planned.sourceFile, progress);
+            holder.LoadFromFile(planned.sourceFile, settings.jpeg, progress);
         TJPEGImage jpeg = encoderForPicture(holder, settings);
         if (toOutput) {
             OutputStream stream(out);

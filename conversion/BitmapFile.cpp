@@ -5,6 +5,7 @@
 #include "conversion/Exceptions.h"
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/colour/ProfileTransform.h"
+#include "conversion/jpeg/EncoderLimits.h"
 #include "conversion/jpeg/JpegDecoding.h"
 #include "conversion/png/PngBitmap.h"
 
@@ -27,18 +28,25 @@ TBitmap embeddedBitmap(const BitmapFormat& format, const ByteSource& file, Conve
 
 }  // namespace
 
-TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming framing, ConversionProgress* progress)
+TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming framing,
+                       const std::optional<JpegSettings>& encodedAs, ConversionProgress* progress)
 {
     if (!file)
         return TBitmap();
     const BitmapFormat format = readBitmapFormat(*file, framing);
-    const bool embedded = format.coding == PixelCoding::Jpeg || format.coding == PixelCoding::Png;
+    std::uint64_t encoderBytes = 0;
+    // Uncompressed rows are read as they are encoded, so only coded pixels cost anything to load.
+    if (encodedAs && format.coding != PixelCoding::Stored) {
+        refuseSizeTheEncoderCannotTake(format.layout.width, format.layout.height);
+        encoderBytes = encoderPictureBytes(format.layout.width, format.layout.height, *encodedAs);
+    }
     // A raster decoded now is counted twice: its rows as they are decoded, then as the encoder reads them.
     const bool decodedNow = format.coding != PixelCoding::Stored && progress;
     const std::uint64_t rowsBefore = decodedNow ? progress->rowsDone() : 0;
     if (decodedNow)
         progress->expectRows(2 * std::uint64_t{format.layout.height});
-    TBitmap bitmap = embedded ? embeddedBitmap(format, *file, progress) : readBitmapPixels(format, file, progress);
+    TBitmap bitmap = isEmbeddedStream(format.coding) ? embeddedBitmap(format, *file, progress)
+                                                     : readBitmapPixels(format, file, encoderBytes, progress);
     if (decodedNow) {
         progress->throwIfStopped();
         progress->reachRows(rowsBefore + format.layout.height);  // damaged data ends decoding early

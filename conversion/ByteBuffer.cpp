@@ -95,14 +95,18 @@ ByteBuffer ByteBuffer::uninitialised(std::size_t size)
     return buffer;
 }
 
-ByteBuffer ByteBuffer::zeroed(std::size_t size)
+ByteBuffer ByteBuffer::zeroed(std::size_t size, Pages pages)
 {
-    if (size >= mappingThreshold)
-        return uninitialised(size);  // a fresh mapping is zero already
+    if (size >= mappingThreshold) {
+        auto buffer = tryUninitialised(size, pages);  // a fresh mapping is zero already
+        if (buffer.data() == nullptr)
+            throw EOutOfMemory();
+        return buffer;
+    }
     auto* bytes = static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
     if (bytes == nullptr)
         throw EOutOfMemory();
-    return ByteBuffer(bytes, size, 0, Pages::Huge);
+    return ByteBuffer(bytes, size, 0, pages);
 }
 
 bool ByteBuffer::tryResize(std::size_t newSize) noexcept

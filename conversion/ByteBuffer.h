@@ -1,8 +1,8 @@
 // A block of bytes on the heap, owned by one object. Unlike std::vector it can be made without touching
 // its memory: uninitialised() for data about to be read in, zeroed() for a raster that is filled
-// sparsely. Large blocks are anonymous mappings of their own, advised to use huge pages: filling a
-// picture-sized block then costs a few hundred page faults instead of tens of thousands, and pages that
-// are never written cost address space only.
+// sparsely. Large blocks are anonymous mappings of their own, advised to use huge pages unless asked
+// not to: filling a picture-sized block then costs a few hundred page faults instead of tens of
+// thousands, and pages that are never written cost address space only.
 #pragma once
 
 #include <cstddef>
@@ -20,13 +20,14 @@ public:
     ByteBuffer& operator=(const ByteBuffer&) = delete;
     ~ByteBuffer();
 
+    // A buffer that may be filled only in part (an output whose size is a guess, a raster that run-length
+    // data writes here and there) asks for small pages: a huge page would make each byte written cost
+    // 2 MiB.
+    enum class Pages : std::uint8_t { Huge, Small };
     // Both throw EOutOfMemory when the block cannot be had.
     [[nodiscard]] static ByteBuffer uninitialised(std::size_t size);
-    [[nodiscard]] static ByteBuffer zeroed(std::size_t size);
-    // For code that must not throw: data() is null when the block cannot be had. A buffer that will be
-    // filled only in part (an output whose size is a guess) asks for no huge pages, which would round
-    // what it uses up to 2 MiB.
-    enum class Pages : std::uint8_t { Huge, Small };
+    [[nodiscard]] static ByteBuffer zeroed(std::size_t size, Pages pages = Pages::Huge);
+    // For code that must not throw: data() is null when the block cannot be had.
     [[nodiscard]] static ByteBuffer tryUninitialised(std::size_t size, Pages pages = Pages::Huge) noexcept;
 
     [[nodiscard]] std::uint8_t* data() { return bytes_; }

@@ -53,7 +53,7 @@ void convertirBMPJPEG(TPicture& holder, const FileLocation& source, const FileLo
         throw EInvalidOperation::sameFile(destination.shown);
 
     throwIfStopped(settings.progress);
-    holder.LoadFromFile(source, settings.progress);
+    holder.LoadFromFile(source, settings.jpeg, settings.progress);
     // Nothing reads the picture after this conversion: its file is closed however the conversion ends.
     const HolderFileRelease release{holder};
     encoderForPicture(holder, settings).SaveToFile(destination, settings.modificationTime);

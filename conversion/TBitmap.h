@@ -38,6 +38,30 @@ enum class PixelFormat : std::uint8_t {
                    // with 13 fraction bits, colours in linear light
 };
 
+// The bits one pixel of `format` takes in a stored row.
+[[nodiscard]] constexpr unsigned bitsPerPixel(PixelFormat format)
+{
+    switch (format) {
+    case PixelFormat::Indexed1:
+        return 1;
+    case PixelFormat::Indexed2:
+        return 2;
+    case PixelFormat::Indexed4:
+        return 4;
+    case PixelFormat::Indexed8:
+        return 8;
+    case PixelFormat::Masked16:
+        return 16;
+    case PixelFormat::Bgr24:
+        return 24;
+    case PixelFormat::Masked32:
+        return 32;
+    case PixelFormat::Bgra64Linear:
+        return 64;
+    }
+    return 0;
+}
+
 // 1.0 in the s2.13 fixed point of Bgra64Linear channels.
 inline constexpr std::int32_t linearOne = 8192;
 

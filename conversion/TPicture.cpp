@@ -38,7 +38,7 @@ private:
 
 }  // namespace
 
-void TPicture::LoadFromFile(const FileLocation& file, ConversionProgress* progress)
+void TPicture::LoadFromFile(const FileLocation& file, const std::optional<JpegSettings>& encodedAs, ConversionProgress* progress)
 {
     const std::string_view extension = pictureExtension(file.shown);
     const auto kind = findPictureKind(extension);
@@ -52,27 +52,29 @@ void TPicture::LoadFromFile(const FileLocation& file, ConversionProgress* progre
         throw EInvalidGraphic::unsupportedKind(kind->description);
     // A .dib may be a packed DIB, as the clipboard writes it: no file header.
     const FileFraming framing = kind->extension == "dib" ? FileFraming::FileHeaderOrPacked : FileFraming::FileHeader;
-    load(kind->graphicClass, std::move(source), framing, progress);
+    load(kind->graphicClass, std::move(source), framing, encodedAs, progress);
 }
 
-void TPicture::LoadFromData(std::shared_ptr<const ByteSource> bytes, ConversionProgress* progress)
+void TPicture::LoadFromData(std::shared_ptr<const ByteSource> bytes, const std::optional<JpegSettings>& encodedAs,
+                            ConversionProgress* progress)
 {
     std::array<std::uint8_t, 2> start{};
     if (bytes->size() >= start.size() && !bytes->readAt(0, start))
         throw EReadError();
     if (start == std::array<std::uint8_t, 2>{'B', 'M'} || start == std::array<std::uint8_t, 2>{'B', 'A'})
-        load(GraphicClass::Bitmap, std::move(bytes), FileFraming::FileHeader, progress);
+        load(GraphicClass::Bitmap, std::move(bytes), FileFraming::FileHeader, encodedAs, progress);
     else if (start == std::array<std::uint8_t, 2>{0xFF, 0xD8})
-        load(GraphicClass::JpegImage, std::move(bytes), FileFraming::FileHeader, progress);
+        load(GraphicClass::JpegImage, std::move(bytes), FileFraming::FileHeader, encodedAs, progress);
     else
         throw EInvalidGraphic::invalidBitmap();
 }
 
 void TPicture::load(GraphicClass graphicClass, std::shared_ptr<const ByteSource> file, FileFraming framing,
-                    ConversionProgress* progress)
+                    const std::optional<JpegSettings>& encodedAs, ConversionProgress* progress)
 {
+    // A JPEG source is decoded a row at a time as it is encoded: it has no raster to guard.
     if (graphicClass == GraphicClass::Bitmap) {
-        graphic_ = std::make_unique<TBitmap>(readBitmapFile(std::move(file), framing, progress));
+        graphic_ = std::make_unique<TBitmap>(readBitmapFile(std::move(file), framing, encodedAs, progress));
         return;
     }
     auto image = std::make_unique<TJPEGImage>();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "conversion/ByteSource.h"
@@ -13,6 +14,7 @@
 #include "conversion/PictureKinds.h"
 #include "conversion/TGraphic.h"
 #include "conversion/bmp/BitmapHeaders.h"
+#include "conversion/JpegSettings.h"
 #include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
@@ -23,14 +25,18 @@ public:
 
     // Picks the kind by the path's extension and reads the picture from the file. Throws EInvalidGraphic
     // for an unknown extension or a kind without pixels, EFOpenError, and whatever the kind's reader
-    // throws. A file below a walked folder is opened as FileLocation says. A picture decoded into a
-    // raster while it loads counts its rows in `progress` and stops with ConversionStopped when asked to.
-    void LoadFromFile(const FileLocation& file, ConversionProgress* progress = nullptr);
+    // throws. A file below a walked folder is opened as FileLocation says. A picture loaded to be encoded
+    // says how (`encodedAs`): its cost is then counted with the encoder's (see readBitmapFile). A picture
+    // decoded into a raster while it loads counts its rows in `progress` and stops with ConversionStopped
+    // when asked to.
+    void LoadFromFile(const FileLocation& file, const std::optional<JpegSettings>& encodedAs = std::nullopt,
+                      ConversionProgress* progress = nullptr);
 
     // Reads a picture from bytes that came with no name (standard input), its kind told by its first
     // bytes: "BM" (or "BA", an OS/2 bitmap array) a bitmap, FF D8 a JPEG. Anything else is
     // EInvalidGraphic "Bitmap image is not valid".
-    void LoadFromData(std::shared_ptr<const ByteSource> bytes, ConversionProgress* progress = nullptr);
+    void LoadFromData(std::shared_ptr<const ByteSource> bytes, const std::optional<JpegSettings>& encodedAs = std::nullopt,
+                      ConversionProgress* progress = nullptr);
 
     // The held picture as a bitmap. A bitmap is returned as it is; a JPEG image is replaced by its
     // decoded bitmap; an empty holder gets the empty bitmap.
@@ -44,7 +50,7 @@ public:
 private:
     // Replaces the picture with one of a raster kind read from `file`, or throws leaving it as it was.
     void load(GraphicClass graphicClass, std::shared_ptr<const ByteSource> file, FileFraming framing,
-              ConversionProgress* progress);
+              const std::optional<JpegSettings>& encodedAs, ConversionProgress* progress);
 
     std::unique_ptr<TGraphic> graphic_;
 };

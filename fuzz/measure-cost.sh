@@ -2,7 +2,10 @@
 # Measures what quorvanel-convert costs on hostile input: the peak memory and the time of converting
 # each file of the committed corpus, the regressions, the shared suite's b/ and g/ files, the corpora
 # the fuzzers grew (build-fuzz/work/*/corpus, when present), and a few pictures made here to sit at the
-# limits of the size guards (RLE and uncompressed claims, and JPEGs claiming 4096 × 4096).
+# limits of the guards (RLE and uncompressed claims, JPEGs claiming 4096 × 4096, a progressive JPEG of
+# 4096 × 4096 with as many scans as are allowed and with thousands, and BMPs whose colour profiles
+# cost LittleCMS time or memory). Every source is converted twice, as a baseline file and with
+# --progressive (whose coefficient buffer the guard counts).
 # Prints the five worst by memory and by time, refused sources included, and fails when a source under
 # 1 MiB takes more than 256 MiB or 5 s, or when a run leaves no measure.
 #
@@ -31,9 +34,10 @@ bmp() {
   "$fixture" bmp "$work/in/$name.bmp" "$@"
 }
 
-# Just under 1 MiB of RLE data (1,040,000 bytes) justifies 133,120,000 pixels: 16,250 × 8,192; as
-# Huffman 1D data the same; as RLE24 data as many raster bytes: 5,416 × 8,192 pixels.
-bmp limit-rle8 16250 8192 8 1 256 1040000
+# Just under 1 MiB of RLE data (1,040,000 bytes) justifies 133,120,000 raster bytes: 16,248 × 8,192
+# pixels (rows of a multiple of 4 bytes); as Huffman 1D data as many pixels, 16,250 × 8,192; as RLE24
+# data 5,416 × 8,192 pixels. With --progressive the coefficients count too, and all three are refused.
+bmp limit-rle8 16248 8192 8 1 256 1040000
 bmp limit-huffman 16250 8192 1 3 2 1040000
 bmp limit-rle24 5416 8192 24 4 0 1040000
 # Uncompressed pictures must hold their pixels: these are refused as soon as their size is read.
@@ -51,7 +55,20 @@ if command -v cjpeg >/dev/null; then
   for kind in baseline progressive; do
     "$fixture" claim-size "$work/$kind.jpg" "$work/in/limit-jpeg-$kind.jpg" 4096 4096
   done
+  # A flat 4096 × 4096 progressive picture, whose first AC scan is a few bytes of end-of-band runs yet
+  # walks every block: repeated up to the 100 scans allowed, and 3,000 times.
+  bmp flat 4096 4096 24 0 0 50331648
+  cjpeg -progressive "$work/in/flat.bmp" >"$work/flat.jpg"
+  rm "$work/in/flat.bmp"
+  "$fixture" many-scans "$work/flat.jpg" "$work/in/limit-scans.jpg" 1 90
+  "$fixture" many-scans "$work/flat.jpg" "$work/in/scan-bomb.jpg" 1 3000
 fi
+# Colour profiles: a CLUT of 255³ × 15 claimed and not stored; one small CLUT listed 4,000 times; 32
+# CLUTs of 40³ (the most stages allowed, within the memory budget); 30 of 64³ (past the budget).
+"$fixture" profile-bmp "$work/in/profile-claimed-clut.bmp" claimed-clut
+"$fixture" profile-bmp "$work/in/profile-4000-stages.bmp" repeated-clut 4000 2
+"$fixture" profile-bmp "$work/in/profile-limit-stages.bmp" repeated-clut 32 40
+"$fixture" profile-bmp "$work/in/profile-past-budget.bmp" repeated-clut 30 64
 
 # Every source is copied under a .bmp name (the corpora's files have none; a running fuzzer may remove
 # them meanwhile).
@@ -66,20 +83,25 @@ done
 # a refused source costs what it costs like any other.
 results="$work/results"
 for source in "$work/in"/*; do
-  /usr/bin/time -f "cost %M %e %x" -o "$work/time" "$convert" -j 1 -o "$work/out.jpg" "$source" >/dev/null 2>&1 || true
-  measure=$(sed -n 's/^cost //p' "$work/time")
-  if [ -z "$measure" ]; then
-    echo "No measure for $(basename "$source"):" >&2
-    cat "$work/time" >&2
-    exit 1
-  fi
-  read -r kib seconds status <<<"$measure"
-  size=$(stat -c %s "$source")
-  echo "$kib $seconds $size $status $(basename "$source")" >>"$results"
+  for form in baseline progressive; do
+    options=(-j 1)
+    [ "$form" = progressive ] && options+=(--progressive)
+    /usr/bin/time -f "cost %M %e %x" -o "$work/time" "$convert" "${options[@]}" -o "$work/out.jpg" "$source" \
+      >/dev/null 2>&1 || true
+    measure=$(sed -n 's/^cost //p' "$work/time")
+    if [ -z "$measure" ]; then
+      echo "No measure for $(basename "$source") ($form):" >&2
+      cat "$work/time" >&2
+      exit 1
+    fi
+    read -r kib seconds status <<<"$measure"
+    size=$(stat -c %s "$source")
+    echo "$kib $seconds $size $status $(basename "$source") $form" >>"$results"
+  done
 done
 
-echo "$(wc -l <"$results") sources, $(awk '$4 != 0' "$results" | wc -l) of them refused (exit status 1)."
-echo "Worst peak memory (KiB, seconds, source bytes, exit status, source):"
+echo "$(wc -l <"$results") conversions, $(awk '$4 != 0' "$results" | wc -l) of them refused (exit status 1)."
+echo "Worst peak memory (KiB, seconds, source bytes, exit status, source, form):"
 sort -k1,1nr "$results" | sed -n 1,5p
 echo "Worst time:"
 sort -k2,2gr "$results" | sed -n 1,5p

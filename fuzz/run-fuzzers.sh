@@ -40,11 +40,13 @@ for target in "${targets[@]}"; do
     done
     dictionary=()
   fi
-  # -timeout: far above what any input takes, so only a hang trips it. -rss_limit_mb also bounds
-  # each allocation (-malloc_limit_mb defaults to it).
-  nice -n 19 "build-fuzz/fuzz/fuzz_$target" "$work/corpus" \
-    "${dictionary[@]}" -use_value_profile=1 -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$work/findings/" >"$work/$target.log" 2>&1 &
+  # The README's promise for any source under 1 MiB, as the limits: 256 MiB (-rss_limit_mb, which
+  # also bounds each allocation: -malloc_limit_mb defaults to it) and 5 s (-timeout), with inputs up to
+  # 1 MiB. The sanitizer's quarantine of freed blocks is kept small so that memory the program gave
+  # back does not count against it.
+  ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16}" nice -n 19 "build-fuzz/fuzz/fuzz_$target" "$work/corpus" \
+    "${dictionary[@]}" -use_value_profile=1 -max_total_time="$seconds" -timeout=5 -rss_limit_mb=256 \
+    -max_len=1048576 -print_final_stats=1 -artifact_prefix="$work/findings/" >"$work/$target.log" 2>&1 &
   pids+=($!)
 done
 

@@ -31,26 +31,24 @@ QImage bitmapImage(const TBitmap& bitmap, QSize limit)
     if (image.isNull())
         return {};
 
+    // The nearest column of each displayed one: only those pixels of a row are widened, so that a row
+    // far wider than the image costs no more than the image's.
     const std::uint32_t width = bitmap.Width();
-    std::vector<std::uint8_t> row(std::size_t(width) * 3);
-    const bool sampled = size.width() != int(width);
+    std::vector<std::uint32_t> columns(std::size_t(size.width()));
+    for (std::size_t x = 0; x < columns.size(); ++x)
+        columns[x] = std::uint32_t(std::uint64_t(x) * width / columns.size());
     // One reader for every row, from the top: a JPEG source's rows are decoded in that order.
     const auto rows = bitmap.rowReader();
     std::span<const std::uint8_t> stored;
     for (int y = 0; y < size.height(); ++y) {
         const auto sourceRow = std::uint32_t(std::uint64_t(y) * bitmap.Height() / std::uint64_t(size.height()));
-        auto* line = image.scanLine(y);
         if (!rows->row(sourceRow, stored))
             throwFailure(rows->failure());
-        if (!sampled) {
-            expandRowToBgr(bitmap, stored, std::span(line, row.size()));
-            continue;
-        }
-        expandRowToBgr(bitmap, stored, row);
-        for (int x = 0; x < size.width(); ++x) {
-            const auto sourceColumn = std::size_t(std::uint64_t(x) * width / std::uint64_t(size.width()));
-            std::copy_n(row.begin() + std::ptrdiff_t(sourceColumn * 3), 3, line + x * 3);
-        }
+        const std::span line(image.scanLine(y), columns.size() * 3);
+        if (columns.size() == width)
+            expandRowToBgr(bitmap, stored, line);
+        else
+            expandColumnsToBgr(bitmap, stored, columns, line);
     }
     return image;
 }

@@ -21,7 +21,7 @@ JpegPreview encodeJpegPreview(const JpegPreviewRequest& request)
     JpegPreview preview{request, 0, 0, {}, {}, {}, {}};
     try {
         TPicture holder;
-        holder.LoadFromFile(QFile::encodeName(request.path).toStdString());
+        holder.LoadFromFile(QFile::encodeName(request.path).toStdString(), request.settings.jpeg);
         preview.sourceBytes = std::uint64_t(std::max<qint64>(0, QFileInfo(request.path).size()));
         // The bitmap as the encoder reads it: transparent pixels flattened onto the same background.
         TBitmap shown = holder.Bitmap();

@@ -41,10 +41,12 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <utility>
 
+#include "conversion/DecodingLimits.h"
 #include "conversion/Exceptions.h"
 #include "conversion/bmp/AlphaChannel.h"
 #include "conversion/bmp/HuffmanDecoder.h"
@@ -56,82 +58,134 @@ namespace {
 
 constexpr std::size_t paletteCapacity = 256;
 
-// Guard against coded pictures far larger than their data (decompression bombs). RLE skips whole
-// rows with two bytes, so a file of a few bytes can claim billions of pixels, which would take minutes
-// and gigabytes to encode. Up to this many pixels (8192 × 8192) any claim is believed: even a bomb of
-// that size converts in well under a second and 100 MiB. Beyond it the data may describe at most 128
-// pixels a byte: a two-byte run pair paints at most 255 pixels, so only a picture made mostly of
-// skipped (end-of-line, delta) background can be larger. This also bounds the raster the decoder
-// allocates to 128 times the data, plus the floor: for RLE24, whose raster has three bytes a pixel, the
-// rule counts raster bytes rather than pixels. Huffman 1D data is held to the pixel rule (its raster
-// is a bit a pixel). Uncompressed pictures need no guard: their file holds every pixel.
-constexpr std::uint64_t believedPixels = std::uint64_t{1} << 26;
-constexpr std::uint64_t codedPixelsPerByte = 128;
+// Coded pictures far larger than their data (decompression bombs) are refused before they are decoded
+// (DecodingLimits.h). RLE skips whole rows with two bytes, so a file of a few bytes can claim billions
+// of pixels, which would take minutes and gigabytes to encode. The guard counts what decoding and
+// encoding the picture will hold: the decoded raster's bytes or its pixels, whichever is more (RLE24 has
+// three bytes a pixel, a one-pixel row four bytes of stride; Huffman 1D's raster is a bit a pixel, but
+// every pixel is encoded), plus what the encoder holds for the whole picture (a progressive JPEG's
+// coefficients). This bounds the raster the decoder allocates to 128 times the data, plus the floor.
+// Uncompressed pictures need no guard: their file holds every pixel.
 
-bool knownBitCount(std::uint16_t biBitCount)
+// What each bit count means: one row per count the BMP format defines.
+struct BitCountForm {
+    std::uint16_t biBitCount;
+    PixelFormat format;
+    bool indexed;                         // pixels are colour-table indices
+    bool masked;                          // pixels are picked apart by channel masks
+    std::array<std::uint32_t, 3> masks;   // red, green, blue when the file gives none (masked counts)
+};
+
+constexpr BitCountForm bitCountForms[] = {
+    {1, PixelFormat::Indexed1, true, false, {}},
+    {2, PixelFormat::Indexed2, true, false, {}},
+    {4, PixelFormat::Indexed4, true, false, {}},
+    {8, PixelFormat::Indexed8, true, false, {}},
+    {16, PixelFormat::Masked16, false, true, {0x7C00, 0x03E0, 0x001F}},  // 5-5-5
+    {24, PixelFormat::Bgr24, false, false, {}},
+    {32, PixelFormat::Masked32, false, true, {0xFF0000, 0xFF00, 0xFF}},  // 8-8-8
+    {64, PixelFormat::Bgra64Linear, false, false, {}},
+};
+
+// The row for `biBitCount`, or null for a count the format does not define (which only an embedded JPEG
+// or PNG stream may carry: the stream says what its pixels are).
+const BitCountForm* bitCountForm(std::uint16_t biBitCount)
 {
-    switch (biBitCount) {
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-    case 64:
-        return true;
-    default:
-        return false;
-    }
+    const auto* form = std::ranges::find(bitCountForms, biBitCount, &BitCountForm::biBitCount);
+    return form == std::end(bitCountForms) ? nullptr : form;
 }
 
 bool masked(std::uint16_t biBitCount)
 {
-    return biBitCount == 16 || biBitCount == 32;
+    const BitCountForm* form = bitCountForm(biBitCount);
+    return form != nullptr && form->masked;
+}
+
+// What each coding is decoded by and into: one row per coding.
+using CodedPixelDecoder = DecodedRaster (*)(std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t height,
+                                            ConversionProgress* progress);
+
+struct CodingForm {
+    PixelCoding coding;
+    CodedPixelDecoder decode;  // null: the rows are stored as they are, or the data is a whole stream
+    PixelFormat decodedFormat;  // the raster's layout
+    bool embedded;             // a whole JPEG or PNG stream, decoded above this reader (BitmapFile.h)
+};
+
+constexpr CodingForm codingForms[] = {
+    {PixelCoding::Stored, nullptr, PixelFormat::Bgr24, false},
+    {PixelCoding::Rle8, [](auto data, auto width, auto height, auto progress) {
+         return decodeRle(data, RleFormat::Rle8, width, height, progress);
+     },
+     PixelFormat::Indexed8, false},
+    {PixelCoding::Rle4, [](auto data, auto width, auto height, auto progress) {
+         return decodeRle(data, RleFormat::Rle4, width, height, progress);
+     },
+     PixelFormat::Indexed8, false},
+    {PixelCoding::Rle24, [](auto data, auto width, auto height, auto progress) {
+         return decodeRle(data, RleFormat::Rle24, width, height, progress);
+     },
+     PixelFormat::Bgr24, false},
+    {PixelCoding::Huffman1D, decodeHuffman1D, PixelFormat::Indexed1, false},
+    {PixelCoding::Jpeg, nullptr, PixelFormat::Bgr24, true},
+    {PixelCoding::Png, nullptr, PixelFormat::Bgr24, true},
+};
+
+const CodingForm& codingForm(PixelCoding coding)
+{
+    return *std::ranges::find(codingForms, coding, &CodingForm::coding);
+}
+
+// Which coding a compression value means, for which bit counts and header families; the first row that
+// fits is taken, and none fitting means the file is not valid.
+enum class Family : std::uint8_t { Any, Os2, Windows };
+
+struct CodingChoice {
+    std::uint32_t biCompression;
+    bool (*fitsBits)(std::uint16_t biBitCount);
+    Family family;
+    PixelCoding coding;
+};
+
+constexpr bool anyBits(std::uint16_t)
+{
+    return true;
+}
+
+constexpr CodingChoice codingChoices[] = {
+    {BI_RGB, [](std::uint16_t bits) { return bitCountForm(bits) != nullptr; }, Family::Any, PixelCoding::Stored},
+    {BI_RLE8, [](std::uint16_t bits) { return bits == 8; }, Family::Any, PixelCoding::Rle8},
+    {BI_RLE4, [](std::uint16_t bits) { return bits == 4; }, Family::Any, PixelCoding::Rle4},
+    // OS/2 2.x reuses 3 for Huffman 1D and 4 for RLE24.
+    {BI_BITFIELDS, [](std::uint16_t bits) { return bits == 1; }, Family::Os2, PixelCoding::Huffman1D},
+    // Masks are taken after any header too small to hold them, the 64-byte OS/2 one included.
+    {BI_BITFIELDS, masked, Family::Any, PixelCoding::Stored},
+    {BI_JPEG, [](std::uint16_t bits) { return bits == 24; }, Family::Os2, PixelCoding::Rle24},
+    {BI_JPEG, anyBits, Family::Windows, PixelCoding::Jpeg},
+    {BI_PNG, anyBits, Family::Windows, PixelCoding::Png},
+    {BI_ALPHABITFIELDS, masked, Family::Windows, PixelCoding::Stored},
+};
+
+bool inFamily(HeaderFamily family, Family wanted)
+{
+    switch (wanted) {
+    case Family::Os2:
+        return family == HeaderFamily::Os2 || family == HeaderFamily::Os2OrWindows;
+    case Family::Windows:
+        return family == HeaderFamily::Windows || family == HeaderFamily::Os2OrWindows;
+    case Family::Any:
+        break;
+    }
+    return true;
 }
 
 // What the compression field means for this header and bit count; throws when it means nothing.
 PixelCoding pixelCoding(const BitmapHeaders& headers)
 {
-    const std::uint16_t bits = headers.biBitCount;
-    const bool os2 = headers.family == HeaderFamily::Os2 || headers.family == HeaderFamily::Os2OrWindows;
-    const bool windows = headers.family == HeaderFamily::Windows || headers.family == HeaderFamily::Os2OrWindows;
-    switch (headers.biCompression) {
-    case BI_RGB:
-        if (knownBitCount(bits))
-            return PixelCoding::Stored;
-        break;
-    case BI_RLE8:
-        if (bits == 8)
-            return PixelCoding::Rle8;
-        break;
-    case BI_RLE4:
-        if (bits == 4)
-            return PixelCoding::Rle4;
-        break;
-    case BI_BITFIELDS:
-        if (os2 && bits == 1)
-            return PixelCoding::Huffman1D;
-        // Masks are taken after any header too small to hold them, the 64-byte OS/2 one included.
-        if (masked(bits))
-            return PixelCoding::Stored;
-        break;
-    case BI_JPEG:
-        if (os2 && bits == 24)
-            return PixelCoding::Rle24;
-        if (windows)
-            return PixelCoding::Jpeg;
-        break;
-    case BI_PNG:
-        if (windows)
-            return PixelCoding::Png;
-        break;
-    case BI_ALPHABITFIELDS:
-        if (windows && masked(bits))
-            return PixelCoding::Stored;
-        break;
-    default:
-        break;
+    for (const CodingChoice& choice : codingChoices) {
+        if (choice.biCompression == headers.biCompression && choice.fitsBits(headers.biBitCount) &&
+            inFamily(headers.family, choice.family))
+            return choice.coding;
     }
     throw EInvalidGraphic::invalidBitmap();
 }
@@ -167,9 +221,8 @@ void readMasks(LittleEndianReader& file, const BitmapHeaders& headers, BitmapLay
     for (unsigned i = headers.masksInHeader; i < fileMasks; ++i)
         masks[i] = file.u32();
     if (fileMasks == 0) {
-        const std::uint32_t alpha = masks[3];
-        masks = headers.biBitCount == 16 ? std::array<std::uint32_t, 4>{0x7C00, 0x03E0, 0x001F, alpha}
-                                         : std::array<std::uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, alpha};
+        const std::array<std::uint32_t, 3>& fixed = bitCountForm(headers.biBitCount)->masks;  // a masked count
+        std::copy(fixed.begin(), fixed.end(), masks.begin());
     }
     layout.red = channelMask(masks[0]);
     layout.green = channelMask(masks[1]);
@@ -208,28 +261,6 @@ void readColourTable(LittleEndianReader& file, const BitmapHeaders& headers, boo
     }
 }
 
-PixelFormat pixelFormat(std::uint16_t biBitCount)
-{
-    switch (biBitCount) {
-    case 1:
-        return PixelFormat::Indexed1;
-    case 2:
-        return PixelFormat::Indexed2;
-    case 4:
-        return PixelFormat::Indexed4;
-    case 8:
-        return PixelFormat::Indexed8;
-    case 16:
-        return PixelFormat::Masked16;
-    case 24:
-        return PixelFormat::Bgr24;
-    case 64:
-        return PixelFormat::Bgra64Linear;
-    default:
-        return PixelFormat::Masked32;
-    }
-}
-
 // An embedded profile, when the header declares one and it lies inside the file. A linked profile names
 // a file by a path that came with the input: it is never opened, and the pixels are taken as sRGB.
 std::optional<FileExtent> embeddedProfile(const BitmapHeaders& headers, std::uint64_t fileSize)
@@ -257,30 +288,7 @@ std::uint64_t pixelArraySize(const BitmapLayout& layout, std::uint64_t stride)
     return size;
 }
 
-unsigned bitsPerPixel(PixelFormat format)
-{
-    switch (format) {
-    case PixelFormat::Indexed1:
-        return 1;
-    case PixelFormat::Indexed2:
-        return 2;
-    case PixelFormat::Indexed4:
-        return 4;
-    case PixelFormat::Indexed8:
-        return 8;
-    case PixelFormat::Masked16:
-        return 16;
-    case PixelFormat::Bgr24:
-        return 24;
-    case PixelFormat::Masked32:
-        return 32;
-    case PixelFormat::Bgra64Linear:
-        return 64;
-    }
-    return 0;
-}
-
-TBitmap decodedBitmap(BitmapLayout layout, PixelFormat format, RleRaster raster)
+TBitmap decodedBitmap(BitmapLayout layout, PixelFormat format, DecodedRaster raster)
 {
     layout.format = format;
     layout.stride = raster.stride;
@@ -288,31 +296,39 @@ TBitmap decodedBitmap(BitmapLayout layout, PixelFormat format, RleRaster raster)
     return TBitmap(layout, std::make_shared<const MemorySource>(std::move(raster.pixels)), 0, available);
 }
 
+// What the guard counts for a coded picture decoded into a raster of `rasterBits` a pixel: its pixels
+// or its raster's bytes, whichever is more, and `bytesBesideRaster`. Saturates rather than overflows.
+std::uint64_t decodingCost(const BitmapLayout& layout, unsigned rasterBits, std::uint64_t bytesBesideRaster)
+{
+    const std::uint64_t pixels = std::uint64_t{layout.width} * layout.height;  // both below 2^31
+    const std::uint64_t rasterBytes = storedStride(layout.width, static_cast<std::uint16_t>(rasterBits)) * layout.height;  // < 2^63
+    std::uint64_t cost = 0;
+    if (__builtin_add_overflow(std::max(pixels, rasterBytes), bytesBesideRaster, &cost))
+        return std::numeric_limits<std::uint64_t>::max();
+    return cost;
+}
+
 // Decodes the coded pixel data of `format`, read from `file` whole (only run-length and Huffman data).
-TBitmap decodeCodedPixels(const BitmapFormat& format, const ByteSource& file, ConversionProgress* progress)
+TBitmap decodeCodedPixels(const BitmapFormat& format, const CodingForm& coding, const ByteSource& file,
+                          std::uint64_t bytesBesideRaster, ConversionProgress* progress)
 {
     const BitmapLayout& layout = format.layout;
-    const std::uint64_t pixels = std::uint64_t{layout.width} * layout.height;  // both below 2^31
-    const std::uint64_t dataBytes = format.pixels.length;
-    // The guard comes before the data is read: RLE24 counts the raster's bytes, three a pixel.
-    refuseBomb(format.coding == PixelCoding::Rle24 ? 3 * pixels : pixels, dataBytes);
+    // The guard comes before the data is read.
+    refuseBomb(decodingCost(layout, bitsPerPixel(coding.decodedFormat), bytesBesideRaster), format.pixels.length);
     const ByteBuffer data = readBytes(file, format.pixels.offset, format.pixels.length);
-    if (format.coding == PixelCoding::Huffman1D)
-        return decodedBitmap(layout, PixelFormat::Indexed1,
-                             decodeHuffman1D(data.span(), layout.width, layout.height, progress));
-    const RleFormat rle = format.coding == PixelCoding::Rle8   ? RleFormat::Rle8
-                          : format.coding == PixelCoding::Rle4 ? RleFormat::Rle4
-                                                               : RleFormat::Rle24;
-    const PixelFormat decoded = rle == RleFormat::Rle24 ? PixelFormat::Bgr24 : PixelFormat::Indexed8;
-    return decodedBitmap(layout, decoded, decodeRle(data.span(), rle, layout.width, layout.height, progress));
+    return decodedBitmap(layout, coding.decodedFormat, coding.decode(data.span(), layout.width, layout.height, progress));
 }
 
 }  // namespace
 
-void refuseBomb(std::uint64_t pixels, std::uint64_t dataBytes)
+bool isEmbeddedStream(PixelCoding coding)
 {
-    // dataBytes is at most a file's size: no overflow.
-    if (pixels > std::max(believedPixels, codedPixelsPerByte * dataBytes))
+    return codingForm(coding).embedded;
+}
+
+void refuseBomb(std::uint64_t cost, std::uint64_t dataBytes)
+{
+    if (bmpCodedPixelsLimit.refuses(cost, dataBytes))
         throw EInvalidGraphic::invalidBitmap();
 }
 
@@ -327,16 +343,18 @@ BitmapFormat readBitmapFormat(std::span<const std::uint8_t> head, std::uint64_t 
     format.coding = pixelCoding(headers);
     checkHeader(headers, format.coding);
 
-    const bool embedded = format.coding == PixelCoding::Jpeg || format.coding == PixelCoding::Png;
+    // An embedded stream says what its pixels are, whatever the bit count: it has no masks nor table.
+    const BitCountForm* bits = isEmbeddedStream(format.coding) ? nullptr : bitCountForm(headers.biBitCount);
     BitmapLayout& layout = format.layout;
     layout.width = static_cast<std::uint32_t>(headers.biWidth);
     layout.height = static_cast<std::uint32_t>(std::abs(std::int64_t{headers.biHeight}));
     layout.topDown = headers.biHeight < 0;
-    layout.format = pixelFormat(headers.biBitCount);
+    if (bits != nullptr)
+        layout.format = bits->format;
     layout.linearAlpha = layout.format == PixelFormat::Bgra64Linear;
 
-    const bool indexed = !embedded && headers.biBitCount <= 8;
-    if (!embedded && masked(headers.biBitCount))
+    const bool indexed = bits != nullptr && bits->indexed;
+    if (bits != nullptr && bits->masked)
         readMasks(reader, headers, layout);
     readColourTable(reader, headers, indexed, layout);
     // Found empty only once its masks and table are read, as the format's order has it: an empty
@@ -373,25 +391,18 @@ BitmapFormat readBitmapFormat(const ByteSource& file, FileFraming framing)
     return readBitmapFormat(head.span(), size, framing);
 }
 
-TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file,
+TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file, std::uint64_t bytesBesideRaster,
                          ConversionProgress* progress)
 {
     BitmapLayout layout = format.layout;
     if (layout.width == 0 || layout.height == 0)
         return TBitmap();
 
-    switch (format.coding) {
-    case PixelCoding::Rle8:
-    case PixelCoding::Rle4:
-    case PixelCoding::Rle24:
-    case PixelCoding::Huffman1D:
-        return decodeCodedPixels(format, *file, progress);
-    case PixelCoding::Jpeg:
-    case PixelCoding::Png:
+    const CodingForm& coding = codingForm(format.coding);
+    if (coding.embedded)
         throw EInvalidGraphic::invalidBitmap();
-    case PixelCoding::Stored:
-        break;
-    }
+    if (coding.decode != nullptr)
+        return decodeCodedPixels(format, coding, *file, bytesBesideRaster, progress);
 
     // A file cut short would convert to a picture with a black band and replace a good JPEG; only the
     // padding after the last stored row's pixels may be missing, since no pixel depends on it. Decided

@@ -27,6 +27,9 @@ enum class PixelCoding : std::uint8_t {
     Png,        // a whole PNG stream
 };
 
+// Whether the pixel data is a whole JPEG or PNG stream, which the reader hands on undecoded.
+[[nodiscard]] bool isEmbeddedStream(PixelCoding coding);
+
 // A range of the file's bytes.
 struct FileExtent {
     std::uint64_t offset = 0;
@@ -58,16 +61,19 @@ inline constexpr std::size_t bitmapHeadBytes = std::size_t{64} << 10;
 // which has their libraries: see conversion/BitmapFile.h). Throws EReadError, EInvalidGraphic or
 // EOutOfMemory. An uncompressed picture keeps `file` and reads its rows from it when they are asked
 // for; coded data is read and decoded now, its rows counted in `progress` (ConversionStopped when a
-// stop is asked for meanwhile).
+// stop is asked for meanwhile). `bytesBesideRaster` is what encoding will hold for the whole picture
+// beside its decoded raster (a progressive JPEG's coefficients), counted with the raster by the guard
+// against decompression bombs.
 [[nodiscard]] TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file,
-                                       ConversionProgress* progress = nullptr);
+                                       std::uint64_t bytesBesideRaster = 0, ConversionProgress* progress = nullptr);
 
 // Both steps. A JPEG or PNG stream inside is refused with EInvalidGraphic, and a colour profile is not
 // applied: conversion/BitmapFile.h does both.
 [[nodiscard]] TBitmap readBitmap(std::shared_ptr<const ByteSource> file, FileFraming framing = FileFraming::FileHeader);
 
-// Refuses (EInvalidGraphic) a picture of `pixels` when `dataBytes` of coded data cannot justify it: the
+// Refuses (EInvalidGraphic) a picture whose decoding and encoding cost `cost` (bytes of raster and
+// encoder memory, or pixels where they are more) when `dataBytes` of coded data cannot justify it: the
 // guard against decompression bombs that every decoder of coded pixel data applies before decoding.
-void refuseBomb(std::uint64_t pixels, std::uint64_t dataBytes);
+void refuseBomb(std::uint64_t cost, std::uint64_t dataBytes);
 
 }  // namespace quorvanel

@@ -170,8 +170,8 @@ bool decodeRow(BitReader& bits, const Table& white, const Table& black, std::spa
 
 }  // namespace
 
-RleRaster decodeHuffman1D(std::span<const std::uint8_t> encoded, std::uint32_t width, std::uint32_t height,
-                          ConversionProgress* progress)
+DecodedRaster decodeHuffman1D(std::span<const std::uint8_t> encoded, std::uint32_t width, std::uint32_t height,
+                              ConversionProgress* progress)
 {
     static const Table white = buildTable(whiteCodes);
     static const Table black = buildTable(blackCodes);
@@ -180,7 +180,7 @@ RleRaster decodeHuffman1D(std::span<const std::uint8_t> encoded, std::uint32_t w
     std::uint64_t size = 0;
     if (__builtin_mul_overflow(stride, std::uint64_t{height}, &size) || size > std::numeric_limits<std::size_t>::max())
         throw EOutOfMemory();
-    RleRaster raster{ByteBuffer::zeroed(static_cast<std::size_t>(size)), static_cast<std::size_t>(stride)};
+    DecodedRaster raster{ByteBuffer::zeroed(static_cast<std::size_t>(size), ByteBuffer::Pages::Small), static_cast<std::size_t>(stride)};
 
     BitReader bits(encoded);
     for (std::uint64_t y = 0; y < height; ++y) {

@@ -13,14 +13,15 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion/bmp/RleDecoder.h"
+#include "conversion/ConversionProgress.h"
+#include "conversion/bmp/DecodedRaster.h"
 
 namespace quorvanel {
 
 // `width` and `height` must not be 0. Throws EOutOfMemory when the raster cannot be allocated. The
 // raster's rows are 1-bit indices, most significant bit first, padded to 32-bit words. Counts each row
 // decoded in `progress`, and throws ConversionStopped before the next row once a stop is asked for.
-[[nodiscard]] RleRaster decodeHuffman1D(std::span<const std::uint8_t> encoded, std::uint32_t width,
-                                        std::uint32_t height, ConversionProgress* progress = nullptr);
+[[nodiscard]] DecodedRaster decodeHuffman1D(std::span<const std::uint8_t> encoded, std::uint32_t width,
+                                            std::uint32_t height, ConversionProgress* progress = nullptr);
 
 }  // namespace quorvanel

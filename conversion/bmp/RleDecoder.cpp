@@ -171,8 +171,8 @@ private:
 
 }  // namespace
 
-RleRaster decodeRle(std::span<const std::uint8_t> encoded, RleFormat format, std::uint32_t width,
-                    std::uint32_t height, ConversionProgress* progress)
+DecodedRaster decodeRle(std::span<const std::uint8_t> encoded, RleFormat format, std::uint32_t width,
+                        std::uint32_t height, ConversionProgress* progress)
 {
     const std::uint64_t pixelBytes = format == RleFormat::Rle24 ? 3 : 1;
     const std::uint64_t stride = (pixelBytes * width + 3) / 4 * 4;
@@ -180,7 +180,8 @@ RleRaster decodeRle(std::span<const std::uint8_t> encoded, RleFormat format, std
     if (__builtin_mul_overflow(stride, std::uint64_t{height}, &size) || size > std::numeric_limits<std::size_t>::max())
         throw EOutOfMemory();
 
-    RleRaster raster{ByteBuffer::zeroed(static_cast<std::size_t>(size)), static_cast<std::size_t>(stride)};
+    DecodedRaster raster{ByteBuffer::zeroed(static_cast<std::size_t>(size), ByteBuffer::Pages::Small),
+                         static_cast<std::size_t>(stride)};
     Decoder(encoded, format, width, height, raster.pixels.span(), raster.stride, progress).run();
     return raster;
 }

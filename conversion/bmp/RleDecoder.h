@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion/ByteBuffer.h"
 #include "conversion/ConversionProgress.h"
+#include "conversion/bmp/DecodedRaster.h"
 
 namespace quorvanel {
 
@@ -20,15 +20,11 @@ enum class RleFormat : std::uint8_t {
     Rle24,  // OS/2: the RLE8 commands, with a pixel of three bytes (blue, green, red) where RLE8 has an index
 };
 
-struct RleRaster {
-    ByteBuffer pixels;       // one index (Rle24: three bytes) a pixel, rows bottom-up
-    std::size_t stride = 0;  // a row's bytes rounded up to a multiple of 4
-};
-
 // `width` and `height` must not be 0. Throws EOutOfMemory when the raster cannot be allocated or its size
-// cannot be represented; the raster's pages are only touched where pixels are written. Counts the rows
-// it moves past in `progress`, and throws ConversionStopped at the next row once a stop is asked for.
-[[nodiscard]] RleRaster decodeRle(std::span<const std::uint8_t> encoded, RleFormat format, std::uint32_t width,
-                                  std::uint32_t height, ConversionProgress* progress = nullptr);
+// cannot be represented; the raster's pages (small ones) are only touched where pixels are written.
+// Counts the rows it moves past in `progress`, and throws ConversionStopped at the next row once a stop
+// is asked for.
+[[nodiscard]] DecodedRaster decodeRle(std::span<const std::uint8_t> encoded, RleFormat format, std::uint32_t width,
+                                      std::uint32_t height, ConversionProgress* progress = nullptr);
 
 }  // namespace quorvanel

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
+#include <vector>
 
 #include "conversion/bmp/AlphaChannel.h"
 
@@ -123,11 +124,42 @@ void expandBgr24(const BitmapLayout& layout, std::span<const std::uint8_t> row, 
               std::uint8_t{0});
 }
 
-}  // namespace
-
-void expandRowToBgr(const TBitmap& bitmap, std::span<const std::uint8_t> row, std::span<std::uint8_t> bgr)
+// The pixels at `columns` of `row`, packed as a row of their own in the same format. It ends where the
+// stored row's bytes end, so that each pixel reads the bytes the stored row has for it, and no others.
+std::vector<std::uint8_t> gatherColumns(PixelFormat format, std::span<const std::uint8_t> row,
+                                        std::span<const std::uint32_t> columns)
 {
-    const BitmapLayout& layout = bitmap.layout();
+    const unsigned bits = bitsPerPixel(format);
+    std::vector<std::uint8_t> packed;
+    if (bits >= 8) {
+        const std::size_t bytes = bits / 8;
+        packed.reserve(columns.size() * bytes);
+        for (const std::uint32_t column : columns)
+            for (std::size_t b = 0; b < bytes; ++b) {
+                const std::size_t at = column * bytes + b;
+                if (at >= row.size())
+                    return packed;
+                packed.push_back(row[at]);
+            }
+        return packed;
+    }
+    // Several pixels a byte, the leftmost in the most significant bits; a pixel is there when its byte is.
+    const unsigned perByte = 8 / bits;
+    const unsigned mask = (1u << bits) - 1;
+    packed.assign((columns.size() + perByte - 1) / perByte, 0);
+    std::size_t present = 0;
+    for (; present < columns.size() && columns[present] / perByte < row.size(); ++present) {
+        const std::uint32_t column = columns[present];
+        const unsigned index = (row[column / perByte] >> (8 - bits * (column % perByte + 1))) & mask;
+        packed[present / perByte] |= static_cast<std::uint8_t>(index << (8 - bits * (present % perByte + 1)));
+    }
+    packed.resize((present + perByte - 1) / perByte);
+    return packed;
+}
+
+void expandWithLayout(const TBitmap& bitmap, const BitmapLayout& layout, std::span<const std::uint8_t> row,
+                      std::span<std::uint8_t> bgr)
+{
     if (bgr.size() / 3 < layout.width)
         throw std::invalid_argument("expandRowToBgr: the output row is shorter than width × 3 bytes");
     switch (layout.format) {
@@ -161,6 +193,22 @@ void expandRowToBgr(const TBitmap& bitmap, std::span<const std::uint8_t> row, st
         transform->toSrgb(bgr.first(std::size_t{layout.width} * 3));
     if (bitmap.HasAlpha())
         flattenAlpha(layout, row, bitmap.Background(), bgr);
+}
+
+}  // namespace
+
+void expandRowToBgr(const TBitmap& bitmap, std::span<const std::uint8_t> row, std::span<std::uint8_t> bgr)
+{
+    expandWithLayout(bitmap, bitmap.layout(), row, bgr);
+}
+
+void expandColumnsToBgr(const TBitmap& bitmap, std::span<const std::uint8_t> stored,
+                        std::span<const std::uint32_t> columns, std::span<std::uint8_t> bgr)
+{
+    BitmapLayout sampled = bitmap.layout();
+    sampled.width = static_cast<std::uint32_t>(columns.size());
+    const std::vector<std::uint8_t> packed = gatherColumns(sampled.format, stored, columns);
+    expandWithLayout(bitmap, sampled, packed, bgr);
 }
 
 void expandRowToBgr(const TBitmap& bitmap, std::uint32_t rowFromTop, std::span<std::uint8_t> bgr)

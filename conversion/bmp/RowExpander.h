@@ -16,6 +16,12 @@ namespace quorvanel {
 // has one, and an alpha channel is flattened onto its background.
 void expandRowToBgr(const TBitmap& bitmap, std::span<const std::uint8_t> stored, std::span<std::uint8_t> bgr);
 
+// The same for the pixels at `columns` (in increasing order) of the stored row, written one after
+// another as columns.size() × 3 bytes into `bgr`: what sampling a row down needs, without widening the
+// pixels between the columns.
+void expandColumnsToBgr(const TBitmap& bitmap, std::span<const std::uint8_t> stored,
+                        std::span<const std::uint32_t> columns, std::span<std::uint8_t> bgr);
+
 // The same for row `rowFromTop` of `bitmap`, read on its own; throws what reading it fails with
 // (EReadError for a file that shrank). To go through many rows, read them with one of the bitmap's
 // row readers instead.

@@ -1,5 +1,8 @@
 // Where our code talks to LittleCMS 2. The library reports failure by returning null and never jumps,
-// so its handles simply live in unique_ptrs. Transforms are made with cmsFLAGS_NOCACHE: the one-pixel
+// so its handles simply live in unique_ptrs. Each profile gets a context of its own whose memory is
+// budgeted (LcmsBudget.h), and a conversion of more stages than profileStageLimit is refused before the
+// transform is prepared: both bound what a hostile profile costs, and both count as a profile LittleCMS
+// refuses (the pixels stay as they are). Transforms are made with cmsFLAGS_NOCACHE: the one-pixel
 // cache is the only state a transform changes while it runs, and without it one transform serves every
 // encoder thread at once. Profiles are closed once the transform exists; it keeps what it needs.
 #include "conversion/colour/ProfileTransform.h"
@@ -13,6 +16,7 @@
 #include <lcms2.h>
 
 #include "conversion/Exceptions.h"
+#include "conversion/colour/LcmsBudget.h"
 
 namespace quorvanel {
 namespace {
@@ -28,7 +32,10 @@ using Transform = std::unique_ptr<std::remove_pointer_t<cmsHTRANSFORM>, Transfor
 
 class LcmsTransform final : public ColourTransform {
 public:
-    explicit LcmsTransform(Transform transform) : transform_(std::move(transform)) {}
+    LcmsTransform(BudgetedContext context, Transform transform)
+        : context_(std::move(context)), transform_(std::move(transform))
+    {
+    }
 
     void toSrgb(std::span<std::uint8_t> bgr) const noexcept override
     {
@@ -36,8 +43,24 @@ public:
     }
 
 private:
+    BudgetedContext context_;  // outlives the transform made in it
     Transform transform_;
 };
+
+// The tags a transform from the profile to sRGB may take its conversion from (the other intents' tags
+// stand in for a missing perceptual one).
+constexpr cmsTagSignature inputConversionTags[] = {cmsSigDToB0Tag, cmsSigDToB1Tag, cmsSigDToB2Tag,
+                                                   cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag};
+
+// Whether a conversion the profile holds has more stages than any real profile. Reading a tag parses it,
+// within the context's budget; one that cannot be read is left for the transform to refuse.
+bool hasTooManyStages(cmsHPROFILE profile)
+{
+    return std::ranges::any_of(inputConversionTags, [profile](cmsTagSignature tag) {
+        const auto* pipeline = cmsIsTag(profile, tag) ? static_cast<const cmsPipeline*>(cmsReadTag(profile, tag)) : nullptr;
+        return pipeline != nullptr && cmsPipelineStageCount(pipeline) > static_cast<cmsUInt32Number>(profileStageLimit);
+    });
+}
 
 // Whether the transform leaves every colour of a grid over the RGB cube within one step of itself: the
 // profile is then sRGB in all but its bytes, and the pixels are kept exactly.
@@ -59,17 +82,21 @@ bool movesNoColour(const Transform& transform)
 std::shared_ptr<const ColourTransform> transformToSrgb(std::span<const std::uint8_t> iccProfile)
 {
     try {
-        const Profile source(cmsOpenProfileFromMem(iccProfile.data(), static_cast<cmsUInt32Number>(iccProfile.size())));
-        if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData)
-            return nullptr;
-        const Profile srgb(cmsCreate_sRGBProfile());
+        BudgetedContext context;
+        if (!context.context())
+            throw EOutOfMemory();
+        const Profile srgb(cmsCreate_sRGBProfileTHR(context.context()));
         if (!srgb)
             throw EOutOfMemory();
-        Transform transform(cmsCreateTransform(source.get(), TYPE_BGR_8, srgb.get(), TYPE_BGR_8, INTENT_PERCEPTUAL,
-                                               cmsFLAGS_NOCACHE));
+        const Profile source(cmsOpenProfileFromMemTHR(context.context(), iccProfile.data(),
+                                                      static_cast<cmsUInt32Number>(iccProfile.size())));
+        if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData || hasTooManyStages(source.get()))
+            return nullptr;
+        Transform transform(cmsCreateTransformTHR(context.context(), source.get(), TYPE_BGR_8, srgb.get(), TYPE_BGR_8,
+                                                  INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
         if (!transform || movesNoColour(transform))
             return nullptr;
-        return std::make_shared<const LcmsTransform>(std::move(transform));
+        return std::make_shared<const LcmsTransform>(std::move(context), std::move(transform));
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }

@@ -9,6 +9,10 @@
 
 namespace quorvanel {
 
+// The most stages a profile's conversion may have. Real profiles have a handful (curves, matrix, CLUT,
+// curves); each stage costs time for every colour the transform is prepared for.
+inline constexpr int profileStageLimit = 32;
+
 // The conversion to sRGB (perceptual intent) of 8-bit RGB pixels described by `iccProfile`; null when
 // they need none: the profile is sRGB (no colour moves by more than one step), is not an RGB profile, or
 // LittleCMS refuses it. The transform is safe to use from several threads at once. Throws EOutOfMemory.

@@ -12,25 +12,21 @@
 #include <cstdint>
 #include <new>
 
+#include "conversion/DecodingLimits.h"
 #include "conversion/jpeg/LibjpegShared.h"
 #include "conversion/jpeg/LibjpegSource.h"
+#include "conversion/jpeg/ScanLimit.h"
 
 #include <jerror.h>
 
 namespace quorvanel {
 namespace {
 
-// A JPEG of a few hundred bytes can claim 65500 × 65500 pixels, and decoding it costs time for every
-// pixel (and, for a progressive file, a coefficient buffer of up to 6 bytes a pixel) whatever the data
-// holds. Up to 2^24 pixels (4096 × 4096) any claim is believed; beyond, the file must hold a byte for
-// every 16 pixels (photographs take a byte for a few pixels). A refused claim reports the library's
-// code for too large a picture.
+// A JPEG of a few hundred bytes can claim 65500 × 65500 pixels: see DecodingLimits.h. A refused claim
+// reports the library's code for too large a picture.
 bool claimsMoreThanItHolds(const jpeg_decompress_struct& decompressor, std::uint64_t fileSize)
 {
-    constexpr std::uint64_t believedPixels = std::uint64_t{1} << 24;
-    constexpr std::uint64_t pixelsPerByte = 16;
-    const std::uint64_t pixels = std::uint64_t{decompressor.image_width} * decompressor.image_height;
-    return pixels > believedPixels && pixels > pixelsPerByte * fileSize;  // a file's size: no overflow
+    return jpegPixelsLimit.refuses(std::uint64_t{decompressor.image_width} * decompressor.image_height, fileSize);
 }
 
 // The decoder's warnings are damage the library works round. Most of it (stray bytes before a marker, a
@@ -66,6 +62,7 @@ struct JpegDecoderState {
     jpeg_decompress_struct decompressor{};
     ErrorManager errors;
     SourceReader source;
+    ScanLimit scans;
     JpegWarnings warnings = JpegWarnings::Tolerated;
     bool created = false;
     bool cmyk = false;            // rows come from the library as CMYK and are converted here
@@ -98,6 +95,7 @@ bool runDecoderStep(JpegDecoderState& state, JpegDecoder::Step step, JSAMPROW ro
         jpeg_create_decompress(&decompressor);
         state.created = true;
         decompressor.src = &state.source.library;
+        limitScans(decompressor, state.scans);
         jpeg_read_header(&decompressor, TRUE);
         if (claimsMoreThanItHolds(decompressor, state.source.file->size()))
             ERREXIT1(&decompressor, JERR_IMAGE_TOO_BIG, JPEG_MAX_DIMENSION);

@@ -8,18 +8,15 @@
 
 #include <png.h>
 
+#include "conversion/DecodingLimits.h"
+
 namespace quorvanel {
 namespace {
 
-// A PNG of a few hundred bytes can claim tens of thousands of pixels a side (deflate compresses runs of
-// zeros about a thousandfold). Up to 2^24 pixels (4096 × 4096) any claim is believed; beyond, the stream
-// must hold a byte for every 32 pixels, so a stream under 1 MiB decodes to at most 128 MiB.
+// A PNG of a few hundred bytes can claim tens of thousands of pixels a side: see DecodingLimits.h.
 bool claimsMoreThanItHolds(const png_image& image, std::size_t streamSize)
 {
-    constexpr std::uint64_t believedPixels = std::uint64_t{1} << 24;
-    constexpr std::uint64_t pixelsPerByte = 32;
-    const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
-    return pixels > believedPixels && pixels > pixelsPerByte * std::uint64_t{streamSize};
+    return pngPixelsLimit.refuses(std::uint64_t{image.width} * image.height, streamSize);
 }
 
 }  // namespace

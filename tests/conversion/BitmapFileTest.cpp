@@ -17,6 +17,7 @@
 #include "conversion/Exceptions.h"
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/bmp/RowExpander.h"
+#include "conversion/colour/ProfileTransform.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/CmykJpeg.h"
@@ -375,6 +376,36 @@ TEST(BitmapFile, ColourProfileGivesTheSameBytesOnEveryNumberOfThreads)
     one.Compress();
     four.Compress();
     EXPECT_TRUE(std::ranges::equal(one.EncodedData(), four.EncodedData()));
+}
+
+// A profile is refused (the pixels kept) when LittleCMS would allocate more than its budget for it,
+// counted over everything it allocates, or when its conversion has more stages than any real profile:
+// the file holds one CLUT and the element table points at it again and again, so a small profile can
+// cost gigabytes and minutes. Up to either bound the same profile converts.
+TEST(BitmapFile, ProfileTooCostlyForLittleCmsKeepsThePixels)
+{
+    struct Case {
+        const char* name;
+        int stages;
+        int gridPoints;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"one large CLUT", 1, 64, true},
+        {"copies of it past the memory budget", 16, 64, false},
+        {"small CLUTs up to the stage limit", profileStageLimit, 2, true},
+        {"one small CLUT more", profileStageLimit + 1, 2, false},
+    };
+    TempDir folder;
+    const std::string source = folder.file("profile.bmp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFileBytes(source, v5Picture(gradient(8, 4), BmpBuilder::PROFILE_EMBEDDED,
+                                               test::repeatedClutProfile(c.stages, c.gridPoints)).build());
+        TPicture holder;
+        holder.LoadFromFile(source);
+        EXPECT_EQ(holder.Bitmap().colourTransform() != nullptr, c.converted);
+    }
 }
 
 TEST(BitmapFile, StandardInputTakesAnOs2BitmapArray)

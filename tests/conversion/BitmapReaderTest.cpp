@@ -619,7 +619,9 @@ TEST(BitmapReader, RleLayoutIsIndexed8WithTheFilePalette)
 
 // The guard against run-length (and Huffman) pictures far larger than their data: each rule at its
 // boundary, one pixel (or one row) either side. Any claim up to 2^26 pixels is believed; beyond it, the
-// data may describe 128 pixels a byte. RLE24 counts raster bytes, three a pixel. (Uncompressed pictures need no guard: their pixels must all be there.)
+// data may describe 128 pixels a byte. Where the raster takes more bytes than pixels it counts them:
+// RLE24 three a pixel, and a row of one pixel its four bytes of stride. (Uncompressed pictures need no
+// guard: their pixels must all be there.)
 struct SizeClaim {
     std::string name;
     std::function<Bytes()> file;  // built when the test runs: some are megabytes
@@ -631,8 +633,8 @@ struct SizeClaim {
 std::vector<SizeClaim> sizeClaims()
 {
     // 2^20 bytes of RLE data justify 2^27 pixels. Zero bytes are end-of-line escapes.
-    const auto rleWithMiBOfData = [](std::int32_t width) {
-        return BmpBuilder().size(width, 1).bits(8).compression(BI_RLE8).palette({0}).pixels(Bytes(1 << 20, 0));
+    const auto rleWithMiBOfData = [](std::int32_t width, std::int32_t height = 1) {
+        return BmpBuilder().size(width, height).bits(8).compression(BI_RLE8).palette({0}).pixels(Bytes(1 << 20, 0));
     };
     const auto rleWith4Bytes = [](std::int32_t width, std::int32_t height) {
         return BmpBuilder().size(width, height).bits(8).compression(BI_RLE8).palette({0}).pixels({2, 1, 0, 1});
@@ -642,6 +644,8 @@ std::vector<SizeClaim> sizeClaims()
         {"RleOneRowMore", [=] { return rleWith4Bytes(8192, 8193).build(); }, false},
         {"Rle128PixelsAByte", [=] { return rleWithMiBOfData(1 << 27).build(); }, true},
         {"Rle128PixelsAByteAndOneMore", [=] { return rleWithMiBOfData((1 << 27) + 1).build(); }, false},
+        {"RleOnePixelWideCountsRowBytes", [=] { return rleWithMiBOfData(1, 1 << 25).build(); }, true},
+        {"RleOnePixelWideCountsRowBytesAndOneRowMore", [=] { return rleWithMiBOfData(1, (1 << 25) + 1).build(); }, false},
         {"Rle4CountsTheSame", [=] { return rleWith4Bytes(8192, 8193).bits(4).compression(BI_RLE4).build(); }, false},
         {"Huffman1DCountsTheSame", [=] { return rleWith4Bytes(8192, 8193).bits(1).compression(BCA_HUFFMAN1D).build(); }, false},
         {"Rle24BelievedRasterBytes", [=] { return rleWith4Bytes(8192, 2730).headerSize(64).bits(24).compression(BCA_RLE24).build(); }, true},

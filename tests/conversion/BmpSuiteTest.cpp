@@ -4,6 +4,8 @@
 // b/ are checked against the tables, so a file added to the suite cannot go untested.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -49,11 +51,20 @@ TEST_P(SuitePictureMatchesReference, PixelForPixel)
     ASSERT_EQ(bitmap.Height(), reference.height);
 
     std::vector<std::uint8_t> bgr(std::size_t{bitmap.Width()} * 3);
+    // The odd columns, sampled as the preview samples a wide row: the same pixels as the whole row's.
+    std::vector<std::uint32_t> oddColumns;
+    for (std::uint32_t x = 1; x < bitmap.Width(); x += 2)
+        oddColumns.push_back(x);
+    std::vector<std::uint8_t> sampled(oddColumns.size() * 3);
     const auto rows = bitmap.rowReader();
     std::span<const std::uint8_t> stored;
     for (std::uint32_t y = 0; y < bitmap.Height(); ++y) {
         ASSERT_TRUE(rows->row(y, stored));
         expandRowToBgr(bitmap, stored, bgr);
+        expandColumnsToBgr(bitmap, stored, oddColumns, sampled);
+        for (std::size_t i = 0; i < oddColumns.size(); ++i)
+            ASSERT_TRUE(std::equal(&sampled[3 * i], &sampled[3 * i + 3], &bgr[3 * std::size_t{oddColumns[i]}]))
+                << "sampled column " << oddColumns[i] << ", y " << y << " differs from the whole row's";
         const std::uint8_t* expected = reference.rgb.data() + y * bgr.size();
         for (std::uint32_t x = 0; x < bitmap.Width(); ++x) {
             const std::uint8_t* got = &bgr[3 * x];

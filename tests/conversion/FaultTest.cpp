@@ -36,6 +36,7 @@
 #include "conversion/Exceptions.h"
 #include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/ScanLimit.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ChildProcess.h"
@@ -347,6 +348,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "Stream read error"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
+// The address space this process has mapped, in bytes.
+std::uint64_t mappedBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
 // --- Sources that claim far more pixels than they hold -----------------------------------------------
 
 // A JPEG of a few hundred bytes made to claim width × height in its frame header.
@@ -371,6 +381,80 @@ TEST(Faults, JpegSourceClaimingFarMoreThanItHoldsIsRefused)
     EXPECT_EQ(readFileBytes(folder.file("bomba-out.jpg")), earlierContent);
 }
 
+// A run-length picture of 4096 × 4097 in four bytes: its raster alone is within the guard, but a
+// progressive JPEG also holds the whole picture's coefficients (three bytes a pixel in colour), and the
+// two together are not.
+TEST(Faults, ProgressiveEncodingCountsItsCoefficientsInTheGuard)
+{
+    TempDir folder;
+    writeFileBytes(folder.file("rle.bmp"),
+                   BmpBuilder().size(4096, 4097).bits(8).compression(BmpBuilder::BI_RLE8).palette({0}).pixels({2, 1, 0, 1}).build());
+    const auto messageAs = [&](bool progressive) -> std::string {
+        ConversionSettings settings;
+        settings.jpeg = atQuality(60);
+        settings.jpeg.progressive = progressive;
+        try {
+            TPicture holder;
+            convertirBMPJPEG(holder, folder.file("rle.bmp"), folder.file("rle.jpg"), settings);
+        } catch (const Exception& error) {
+            return error.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(messageAs(false), "");
+    writeFileBytes(folder.file("rle.jpg"), earlierContent);
+    EXPECT_EQ(messageAs(true), "Bitmap image is not valid");
+    EXPECT_EQ(readFileBytes(folder.file("rle.jpg")), earlierContent);
+}
+
+// A run-length picture wider than JPEG allows is refused before its raster is decoded: with no room for
+// the raster, the message is still the encoder's, not "Out of memory".
+TEST(Faults, CodedPictureTooWideForJpegIsRefusedBeforeDecoding)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS cannot be set just above "
+                    "what is mapped";
+#endif
+    TempDir folder;
+    // 65501 × 1024: a raster of 64 MiB, which the guard believes whatever the data.
+    writeFileBytes(folder.file("ancho.bmp"),
+                   BmpBuilder().size(65501, 1024).bits(8).compression(BmpBuilder::BI_RLE8).palette({0}).pixels({2, 1, 0, 1}).build());
+    const ChildOutcome outcome = runInChild(
+        [&]() -> std::string {
+            const rlim_t limit = mappedBytes() + (std::uint64_t{32} << 20);
+            const rlimit addressSpace{limit, limit};
+            if (::setrlimit(RLIMIT_AS, &addressSpace) != 0)
+                return "no address-space limit";
+            return conversionMessage(folder.file("ancho.bmp"), folder.file("ancho.jpg"));
+        },
+        false);
+    ASSERT_TRUE(outcome.text) << outcome.whyNot;
+    EXPECT_EQ(*outcome.text, "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG));
+}
+
+// Each scan of a progressive file walks the whole picture, so a file of a great many tiny scans costs
+// minutes. Up to the limit a file decodes; one scan more is refused before it is decoded, both as a JPEG
+// source and as the JPEG stream inside a BMP file.
+TEST(Faults, JpegOfMoreScansThanTheLimitIsRefused)
+{
+    TempDir folder;
+    const std::string small = folder.file("small.bmp");
+    writeFileBytes(small, gradientBmp());
+    const Bytes progressive = test::cjpegBytes(small, 75, test::otherJpegForm("progressive"));
+    const int scans = 10;  // libjpeg's standard script in colour
+    const std::string tooMany = "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG);
+    for (const int extra : {jpegScanLimit - scans, jpegScanLimit - scans + 1}) {
+        SCOPED_TRACE(extra);
+        const Bytes jpeg = test::withScanRepeated(progressive, 0, extra);
+        const std::string expected = extra + scans > jpegScanLimit ? tooMany : "";
+        writeFileBytes(folder.file("scans.jpg"), jpeg);
+        EXPECT_EQ(conversionMessage(folder.file("scans.jpg"), folder.file("scans-out.jpg")), expected);
+        writeFileBytes(folder.file("scans.bmp"),
+                       BmpBuilder().size(40, 30).bits(0).compression(BmpBuilder::BI_JPEG).pixels(jpeg).build());
+        EXPECT_EQ(conversionMessage(folder.file("scans.bmp"), folder.file("scans-bmp.jpg")), expected);
+    }
+}
+
 // --- Memory -----------------------------------------------------------------------------------------
 
 // Pixels no JPEG compresses: at quality 100 they take about three bytes a pixel.
@@ -385,15 +469,6 @@ TBitmap noiseBitmap(std::uint32_t width, std::uint32_t height)
         }
     return readBitmap(sharedBytes(
         BmpBuilder().size(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)).rows(rows).build()));
-}
-
-// The address space this process has mapped, in bytes.
-std::uint64_t mappedBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t pages = 0;
-    statm >> pages;
-    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
 // The encoded data starts in room for a guess at its size and doubles as it fills; noise takes several

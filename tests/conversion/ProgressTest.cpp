@@ -173,7 +173,8 @@ TEST_P(ProgressOfEveryForm, StopInTheMiddleEndsStoppedAndLosesNothing)
     TPicture holder;
     EXPECT_THROW(
         {
-            holder.LoadFromData(std::make_shared<const StopOnRead>(form.file(), form.stopFrom, progress), &progress);
+            holder.LoadFromData(std::make_shared<const StopOnRead>(form.file(), form.stopFrom, progress), std::nullopt,
+                                &progress);
             encoderForPicture(holder, settings).SaveToFile(destination);
         },
         ConversionStopped);

@@ -5,6 +5,10 @@
 //         pixel data (for RLE, end-of-line escapes)
 //     quorvanel_fixture claim-size IN.jpg OUT.jpg WIDTH HEIGHT
 //         the JPEG with its frame header claiming WIDTH × HEIGHT
+//     quorvanel_fixture many-scans IN.jpg OUT.jpg SCAN TIMES
+//         the JPEG with its scan number SCAN (from 0) written TIMES more times
+//     quorvanel_fixture profile-bmp OUT repeated-clut STAGES GRID-POINTS | claimed-clut
+//         an 8 × 8 V5 BMP whose embedded profile is one of IccProfile.h's hostile ones
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/IccProfile.h"
 #include "tests/support/JpegFrame.h"
 #include "tests/support/TempDir.h"
 
@@ -31,7 +36,9 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: quorvanel_fixture bmp OUT WIDTH HEIGHT BITS COMPRESSION ENTRIES DATA-BYTES\n"
-                 "       quorvanel_fixture claim-size IN.jpg OUT.jpg WIDTH HEIGHT\n");
+                 "       quorvanel_fixture claim-size IN.jpg OUT.jpg WIDTH HEIGHT\n"
+                 "       quorvanel_fixture many-scans IN.jpg OUT.jpg SCAN TIMES\n"
+                 "       quorvanel_fixture profile-bmp OUT repeated-clut STAGES GRID-POINTS | claimed-clut\n");
     return 2;
 }
 
@@ -57,6 +64,25 @@ int main(int argc, char** argv)
             test::writeFileBytes(arguments[2], test::claimingSize(test::readFileBytes(arguments[1]),
                                                                   number<std::uint16_t>(arguments[3]),
                                                                   number<std::uint16_t>(arguments[4])));
+            return 0;
+        }
+        if (arguments.size() == 5 && arguments[0] == "many-scans") {
+            test::writeFileBytes(arguments[2], test::withScanRepeated(test::readFileBytes(arguments[1]),
+                                                                      number<int>(arguments[3]), number<int>(arguments[4])));
+            return 0;
+        }
+        const bool repeated = arguments.size() == 5 && arguments[2] == "repeated-clut";
+        if (arguments.size() >= 3 && arguments[0] == "profile-bmp" && (repeated || arguments[2] == "claimed-clut")) {
+            const std::vector<std::uint8_t> profile =
+                repeated ? test::repeatedClutProfile(number<int>(arguments[3]), number<int>(arguments[4]))
+                         : test::claimedClutProfile();
+            test::writeFileBytes(arguments[1], BmpBuilder()
+                                                   .headerSize(124)
+                                                   .size(8, 8)
+                                                   .colourSpace(BmpBuilder::PROFILE_EMBEDDED)
+                                                   .rows(std::vector<std::vector<std::uint8_t>>(8, std::vector<std::uint8_t>(24, 0x80)))
+                                                   .profile(profile)
+                                                   .build());
             return 0;
         }
     } catch (const std::exception& error) {

@@ -1,6 +1,9 @@
 #include "tests/support/IccProfile.h"
 
+#include <cstring>
+#include <initializer_list>
 #include <stdexcept>
+#include <string_view>
 
 #include <lcms2.h>
 
@@ -21,7 +24,108 @@ std::vector<std::uint8_t> saved(cmsHPROFILE profile)
     return bytes;
 }
 
+// ICC numbers are big-endian.
+// Byte by byte: GCC 12 wrongly warns of an overflow when an initializer list is inserted into an empty vector.
+void putBytes(std::vector<std::uint8_t>& bytes, std::initializer_list<std::uint8_t> values)
+{
+    for (const std::uint8_t value : values)
+        bytes.push_back(value);
+}
+
+void put32(std::vector<std::uint8_t>& bytes, std::uint32_t value)
+{
+    putBytes(bytes, {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+                     static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
+}
+
+void putSignature(std::vector<std::uint8_t>& bytes, std::string_view signature)
+{
+    bytes.insert(bytes.end(), signature.begin(), signature.end());
+}
+
+void putFloat(std::vector<std::uint8_t>& bytes, float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    put32(bytes, bits);
+}
+
+// A multi-process element table ('mpet', 3 channels in and out) of `stages` entries that all point at
+// one identity CLUT element.
+std::vector<std::uint8_t> repeatedClutTag(int stages, int gridPoints)
+{
+    std::vector<std::uint8_t> tag;
+    putSignature(tag, "mpet");
+    put32(tag, 0);
+    put32(tag, 0x00030003);  // input and output channels
+    put32(tag, static_cast<std::uint32_t>(stages));
+    const std::uint32_t elementOffset = 16 + 8 * static_cast<std::uint32_t>(stages);
+    const std::uint32_t elementSize = 28 + 12 * static_cast<std::uint32_t>(gridPoints * gridPoints * gridPoints);
+    for (int i = 0; i < stages; ++i) {
+        put32(tag, elementOffset);
+        put32(tag, elementSize);
+    }
+    putSignature(tag, "clut");
+    put32(tag, 0);
+    put32(tag, 0x00030003);
+    const std::uint8_t grid = static_cast<std::uint8_t>(gridPoints);
+    putBytes(tag, {grid, grid, grid, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    // The first input varies slowest.
+    const float step = 1.0f / static_cast<float>(gridPoints - 1);
+    for (int r = 0; r < gridPoints; ++r)
+        for (int g = 0; g < gridPoints; ++g)
+            for (int b = 0; b < gridPoints; ++b)
+                for (const int level : {r, g, b})
+                    putFloat(tag, static_cast<float>(level) * step);
+    return tag;
+}
+
 }  // namespace
+
+// A display profile of RGB to `pcs` whose one tag is `tagName`, holding `tag`.
+std::vector<std::uint8_t> profileOfOneTag(std::uint32_t version, std::string_view pcs, std::string_view tagName,
+                                          const std::vector<std::uint8_t>& tag)
+{
+    constexpr std::uint32_t tagStart = 128 + 4 + 12;
+    std::vector<std::uint8_t> profile;
+    put32(profile, tagStart + static_cast<std::uint32_t>(tag.size()));
+    put32(profile, 0);
+    put32(profile, version);
+    putSignature(profile, "mntrRGB ");
+    putSignature(profile, pcs);
+    profile.resize(36, 0);  // the date
+    putSignature(profile, "acsp");
+    profile.resize(64, 0);
+    put32(profile, 0);  // perceptual intent
+    for (const std::uint32_t d50 : {0x0000F6D6u, 0x00010000u, 0x0000D32Du})
+        put32(profile, d50);
+    profile.resize(128, 0);
+    put32(profile, 1);
+    putSignature(profile, tagName);
+    put32(profile, tagStart);
+    put32(profile, static_cast<std::uint32_t>(tag.size()));
+    profile.insert(profile.end(), tag.begin(), tag.end());
+    return profile;
+}
+
+std::vector<std::uint8_t> repeatedClutProfile(int stages, int gridPoints)
+{
+    return profileOfOneTag(0x04300000, "XYZ ", "D2B0", repeatedClutTag(stages, gridPoints));
+}
+
+std::vector<std::uint8_t> claimedClutProfile()
+{
+    std::vector<std::uint8_t> tag;
+    putSignature(tag, "mft2");
+    put32(tag, 0);
+    putBytes(tag, {3, 15, 255, 0});  // input and output channels, grid points, padding
+    for (const std::uint32_t entry : {1u, 0u, 0u, 0u, 1u, 0u, 0u, 0u, 1u})
+        put32(tag, entry << 16);  // the identity matrix, s15Fixed16
+    putBytes(tag, {0, 2, 0, 2});  // two entries in each input and output table
+    for (int channel = 0; channel < 3; ++channel)
+        putBytes(tag, {0, 0, 0xFF, 0xFF});  // the input tables; the CLUT would follow
+    return profileOfOneTag(0x02100000, "Lab ", "A2B0", tag);
+}
 
 std::vector<std::uint8_t> srgbProfile()
 {

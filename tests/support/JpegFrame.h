@@ -1,5 +1,5 @@
-// Rewrites the picture size a JPEG file's frame header claims, to make files that claim far more
-// pixels than they hold.
+// Rewrites JPEG files into hostile ones: a frame header that claims far more pixels than the file holds,
+// and a file of more scans than any encoder writes.
 #pragma once
 
 #include <cstdint>
@@ -11,5 +11,11 @@ namespace quorvanel::test {
 // Throws std::runtime_error when the file has no such header.
 [[nodiscard]] std::vector<std::uint8_t> claimingSize(std::vector<std::uint8_t> jpeg, std::uint16_t width,
                                                      std::uint16_t height);
+
+// `jpeg` with its scan number `scan` (from 0: its SOS segment, its coded data and the Huffman tables
+// defined just before it) written `times` more times before the end marker. In a progressive file the
+// first scans of a band (the DC scan, 0, or the first AC one, 1) decode the same way again: the library
+// notes a repeated scan with a warning only. Throws std::runtime_error when the file has no such scan.
+[[nodiscard]] std::vector<std::uint8_t> withScanRepeated(const std::vector<std::uint8_t>& jpeg, int scan, int times);
 
 }  // namespace quorvanel::test

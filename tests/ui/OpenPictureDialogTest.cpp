@@ -21,6 +21,10 @@
 #include <QTreeView>
 #include <QToolButton>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -101,6 +105,7 @@ private slots:
     void previewShowsTheRarerForms_data();
     void previewShowsTheRarerForms();
     void largePictureIsSampledDown();
+    void wideRowIsSampledWithoutWideningIt();
     void previewSamplesPictureLargerThanScreen();
     void previewButtonOpensWindowThatEscapeCloses();
 
@@ -200,6 +205,51 @@ void OpenPictureDialogTest::largePictureIsSampledDown()
     QCOMPARE(sampled.size(), QSize(32, 16));
     QCOMPARE(sampled.pixel(0, 0), full.pixel(0, 0));
     QCOMPARE(sampled.pixel(31, 15), full.pixel(31 * 127 / 32, 15 * 64 / 16));
+}
+
+// A run-length picture of 20 000 000 × 1: its raster is 20 MB, of which the run touches one page, and
+// widening its row whole would fill 60 MB. Sampling it for the preview must not: measured in a child
+// process, whose peak of resident memory is its own.
+void OpenPictureDialogTest::wideRowIsSampledWithoutWideningIt()
+{
+    quorvanel::test::TempDir folder;
+    const std::string path = folder.file("ancha.bmp");
+    quorvanel::test::writeFileBytes(path, quorvanel::BmpBuilder().size(20'000'000, 1).bits(8).compression(quorvanel::BmpBuilder::BI_RLE8)
+                                              .palette({0x000000, 0x123456}).pixels({4, 1, 0, 1}).build());
+    // The child writes what it made, and how far its peak grew, to a pipe.
+    int pipeEnds[2];
+    QVERIFY(::pipe(pipeEnds) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        std::string made;
+        try {
+            rusage before{};
+            ::getrusage(RUSAGE_SELF, &before);
+            quorvanel::TPicture picture;
+            picture.LoadFromFile(path);
+            const QImage image = quorvanel::bitmapImage(picture.Bitmap(), QSize(64, 64));
+            rusage after{};
+            ::getrusage(RUSAGE_SELF, &after);
+            const bool small = after.ru_maxrss - before.ru_maxrss < 16 * 1024;  // KiB
+            made = std::to_string(image.width()) + "x" + std::to_string(image.height()) + " " +
+                   QColor(image.pixel(0, 0)).name().toStdString() + (small ? "" : ", and its row was widened whole");
+        } catch (const std::exception& error) {
+            made = error.what();
+        }
+        const bool written = ::write(pipeEnds[1], made.data(), made.size()) == ssize_t(made.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    std::string made;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        made.append(buffer, std::size_t(got));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(QString::fromStdString(made), QString("64x1 #123456"));
 }
 
 // The caption gives the picture's own size; the image, which the preview window shows too, is read

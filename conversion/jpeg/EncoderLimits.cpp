@@ -1,0 +1,48 @@
+#include "conversion/jpeg/EncoderLimits.h"
+
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "conversion/Exceptions.h"
+
+namespace quorvanel {
+namespace {
+
+std::uint64_t roundUp(std::uint64_t value, std::uint64_t multiple)
+{
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+}  // namespace
+
+void refuseSizeTheEncoderCannotTake(std::uint32_t width, std::uint32_t height)
+{
+    if (width <= JPEG_MAX_DIMENSION && height <= JPEG_MAX_DIMENSION)
+        return;
+    // The library's own text for its code, as the encoder's refusal carries it.
+    jpeg_error_mgr errors{};
+    jpeg_std_error(&errors);
+    jpeg_compress_struct session{};
+    session.err = &errors;
+    errors.msg_code = JERR_IMAGE_TOO_BIG;
+    errors.msg_parm.i[0] = JPEG_MAX_DIMENSION;
+    char text[JMSG_LENGTH_MAX];
+    (*errors.format_message)(reinterpret_cast<j_common_ptr>(&session), text);
+    throw EJPEG(JERR_IMAGE_TOO_BIG, text);
+}
+
+std::uint64_t encoderPictureBytes(std::uint32_t width, std::uint32_t height, const JpegSettings& settings)
+{
+    if (!settings.progressive)
+        return 0;
+    // A grey MCU is one 8 × 8 block; a colour one is 16 × 16 pixels: four luma blocks and one block of
+    // each chroma component. A block is 64 coefficients of 2 bytes. Both sides are below 2^32: no overflow.
+    const std::uint64_t mcu = settings.grayscale ? 8 : 16;
+    const std::uint64_t blocksPerMcu = settings.grayscale ? 1 : 6;
+    const std::uint64_t mcus = roundUp(width, mcu) / mcu * (roundUp(height, mcu) / mcu);
+    return mcus * blocksPerMcu * 64 * sizeof(JCOEF);
+}
+
+}  // namespace quorvanel
