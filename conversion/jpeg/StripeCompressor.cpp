@@ -1,5 +1,5 @@
 // The second place where our code meets the JPEG library, and the one that reaches into its internals
-// (LibjpegInternals.h says which). The same rule as in LibjpegBridge.cpp holds: the session runs in a
+// (LibjpegInternals.h says which). The same rule as in LibjpegEncoder.cpp holds: the session runs in a
 // function that owns the setjmp, its state lives in a struct its caller owns, the frames a longjmp
 // skips (the library's and our callbacks') hold no C++ object with a destructor, and the compressor is
 // destroyed before a status is returned.

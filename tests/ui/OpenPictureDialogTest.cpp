@@ -212,6 +212,10 @@ void OpenPictureDialogTest::largePictureIsSampledDown()
 // process, whose peak of resident memory is its own.
 void OpenPictureDialogTest::wideRowIsSampledWithoutWideningIt()
 {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer's allocator and shadow memory raise the peak by themselves, so it says nothing of "
+          "the preview's");
+#endif
     quorvanel::test::TempDir folder;
     const std::string path = folder.file("ancha.bmp");
     quorvanel::test::writeFileBytes(path, quorvanel::BmpBuilder().size(20'000'000, 1).bits(8).compression(quorvanel::BmpBuilder::BI_RLE8)
