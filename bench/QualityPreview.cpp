@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "conversion/ProcessorCount.h"
+#include "conversion/model/ProcessorCount.h"
 #include "ui/ConversionPreviewWindow.h"
 
 using quorvanel::ConversionPreviewWindow;

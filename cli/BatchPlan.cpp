@@ -8,7 +8,7 @@
 
 #include "cli/CommandMessages.h"
 #include "cli/PrintableNames.h"
-#include "conversion/MessageFormat.h"
+#include "conversion/model/MessageFormat.h"
 #include "conversion/PathRules.h"
 #include "conversion/files/FileKey.h"
 #include "conversion/files/FolderTree.h"

@@ -2,8 +2,8 @@
 
 #include "cli/CommandMessages.h"
 #include "cli/PrintableNames.h"
-#include "conversion/Exceptions.h"
-#include "conversion/MessageFormat.h"
+#include "conversion/model/Exceptions.h"
+#include "conversion/model/MessageFormat.h"
 
 namespace quorvanel {
 

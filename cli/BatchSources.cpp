@@ -8,7 +8,7 @@
 
 #include "cli/CommandMessages.h"
 #include "cli/CommandOptions.h"
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/PathRules.h"
 #include "conversion/PictureKinds.h"
 #include "conversion/files/FolderTree.h"

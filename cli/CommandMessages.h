@@ -1,5 +1,5 @@
 // Every text of quorvanel-convert's own, in one place. The failures of a conversion keep the window's
-// texts (conversion/Messages.h); these are the command line's: its usage, its complaints about the
+// texts (conversion/model/Messages.h); these are the command line's: its usage, its complaints about the
 // command line, collisions in a batch, and the progress line. "%s" markers are filled by
 // formatMessage.
 #pragma once

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "cli/CommandMessages.h"
-#include "conversion/MessageFormat.h"
-#include "conversion/ProcessorCount.h"
+#include "conversion/model/MessageFormat.h"
+#include "conversion/model/ProcessorCount.h"
 
 namespace quorvanel {
 namespace {

@@ -24,10 +24,10 @@
 #include "cli/PrintableNames.h"
 #include "cli/ProcessStartup.h"
 #include "cli/SourceConversion.h"
-#include "conversion/Exceptions.h"
-#include "conversion/Messages.h"
-#include "conversion/ProcessorCount.h"
-#include "conversion/WorkerPool.h"
+#include "conversion/model/Exceptions.h"
+#include "conversion/model/Messages.h"
+#include "conversion/model/ProcessorCount.h"
+#include "conversion/model/WorkerPool.h"
 
 namespace quorvanel {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "cli/CommandMessages.h"
-#include "conversion/MessageFormat.h"
+#include "conversion/model/MessageFormat.h"
 
 namespace quorvanel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 

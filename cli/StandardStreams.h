@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "conversion/ByteSource.h"
+#include "conversion/model/ByteSource.h"
 #include "conversion/jpeg/TJPEGImage.h"
 
 namespace quorvanel {

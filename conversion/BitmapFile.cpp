@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/colour/ProfileTransform.h"
 #include "conversion/jpeg/EncoderLimits.h"

@@ -6,11 +6,11 @@
 #include <memory>
 #include <optional>
 
-#include "conversion/ByteSource.h"
-#include "conversion/ConversionProgress.h"
-#include "conversion/TBitmap.h"
+#include "conversion/model/ByteSource.h"
+#include "conversion/model/ConversionProgress.h"
+#include "conversion/model/TBitmap.h"
 #include "conversion/bmp/BitmapHeaders.h"
-#include "conversion/JpegSettings.h"
+#include "conversion/model/JpegSettings.h"
 
 namespace quorvanel {
 

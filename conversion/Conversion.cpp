@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/files/FileIdentity.h"
 
 namespace quorvanel {

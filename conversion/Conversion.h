@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "conversion/JpegSettings.h"
-#include "conversion/ConversionProgress.h"
+#include "conversion/model/JpegSettings.h"
+#include "conversion/model/ConversionProgress.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "conversion/TPicture.h"
 #include "conversion/files/FileLocation.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/bmp/BitmapReader.h"
 
 namespace quorvanel {

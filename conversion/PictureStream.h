@@ -8,7 +8,7 @@
 #include <istream>
 #include <memory>
 
-#include "conversion/ByteSource.h"
+#include "conversion/model/ByteSource.h"
 
 namespace quorvanel {
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "conversion/BitmapFile.h"
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/PathRules.h"
 #include "conversion/PictureKinds.h"
 #include "conversion/files/SourceFile.h"

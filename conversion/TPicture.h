@@ -8,13 +8,13 @@
 #include <optional>
 #include <string_view>
 
-#include "conversion/ByteSource.h"
-#include "conversion/ConversionProgress.h"
-#include "conversion/TBitmap.h"
+#include "conversion/model/ByteSource.h"
+#include "conversion/model/ConversionProgress.h"
+#include "conversion/model/TBitmap.h"
 #include "conversion/PictureKinds.h"
-#include "conversion/TGraphic.h"
+#include "conversion/model/TGraphic.h"
 #include "conversion/bmp/BitmapHeaders.h"
-#include "conversion/JpegSettings.h"
+#include "conversion/model/JpegSettings.h"
 #include "conversion/files/FileLocation.h"
 
 namespace quorvanel {

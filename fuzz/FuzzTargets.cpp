@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "conversion/BitmapFile.h"
-#include "conversion/ByteBuffer.h"
-#include "conversion/ByteSource.h"
-#include "conversion/Exceptions.h"
+#include "conversion/model/ByteBuffer.h"
+#include "conversion/model/ByteSource.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/files/FileDescriptor.h"
 #include "conversion/files/SourceFile.h"
 #include "conversion/jpeg/BitmapScanlines.h"

@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-#include "conversion/ConversionProgress.h"
+#include "conversion/model/ConversionProgress.h"
 
 class QProgressBar;
 class QTimer;

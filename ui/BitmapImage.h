@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QSize>
 
-#include "conversion/TBitmap.h"
+#include "conversion/model/TBitmap.h"
 
 namespace quorvanel {
 

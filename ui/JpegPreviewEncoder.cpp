@@ -8,8 +8,8 @@
 #include <exception>
 #include <memory>
 
-#include "conversion/ByteBuffer.h"
-#include "conversion/ByteSource.h"
+#include "conversion/model/ByteBuffer.h"
+#include "conversion/model/ByteSource.h"
 #include "conversion/TPicture.h"
 #include "ui/BitmapImage.h"
 #include "ui/QuorvanelApplication.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 

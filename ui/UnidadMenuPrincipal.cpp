@@ -22,7 +22,7 @@
 #include "conversion/PathRules.h"
 #include "ui/BackgroundConversion.h"
 #include "ui/CaptionFit.h"
-#include "conversion/ProcessorCount.h"
+#include "conversion/model/ProcessorCount.h"
 #include "ui/ClickableLabel.h"
 #include "ui/ConversionPreviewWindow.h"
 #include "ui/EnterPress.h"

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <array>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {

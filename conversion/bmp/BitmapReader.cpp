@@ -46,8 +46,8 @@
 #include <new>
 #include <utility>
 
-#include "conversion/DecodingLimits.h"
-#include "conversion/Exceptions.h"
+#include "conversion/model/DecodingLimits.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/bmp/AlphaChannel.h"
 #include "conversion/bmp/HuffmanDecoder.h"
 #include "conversion/bmp/LittleEndianReader.h"

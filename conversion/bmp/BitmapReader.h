@@ -9,10 +9,10 @@
 #include <optional>
 #include <span>
 
-#include "conversion/ByteBuffer.h"
-#include "conversion/ByteSource.h"
-#include "conversion/ConversionProgress.h"
-#include "conversion/TBitmap.h"
+#include "conversion/model/ByteBuffer.h"
+#include "conversion/model/ByteSource.h"
+#include "conversion/model/ConversionProgress.h"
+#include "conversion/model/TBitmap.h"
 #include "conversion/bmp/BitmapHeaders.h"
 
 namespace quorvanel {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "conversion/ByteBuffer.h"
+#include "conversion/model/ByteBuffer.h"
 
 namespace quorvanel {
 

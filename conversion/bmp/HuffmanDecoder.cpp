@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion/ConversionProgress.h"
+#include "conversion/model/ConversionProgress.h"
 #include "conversion/bmp/DecodedRaster.h"
 
 namespace quorvanel {

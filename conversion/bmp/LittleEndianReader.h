@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 

@@ -15,7 +15,7 @@
 
 #include <lcms2.h>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/colour/LcmsBudget.h"
 
 namespace quorvanel {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <span>
 
-#include "conversion/ColourTransform.h"
+#include "conversion/model/ColourTransform.h"
 
 namespace quorvanel {
 

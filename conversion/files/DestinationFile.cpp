@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/files/FileDescriptor.h"
 #include "conversion/files/FileSink.h"
 #include "conversion/files/LinkTarget.h"

@@ -21,7 +21,7 @@
 #include <span>
 #include <string_view>
 
-#include "conversion/ByteSink.h"
+#include "conversion/model/ByteSink.h"
 #include "conversion/files/FileLocation.h"
 
 namespace quorvanel {

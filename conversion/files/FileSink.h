@@ -10,7 +10,7 @@
 #include <memory>
 #include <span>
 
-#include "conversion/ByteSink.h"
+#include "conversion/model/ByteSink.h"
 #include "conversion/files/TemporaryFile.h"
 
 namespace quorvanel {

@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/files/FileDescriptor.h"
 
 namespace quorvanel {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "conversion/ByteSource.h"
+#include "conversion/model/ByteSource.h"
 #include "conversion/files/FileLocation.h"
 
 namespace quorvanel {

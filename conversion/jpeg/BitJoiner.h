@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion/ByteSink.h"
+#include "conversion/model/ByteSink.h"
 
 namespace quorvanel {
 

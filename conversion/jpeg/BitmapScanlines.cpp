@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/bmp/RowExpander.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 

@@ -6,9 +6,9 @@
 // once a stop is asked for there the readers hand out no more rows.
 #pragma once
 
-#include "conversion/ConversionProgress.h"
+#include "conversion/model/ConversionProgress.h"
 #include "conversion/jpeg/ScanlineSource.h"
-#include "conversion/TBitmap.h"
+#include "conversion/model/TBitmap.h"
 
 namespace quorvanel {
 

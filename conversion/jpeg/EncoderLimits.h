@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "conversion/JpegSettings.h"
+#include "conversion/model/JpegSettings.h"
 
 namespace quorvanel {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion/ByteBuffer.h"
+#include "conversion/model/ByteBuffer.h"
 
 namespace quorvanel {
 

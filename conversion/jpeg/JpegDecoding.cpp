@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 
 namespace quorvanel {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion/ConversionProgress.h"
-#include "conversion/TBitmap.h"
+#include "conversion/model/ConversionProgress.h"
+#include "conversion/model/TBitmap.h"
 
 namespace quorvanel {
 

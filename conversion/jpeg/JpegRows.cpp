@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 
 namespace quorvanel {

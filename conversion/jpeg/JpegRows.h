@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "conversion/ByteSource.h"
-#include "conversion/StoredRows.h"
+#include "conversion/model/ByteSource.h"
+#include "conversion/model/StoredRows.h"
 
 namespace quorvanel {
 

@@ -11,12 +11,12 @@
 #include <memory>
 #include <span>
 
-#include "conversion/ByteBuffer.h"
-#include "conversion/ByteSink.h"
-#include "conversion/ByteSource.h"
-#include "conversion/ConversionProgress.h"
-#include "conversion/Failure.h"
-#include "conversion/JpegSettings.h"
+#include "conversion/model/ByteBuffer.h"
+#include "conversion/model/ByteSink.h"
+#include "conversion/model/ByteSource.h"
+#include "conversion/model/ConversionProgress.h"
+#include "conversion/model/Failure.h"
+#include "conversion/model/JpegSettings.h"
 #include "conversion/jpeg/ScanlineSource.h"
 
 namespace quorvanel {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <new>
 
-#include "conversion/DecodingLimits.h"
+#include "conversion/model/DecodingLimits.h"
 #include "conversion/jpeg/LibjpegShared.h"
 #include "conversion/jpeg/LibjpegSource.h"
 #include "conversion/jpeg/ScanLimit.h"

@@ -10,7 +10,7 @@
 
 #include <jpeglib.h>
 
-#include "conversion/ByteSink.h"
+#include "conversion/model/ByteSink.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/ScanlineSource.h"
 

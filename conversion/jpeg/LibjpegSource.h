@@ -12,7 +12,7 @@
 
 #include <jpeglib.h>
 
-#include "conversion/ByteSource.h"
+#include "conversion/model/ByteSource.h"
 
 namespace quorvanel {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/WorkerPool.h"
+#include "conversion/model/WorkerPool.h"
 #include "conversion/jpeg/BitJoiner.h"
 #include "conversion/jpeg/StripeCompressor.h"
 

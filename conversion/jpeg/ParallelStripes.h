@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "conversion/ByteSink.h"
+#include "conversion/model/ByteSink.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/ScanlineSource.h"
 

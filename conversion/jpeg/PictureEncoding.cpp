@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "conversion/ByteSink.h"
+#include "conversion/model/ByteSink.h"
 
 #if QUORVANEL_STRIPE_ENCODER
 #include "conversion/jpeg/ParallelStripes.h"

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "conversion/ByteBuffer.h"
-#include "conversion/ByteSink.h"
+#include "conversion/model/ByteBuffer.h"
+#include "conversion/model/ByteSink.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/ScanlineSource.h"
 

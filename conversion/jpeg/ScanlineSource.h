@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "conversion/StoredRows.h"
+#include "conversion/model/StoredRows.h"
 
 namespace quorvanel {
 

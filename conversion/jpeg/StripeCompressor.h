@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "conversion/ByteBuffer.h"
+#include "conversion/model/ByteBuffer.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/ScanlineSource.h"
 #include "conversion/jpeg/HuffmanCoder.h"

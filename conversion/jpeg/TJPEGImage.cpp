@@ -5,7 +5,7 @@
 
 #include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/files/DestinationFile.h"
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/jpeg/JpegDecoding.h"
 #include "conversion/jpeg/JpegRows.h"
 #include "conversion/jpeg/LibjpegBridge.h"

@@ -11,12 +11,12 @@
 #include <span>
 #include <string_view>
 
-#include "conversion/ByteBuffer.h"
-#include "conversion/ByteSource.h"
-#include "conversion/JpegSettings.h"
-#include "conversion/ConversionProgress.h"
-#include "conversion/TBitmap.h"
-#include "conversion/TGraphic.h"
+#include "conversion/model/ByteBuffer.h"
+#include "conversion/model/ByteSource.h"
+#include "conversion/model/JpegSettings.h"
+#include "conversion/model/ConversionProgress.h"
+#include "conversion/model/TBitmap.h"
+#include "conversion/model/TGraphic.h"
 #include "conversion/files/FileLocation.h"
 #include "conversion/jpeg/TStream.h"
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 

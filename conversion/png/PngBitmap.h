@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion/TBitmap.h"
+#include "conversion/model/TBitmap.h"
 
 namespace quorvanel {
 

@@ -8,7 +8,7 @@
 
 #include <png.h>
 
-#include "conversion/DecodingLimits.h"
+#include "conversion/model/DecodingLimits.h"
 
 namespace quorvanel {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion/ByteBuffer.h"
-#include "conversion/Failure.h"
+#include "conversion/model/ByteBuffer.h"
+#include "conversion/model/Failure.h"
 
 namespace quorvanel {
 

@@ -26,7 +26,7 @@
 #include "cli/ProgressLine.h"
 #include "cli/ConvertCommand.h"
 #include "cli/SourceConversion.h"
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "tests/cli/CommandHarness.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ChildProcess.h"

@@ -14,7 +14,7 @@
 
 #include "conversion/BitmapFile.h"
 #include "conversion/Conversion.h"
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/bmp/RowExpander.h"
 #include "conversion/colour/ProfileTransform.h"

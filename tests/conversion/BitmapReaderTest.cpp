@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "conversion/bmp/BitmapReader.h"
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/bmp/RowExpander.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/Pictures.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "conversion/bmp/BitmapReader.h"
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/bmp/RowExpander.h"
 #include "conversion/files/SourceFile.h"
 #include "tests/support/BmpSuite.h"

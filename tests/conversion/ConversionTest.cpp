@@ -19,7 +19,7 @@
 #include <jerror.h>
 
 #include "conversion/Conversion.h"
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"

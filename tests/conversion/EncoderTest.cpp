@@ -11,7 +11,7 @@
 #include <map>
 
 #include "conversion/Conversion.h"
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "tests/support/BmpSuite.h"

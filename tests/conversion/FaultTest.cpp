@@ -33,7 +33,7 @@
 
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/Conversion.h"
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/ScanLimit.h"

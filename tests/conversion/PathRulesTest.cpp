@@ -2,8 +2,8 @@
 // final period of the error text.
 #include <gtest/gtest.h>
 
-#include "conversion/Exceptions.h"
-#include "conversion/MessageFormat.h"
+#include "conversion/model/Exceptions.h"
+#include "conversion/model/MessageFormat.h"
 #include "conversion/PathRules.h"
 #include "conversion/PictureKinds.h"
 

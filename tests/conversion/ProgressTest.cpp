@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "conversion/Conversion.h"
-#include "conversion/ConversionProgress.h"
-#include "conversion/Exceptions.h"
+#include "conversion/model/ConversionProgress.h"
+#include "conversion/model/Exceptions.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ConversionRun.h"
 #include "tests/support/TempDir.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/StoredRows.h"
+#include "conversion/model/StoredRows.h"
 #include "conversion/files/SourceFile.h"
 #include "tests/support/TempDir.h"
 

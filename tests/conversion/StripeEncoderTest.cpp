@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "conversion/jpeg/BitmapScanlines.h"
-#include "conversion/ByteSink.h"
-#include "conversion/ProcessorCount.h"
+#include "conversion/model/ByteSink.h"
+#include "conversion/model/ProcessorCount.h"
 #include "conversion/TPicture.h"
 #include "conversion/jpeg/BitJoiner.h"
 #include "conversion/jpeg/HuffmanCoder.h"

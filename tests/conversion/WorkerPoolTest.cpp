@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "conversion/WorkerPool.h"
+#include "conversion/model/WorkerPool.h"
 #include "tests/support/ChildProcess.h"
 
 namespace quorvanel {

@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/ByteBuffer.h"
-#include "conversion/ByteSource.h"
+#include "conversion/model/ByteBuffer.h"
+#include "conversion/model/ByteSource.h"
 
 namespace quorvanel {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/JpegSettings.h"
+#include "conversion/model/JpegSettings.h"
 
 namespace quorvanel::test {
 

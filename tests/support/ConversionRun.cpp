@@ -1,7 +1,7 @@
 #include "tests/support/ConversionRun.h"
 
 #include "conversion/Conversion.h"
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel::test {
 

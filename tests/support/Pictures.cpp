@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "conversion/ByteSource.h"
+#include "conversion/model/ByteSource.h"
 #include "conversion/bmp/RowExpander.h"
 
 namespace quorvanel::test {

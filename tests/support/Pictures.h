@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "conversion/ByteBuffer.h"
-#include "conversion/TBitmap.h"
+#include "conversion/model/ByteBuffer.h"
+#include "conversion/model/TBitmap.h"
 
 namespace quorvanel::test {
 

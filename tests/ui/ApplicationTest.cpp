@@ -10,7 +10,7 @@
 
 #include "RecordingApplication.h"
 #include "TestMain.h"
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 
 using quorvanel::test::RecordingApplication;
 

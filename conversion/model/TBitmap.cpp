@@ -1,9 +1,9 @@
-#include "conversion/TBitmap.h"
+#include "conversion/model/TBitmap.h"
 
 #include <new>
 #include <utility>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {

@@ -1,4 +1,4 @@
-#include "conversion/ByteSink.h"
+#include "conversion/model/ByteSink.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "conversion/ByteBuffer.h"
+#include "conversion/model/ByteBuffer.h"
 
 #include <sys/mman.h>
 
 #include <cstdlib>
 #include <utility>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {

@@ -1,4 +1,4 @@
-#include "conversion/WorkerPool.h"
+#include "conversion/model/WorkerPool.h"
 
 #include <pthread.h>
 

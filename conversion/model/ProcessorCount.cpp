@@ -1,4 +1,4 @@
-#include "conversion/ProcessorCount.h"
+#include "conversion/model/ProcessorCount.h"
 
 #include <sched.h>
 

@@ -14,8 +14,8 @@
 #include <memory>
 #include <span>
 
-#include "conversion/ByteSource.h"
-#include "conversion/Failure.h"
+#include "conversion/model/ByteSource.h"
+#include "conversion/model/Failure.h"
 
 namespace quorvanel {
 

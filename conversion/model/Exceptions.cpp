@@ -1,9 +1,9 @@
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 
 #include <system_error>
 
-#include "conversion/MessageFormat.h"
-#include "conversion/Messages.h"
+#include "conversion/model/MessageFormat.h"
+#include "conversion/model/Messages.h"
 
 namespace quorvanel {
 EInvalidGraphic EInvalidGraphic::unknownExtension(std::string_view extension)

@@ -1,4 +1,4 @@
-#include "conversion/ConversionProgress.h"
+#include "conversion/model/ConversionProgress.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "conversion/ByteSource.h"
+#include "conversion/model/ByteSource.h"
 
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 

@@ -1,4 +1,4 @@
-#include "conversion/MessageFormat.h"
+#include "conversion/model/MessageFormat.h"
 
 namespace quorvanel {
 

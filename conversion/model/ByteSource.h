@@ -7,7 +7,7 @@
 #include <span>
 #include <utility>
 
-#include "conversion/ByteBuffer.h"
+#include "conversion/model/ByteBuffer.h"
 
 namespace quorvanel {
 

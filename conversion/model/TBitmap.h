@@ -19,10 +19,10 @@
 #include <span>
 #include <utility>
 
-#include "conversion/ByteSource.h"
-#include "conversion/ColourTransform.h"
-#include "conversion/StoredRows.h"
-#include "conversion/TGraphic.h"
+#include "conversion/model/ByteSource.h"
+#include "conversion/model/ColourTransform.h"
+#include "conversion/model/StoredRows.h"
+#include "conversion/model/TGraphic.h"
 
 namespace quorvanel {
 

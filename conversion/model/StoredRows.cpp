@@ -1,10 +1,10 @@
-#include "conversion/StoredRows.h"
+#include "conversion/model/StoredRows.h"
 
 #include <algorithm>
 #include <new>
 #include <utility>
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {

@@ -1,6 +1,6 @@
-#include "conversion/Failure.h"
+#include "conversion/model/Failure.h"
 
-#include "conversion/Exceptions.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 
