@@ -22,7 +22,8 @@ constexpr int windowIconSize = 32;
 QBrush shade(const QColor& top, const QColor& bottom, qreal from, qreal to, bool flat)
 {
     if (flat)
-        return QColor((top.red() + bottom.red()) / 2, (top.green() + bottom.green()) / 2, (top.blue() + bottom.blue()) / 2);
+        return QColor((top.red() + bottom.red()) / 2, (top.green() + bottom.green()) / 2,
+                      (top.blue() + bottom.blue()) / 2);
     QLinearGradient gradient(0, from, 0, to);
     gradient.setColorAt(0, top);
     gradient.setColorAt(1, bottom);
@@ -50,8 +51,8 @@ QImage paintIcon(int size, bool flat)
     painter.setBrush(QColor(0xff, 0xd0, 0x3a));
     painter.drawEllipse(QPointF(0.56, 0.32), 0.065, 0.065);
     painter.setBrush(QColor(0x2f, 0x93, 0x45));
-    painter.drawPolygon(QPolygonF({{scene.left(), scene.bottom()}, {0.31, 0.40}, {0.44, 0.54}, {0.52, 0.46},
-                                   {scene.right(), scene.bottom()}}));
+    painter.drawPolygon(QPolygonF(
+        {{scene.left(), scene.bottom()}, {0.31, 0.40}, {0.44, 0.54}, {0.52, 0.46}, {scene.right(), scene.bottom()}}));
 
     const QPointF badge(0.70, 0.70);
     painter.setBrush(Qt::white);
@@ -59,8 +60,8 @@ QImage paintIcon(int size, bool flat)
     painter.setBrush(QColor(0xf0, 0x85, 0x1e));
     painter.drawEllipse(badge, 0.185, 0.185);
     painter.setBrush(Qt::white);
-    painter.drawPolygon(QPolygonF({{0.59, 0.665}, {0.69, 0.665}, {0.69, 0.60}, {0.81, 0.70},
-                                   {0.69, 0.80}, {0.69, 0.735}, {0.59, 0.735}}));
+    painter.drawPolygon(QPolygonF(
+        {{0.59, 0.665}, {0.69, 0.665}, {0.69, 0.60}, {0.81, 0.70}, {0.69, 0.80}, {0.69, 0.735}, {0.59, 0.735}}));
     painter.end();
     return image;
 }

@@ -68,7 +68,7 @@ int main(int argc, char* argv[])
     std::ranges::sort(times);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("first view %.2f s, quality change to view %.0f ms (min %.0f, max %.0f), peak %ld KiB\n",
-                first / 1000, times[times.size() / 2], times.front(), times.back(), usage.ru_maxrss);
+    std::printf("first view %.2f s, quality change to view %.0f ms (min %.0f, max %.0f), peak %ld KiB\n", first / 1000,
+                times[times.size() / 2], times.front(), times.back(), usage.ru_maxrss);
     return 0;
 }

@@ -135,8 +135,8 @@ constexpr unsigned treePictures = 10000;
 
 void writeBmp(const std::string& path, const Picture& picture, Form form)
 {
-    const std::uint32_t bits = form == Form::Palette8 || form == Form::Rle8 ? 8
-                               : form == Form::Bitfields565                  ? 16
+    const std::uint32_t bits = form == Form::Palette8 || form == Form::Rle8        ? 8
+                               : form == Form::Bitfields565                        ? 16
                                : form == Form::Bgrx32 || form == Form::Bgra32Alpha ? 32
                                                                                    : 24;
     const std::size_t stride = (std::size_t{bits} * picture.width + 31) / 32 * 4;
@@ -158,7 +158,8 @@ void writeBmp(const std::string& path, const Picture& picture, Form form)
                 break;
             case Form::Bgra32Alpha:
                 // Opaque but for a band of changing transparency, as round an icon's edges.
-                pixels.insert(pixels.end(), {rgb[2], rgb[1], rgb[0], static_cast<std::uint8_t>(x % 512 < 256 ? 255 : x % 256)});
+                pixels.insert(pixels.end(),
+                              {rgb[2], rgb[1], rgb[0], static_cast<std::uint8_t>(x % 512 < 256 ? 255 : x % 256)});
                 break;
             case Form::Bitfields565:
                 put16(pixels, (rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | rgb[2] >> 3);
@@ -188,9 +189,9 @@ void writeBmp(const std::string& path, const Picture& picture, Form form)
     }
     using quorvanel::BmpBuilder;
     BmpBuilder bmp;
-    bmp.size(static_cast<std::int32_t>(picture.width),
-             form == Form::Bgr24TopDown ? -static_cast<std::int32_t>(picture.height)
-                                        : static_cast<std::int32_t>(picture.height))
+    bmp.size(static_cast<std::int32_t>(picture.width), form == Form::Bgr24TopDown
+                                                           ? -static_cast<std::int32_t>(picture.height)
+                                                           : static_cast<std::int32_t>(picture.height))
         .bits(static_cast<std::uint16_t>(bits))
         .palette(std::move(palette))
         .clrUsed(0)
@@ -203,7 +204,9 @@ void writeBmp(const std::string& path, const Picture& picture, Form form)
     if (form == Form::Bgra32Alpha)
         bmp.headerSize(124).compression(BmpBuilder::BI_BITFIELDS).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000);
     if (form == Form::Bgr24Profile)
-        bmp.headerSize(124).colourSpace(BmpBuilder::PROFILE_EMBEDDED).profile(quorvanel::test::swappedRedGreenProfile());
+        bmp.headerSize(124)
+            .colourSpace(BmpBuilder::PROFILE_EMBEDDED)
+            .profile(quorvanel::test::swappedRedGreenProfile());
     quorvanel::test::writeFileBytes(path, bmp.build());
 }
 

@@ -8,10 +8,10 @@
 
 #include "cli/CommandMessages.h"
 #include "cli/PrintableNames.h"
-#include "conversion/model/MessageFormat.h"
 #include "conversion/PathRules.h"
 #include "conversion/files/FileKey.h"
 #include "conversion/files/FolderTree.h"
+#include "conversion/model/MessageFormat.h"
 
 namespace quorvanel {
 namespace {
@@ -23,8 +23,8 @@ struct Claim {
     FileKey destination;
 };
 
-// Why a source with these files must not run after `earlier`, if it must not. A source that is its own destination is left
-// to the conversion, which refuses it with the window's text.
+// Why a source with these files must not run after `earlier`, if it must not. A source that is its own destination is
+// left to the conversion, which refuses it with the window's text.
 std::optional<std::string> conflict(const Claim& earlier, const FileKey& source, const FileKey& destination,
                                     const std::string& destinationText)
 {

@@ -8,8 +8,8 @@
 namespace quorvanel {
 
 BatchReport::BatchReport(std::ostream& err, const std::vector<PlannedSource>& plan, ReportSettings settings)
-    : err_(err), plan_(plan), verboseQuality_(settings.verboseQuality), lines_(plan.size()),
-      sizesOut_(settings.sizesOut), sizeLines_(plan.size()), done_(plan.size(), false)
+        : err_(err), plan_(plan), verboseQuality_(settings.verboseQuality), lines_(plan.size()),
+          sizesOut_(settings.sizesOut), sizeLines_(plan.size()), done_(plan.size(), false)
 {
     if (settings.progress)
         progress_.emplace(err, plan.size(), std::move(*settings.progress), std::move(settings.columns));

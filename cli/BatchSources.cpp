@@ -8,10 +8,10 @@
 
 #include "cli/CommandMessages.h"
 #include "cli/CommandOptions.h"
-#include "conversion/model/Exceptions.h"
 #include "conversion/PathRules.h"
 #include "conversion/PictureKinds.h"
 #include "conversion/files/FolderTree.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {
@@ -25,7 +25,7 @@ bool namesABitmap(std::string_view name)
 // A folder, or a symbolic link to one: named on the command line, a link is followed.
 bool isFolder(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     return path != standardStreamName && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
@@ -61,9 +61,10 @@ std::vector<BatchSource> gatherSources(const std::vector<std::string>& named, bo
         }
         if (!recursive) {
             // A folder is not a picture file, whatever its name says.
-            sources.push_back({path, fileNameOf(path),
-                               messageWithCause(withCause(EFOpenError(path), std::string(commandMessages::folderWithoutRecursive))),
-                               nullptr, false});
+            sources.push_back(
+                {path, fileNameOf(path),
+                 messageWithCause(withCause(EFOpenError(path), std::string(commandMessages::folderWithoutRecursive))),
+                 nullptr, false});
             continue;
         }
         WalkedFolder walked = filesBelow(path, namesABitmap);
@@ -72,7 +73,8 @@ std::vector<BatchSource> gatherSources(const std::vector<std::string>& named, bo
             std::optional<std::string> failure;
             if (found.unreadableFolder)
                 failure = messageWithCause(withCause(EFOpenError(foundPath), whyUnreadable(foundPath)));
-            sources.push_back({std::move(foundPath), std::move(found.below), std::move(failure), walked.folder, found.link});
+            sources.push_back(
+                {std::move(foundPath), std::move(found.below), std::move(failure), walked.folder, found.link});
         }
     }
     return sources;

@@ -140,7 +140,8 @@ std::optional<Colour> parseBackground(std::string_view text)
         return white;
     if (text == "black")
         return Colour{0, 0, 0};
-    if (text.size() != 7 || text[0] != '#' || !std::ranges::all_of(text.substr(1), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    if (text.size() != 7 || text[0] != '#' ||
+        !std::ranges::all_of(text.substr(1), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
         return std::nullopt;
     const auto red = hexByte(text.substr(1, 2));
     const auto green = hexByte(text.substr(3, 2));
@@ -229,7 +230,8 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
             options.version = true;
             break;
         case ':':
-            problem = formatMessage(text::missingValue, {writtenOption(argv[static_cast<std::size_t>(optind - 1)], optopt)});
+            problem =
+                formatMessage(text::missingValue, {writtenOption(argv[static_cast<std::size_t>(optind - 1)], optopt)});
             return std::nullopt;
         default: {
             const std::string written = writtenOption(argv[static_cast<std::size_t>(optind - 1)], optopt);

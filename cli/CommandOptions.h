@@ -19,8 +19,8 @@ inline constexpr std::string_view standardStreamName = "-";
 
 struct CommandOptions {
     JpegSettings jpeg{.quality = defaultQuality};  // -q, --grayscale, --progressive
-    unsigned jobs = 1;  // the number of processors unless given
-    Colour background = white;  // what transparent pixels are flattened onto
+    unsigned jobs = 1;                             // the number of processors unless given
+    Colour background = white;                     // what transparent pixels are flattened onto
     std::optional<std::string> output;
     std::vector<std::string> sources;
     // Batches of files: where the JPEGs go, folders walked, times kept, work skipped.

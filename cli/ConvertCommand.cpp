@@ -58,16 +58,15 @@ bool writesStandardOutput(const CommandOptions& options)
 class ProgressTicker {
 public:
     ProgressTicker(BatchReport& report, std::chrono::milliseconds tick)
-        : thread_([&report, tick](std::stop_token stop) {
-              std::mutex mutex;
-              std::condition_variable_any wake;
-              std::unique_lock lock(mutex);
-              // Wakes early only when asked to stop.
-              while (!wake.wait_for(lock, stop, tick, [&stop] { return stop.stop_requested(); }))
-                  report.refresh();
-          })
-    {
-    }
+            : thread_([&report, tick](std::stop_token stop) {
+                  std::mutex mutex;
+                  std::condition_variable_any wake;
+                  std::unique_lock lock(mutex);
+                  // Wakes early only when asked to stop.
+                  while (!wake.wait_for(lock, stop, tick, [&stop] { return stop.stop_requested(); }))
+                      report.refresh();
+              })
+    { }
 
 private:
     std::jthread thread_;  // asked to stop and joined on destruction
@@ -76,7 +75,7 @@ private:
 // -o names a terminal (/dev/tty, /dev/stdout on one): it is refused as standard output on one is.
 bool outputIsATerminal(const CommandOptions& options)
 {
-    struct stat status {};
+    struct stat status { };
     if (!options.output || *options.output == standardStreamName || ::stat(options.output->c_str(), &status) != 0 ||
         !S_ISCHR(status.st_mode))
         return false;
@@ -90,7 +89,7 @@ bool outputIsATerminal(const CommandOptions& options)
 // Why a path cannot be -d's folder: the system's reason when it is missing or not a folder.
 std::optional<std::string> unusableFolder(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::stat(path.c_str(), &status) != 0)
         return systemReason(errno);
     if (!S_ISDIR(status.st_mode))
@@ -129,8 +128,8 @@ bool convertAll(const std::vector<PlannedSource>& plan, const CommandOptions& op
                 // A stopping signal also stops the picture under way, between two of its rows.
                 ConversionProgress progress(&stopSignalled());
                 report.started(i, progress);
-                report.finished(
-                    i, convertSource(plan[i], options, threadsPerSource, streams.in, streams.out, &progress));
+                report.finished(i,
+                                convertSource(plan[i], options, threadsPerSource, streams.in, streams.out, &progress));
             }
         });
     }
@@ -158,8 +157,8 @@ int run(std::span<const std::string> arguments, const CommandStreams& streams)
 
     if (options->outputFolder) {
         if (const auto reason = unusableFolder(*options->outputFolder)) {
-            streams.err << text::programName << ": " << printableName(*options->outputFolder) << ": " << text::outputFolderUnusable
-                        << " (" << *reason << ")\n";
+            streams.err << text::programName << ": " << printableName(*options->outputFolder) << ": "
+                        << text::outputFolderUnusable << " (" << *reason << ")\n";
             return SomeFailed;
         }
     }

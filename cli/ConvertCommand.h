@@ -17,9 +17,9 @@ enum ExitStatus : int { AllConverted = 0, SomeFailed = 1, UsageError = 2 };
 struct CommandStreams {
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    std::istream& in;   // standard input, for the source "-"
-    std::ostream& out;  // standard output: the help and version texts, a JPEG for "-o -"
-    std::ostream& err;  // failures and the progress line
+    std::istream& in;            // standard input, for the source "-"
+    std::ostream& out;           // standard output: the help and version texts, a JPEG for "-o -"
+    std::ostream& err;           // failures and the progress line
     bool outIsTerminal = false;  // a JPEG is not written there
     bool errIsTerminal = false;  // the progress line is drawn there
     Clock now = std::chrono::steady_clock::now;

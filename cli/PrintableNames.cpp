@@ -45,13 +45,20 @@ std::size_t printableLength(std::string_view text)
 std::string escapedByte(std::uint8_t byte)
 {
     switch (byte) {
-    case '\a': return "\\a";
-    case '\b': return "\\b";
-    case '\t': return "\\t";
-    case '\n': return "\\n";
-    case '\v': return "\\v";
-    case '\f': return "\\f";
-    case '\r': return "\\r";
+    case '\a':
+        return "\\a";
+    case '\b':
+        return "\\b";
+    case '\t':
+        return "\\t";
+    case '\n':
+        return "\\n";
+    case '\v':
+        return "\\v";
+    case '\f':
+        return "\\f";
+    case '\r':
+        return "\\r";
     default: {
         char octal[8];
         std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(byte));
@@ -125,7 +132,8 @@ std::string printableMessage(std::string_view text, std::initializer_list<std::s
         if (name.empty() || allPrintable(name))
             continue;
         const std::string quoted = printableName(name);
-        for (std::size_t at = message.find(name); at != std::string::npos; at = message.find(name, at + quoted.size())) {
+        for (std::size_t at = message.find(name); at != std::string::npos;
+             at = message.find(name, at + quoted.size())) {
             message.replace(at, name.size(), quoted);
         }
     }

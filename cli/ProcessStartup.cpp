@@ -36,7 +36,7 @@ extern "C" void noteResize(int)
 std::size_t terminalColumns()
 {
     if (resized.exchange(false)) {
-        winsize size {};
+        winsize size{};
         errColumns = ::ioctl(2, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
     }
     return errColumns;
@@ -44,7 +44,7 @@ std::size_t terminalColumns()
 
 void watchTerminalSize()
 {
-    struct sigaction resize {};
+    struct sigaction resize { };
     resize.sa_handler = noteResize;
     resize.sa_flags = SA_RESTART;
     sigemptyset(&resize.sa_mask);
@@ -96,7 +96,7 @@ extern "C" void stopOnSignal(int signal)
     if (nothing >= 0)
         ::dup2(nothing, 2);
 
-    struct sigaction grace {};
+    struct sigaction grace { };
     grace.sa_handler = endAfterGrace;
     sigemptyset(&grace.sa_mask);
     ::sigaction(SIGALRM, &grace, nullptr);
@@ -105,13 +105,13 @@ extern "C" void stopOnSignal(int signal)
 
 void installStopHandlers()
 {
-    struct sigaction stop {};
+    struct sigaction stop { };
     stop.sa_handler = stopOnSignal;
     sigemptyset(&stop.sa_mask);
     for (const int signal : stoppingSignals)
         sigaddset(&stop.sa_mask, signal);
     for (const int signal : stoppingSignals) {
-        struct sigaction previous {};
+        struct sigaction previous { };
         // A signal ignored from the start (nohup, a background job) stays ignored.
         if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
             ::sigaction(signal, &stop, nullptr);

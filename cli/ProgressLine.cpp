@@ -55,7 +55,8 @@ std::string joined(const std::vector<std::string>& parts)
 }  // namespace
 
 ProgressLine::ProgressLine(std::ostream& err, std::size_t total, Clock now, Columns columns)
-    : err_(err), total_(total), now_(std::move(now)), columns_(std::move(columns)), start_(now_()), lastDrawn_(start_)
+        : err_(err), total_(total), now_(std::move(now)), columns_(std::move(columns)), start_(now_()),
+          lastDrawn_(start_)
 {
     draw(fitted(statusParts({}, 0), columns_()));
 }

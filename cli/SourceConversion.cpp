@@ -10,13 +10,13 @@
 #include "cli/CommandOptions.h"
 #include "cli/StandardStreams.h"
 #include "conversion/Conversion.h"
-#include "conversion/model/Exceptions.h"
-#include "conversion/model/Messages.h"
 #include "conversion/PictureStream.h"
 #include "conversion/files/FileIdentity.h"
 #include "conversion/files/FileLocation.h"
 #include "conversion/files/FileTimes.h"
 #include "conversion/files/FolderTree.h"
+#include "conversion/model/Exceptions.h"
+#include "conversion/model/Messages.h"
 
 namespace quorvanel {
 
@@ -53,7 +53,7 @@ bool upToDate(const PlannedSource& planned)
 // the JPEG is written to it directly. A terminal was refused before the batch.
 bool writtenDirectly(const PlannedSource& planned, const CommandOptions& options)
 {
-    struct stat status {};
+    struct stat status { };
     return options.output && planned.destination == *options.output &&
            ::stat(planned.destination.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
@@ -69,7 +69,7 @@ void requireExisting(const FileLocation& source)
 // The size of the file just written, for -v.
 std::uint64_t sizeOf(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
@@ -126,7 +126,8 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             if (options.preserveTime)
                 settings.modificationTime = modificationTimeOf(planned.source);
             if (!planned.outputFolder.empty() && planned.destinationFile.folder) {
-                if (const int error = makeFoldersBelow(planned.destinationFile.folder->get(), planned.destinationFile.path))
+                if (const int error =
+                        makeFoldersBelow(planned.destinationFile.folder->get(), planned.destinationFile.path))
                     throw withCause(EFCreateError(planned.destination), systemReason(error));
             }
             convertirBMPJPEG(holder, planned.sourceFile, planned.destinationFile, settings);

@@ -18,11 +18,11 @@ struct CommandOptions;
 
 // How one source of a batch ended.
 struct SourceOutcome {
-    bool skipped = false;                 // -u found its destination up to date
-    std::optional<std::string> failure;   // the failure text (as the window's error box says it, before
-                                          // the final period), or nothing when it converted
-    std::uint64_t bytesWritten = 0;       // the JPEG's size, when it converted (written or, under -n, not)
-    int quality = 0;                      // the quality it was encoded at
+    bool skipped = false;                // -u found its destination up to date
+    std::optional<std::string> failure;  // the failure text (as the window's error box says it, before
+                                         // the final period), or nothing when it converted
+    std::uint64_t bytesWritten = 0;      // the JPEG's size, when it converted (written or, under -n, not)
+    int quality = 0;                     // the quality it was encoded at
 };
 
 // Converts the source with the command's options, encoded on up to `threads` threads, its work counted

@@ -19,7 +19,7 @@ void OutputStream::WriteBuffer(std::span<const std::uint8_t> bytes)
 }
 
 DeviceOutput::DeviceOutput(const std::string& path)
-    : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC))
+        : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC))
 {
     if (fd_ < 0)
         throw withCause(EFCreateError(path), systemReason(errno));

@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "conversion/model/ByteSource.h"
 #include "conversion/jpeg/TJPEGImage.h"
+#include "conversion/model/ByteSource.h"
 
 namespace quorvanel {
 
@@ -17,7 +17,7 @@ namespace quorvanel {
 // full disk), flushing to find out.
 class OutputStream final : public TStream {
 public:
-    explicit OutputStream(std::ostream& out) : out_(out) {}
+    explicit OutputStream(std::ostream& out) : out_(out) { }
     void WriteBuffer(std::span<const std::uint8_t> bytes) override;
 
     [[nodiscard]] std::uint64_t written() const { return written_; }

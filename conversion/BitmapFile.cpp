@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "conversion/model/Exceptions.h"
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/colour/ProfileTransform.h"
 #include "conversion/jpeg/EncoderLimits.h"
 #include "conversion/jpeg/JpegDecoding.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/png/PngBitmap.h"
 
 namespace quorvanel {
@@ -19,8 +19,8 @@ TBitmap embeddedBitmap(const BitmapFormat& format, const ByteSource& file, Conve
         return TBitmap();
     const ByteBuffer stream = readBytes(file, format.pixels.offset, format.pixels.length);
     // libpng's simplified interface decodes the whole stream in one call: its rows count when it ends.
-    TBitmap bitmap = format.coding == PixelCoding::Jpeg ? decodeJpegBitmap(stream.span(), progress)
-                                                        : decodePngBitmap(stream.span());
+    TBitmap bitmap =
+        format.coding == PixelCoding::Jpeg ? decodeJpegBitmap(stream.span(), progress) : decodePngBitmap(stream.span());
     if (bitmap.Width() != format.layout.width || bitmap.Height() != format.layout.height)
         throw EInvalidGraphic::invalidBitmap();
     return bitmap;
@@ -52,7 +52,8 @@ TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming frami
         progress->reachRows(rowsBefore + format.layout.height);  // damaged data ends decoding early
     }
     if (format.profile && !bitmap.Empty())
-        bitmap.setColourTransform(transformToSrgb(readBytes(*file, format.profile->offset, format.profile->length).span()));
+        bitmap.setColourTransform(
+            transformToSrgb(readBytes(*file, format.profile->offset, format.profile->length).span()));
     return bitmap;
 }
 

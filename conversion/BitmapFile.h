@@ -6,11 +6,11 @@
 #include <memory>
 #include <optional>
 
+#include "conversion/bmp/BitmapHeaders.h"
 #include "conversion/model/ByteSource.h"
 #include "conversion/model/ConversionProgress.h"
-#include "conversion/model/TBitmap.h"
-#include "conversion/bmp/BitmapHeaders.h"
 #include "conversion/model/JpegSettings.h"
+#include "conversion/model/TBitmap.h"
 
 namespace quorvanel {
 
@@ -21,7 +21,8 @@ namespace quorvanel {
 // picture counts in the guard against decompression bombs. A picture decoded into a raster now counts
 // its decoding in `progress` (ConversionStopped when a stop is asked for meanwhile), and expects the
 // encoder's reading of the same rows after it.
-[[nodiscard]] TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming framing = FileFraming::FileHeader,
+[[nodiscard]] TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file,
+                                     FileFraming framing = FileFraming::FileHeader,
                                      const std::optional<JpegSettings>& encodedAs = std::nullopt,
                                      ConversionProgress* progress = nullptr);
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "conversion/model/Exceptions.h"
 #include "conversion/files/FileIdentity.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 
@@ -13,7 +13,7 @@ namespace {
 // Lets the holder's picture go of its file when the conversion leaves its scope, thrown out or not.
 class HolderFileRelease {
 public:
-    explicit HolderFileRelease(TPicture& holder) : holder_(holder) {}
+    explicit HolderFileRelease(TPicture& holder) : holder_(holder) { }
     HolderFileRelease(const HolderFileRelease&) = delete;
     HolderFileRelease& operator=(const HolderFileRelease&) = delete;
     ~HolderFileRelease() { holder_.releaseFile(); }

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string_view>
 
-#include "conversion/model/JpegSettings.h"
-#include "conversion/model/ConversionProgress.h"
-#include "conversion/jpeg/TJPEGImage.h"
 #include "conversion/TPicture.h"
 #include "conversion/files/FileLocation.h"
+#include "conversion/jpeg/TJPEGImage.h"
+#include "conversion/model/ConversionProgress.h"
+#include "conversion/model/JpegSettings.h"
 
 namespace quorvanel {
 

@@ -31,8 +31,7 @@ std::span<const PictureKind> registeredPictureKinds()
 std::optional<PictureKind> findPictureKind(std::string_view extension)
 {
     const auto matches = [extension](const PictureKind& kind) {
-        return std::ranges::equal(extension, kind.extension,
-                                  [](char a, char b) { return asciiLower(a) == b; });
+        return std::ranges::equal(extension, kind.extension, [](char a, char b) { return asciiLower(a) == b; });
     };
     const auto found = std::ranges::find_if(kinds, matches);
     if (found == kinds.end())

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "conversion/model/Exceptions.h"
 #include "conversion/bmp/BitmapReader.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // it doubles).
 class StreamBytes {
 public:
-    explicit StreamBytes(std::istream& in) : in_(in) {}
+    explicit StreamBytes(std::istream& in) : in_(in) { }
 
     // Reads until `total` bytes are held or the stream ends. False when it ended first.
     bool readUpTo(std::uint64_t total)
@@ -86,7 +86,8 @@ std::shared_ptr<const ByteSource> readPictureStream(std::istream& in)
     std::array<std::uint8_t, 2> start{};
     if (bytes.readUpTo(start.size()))
         std::memcpy(start.data(), bytes.held().data(), start.size());
-    const bool bitmap = start == std::array<std::uint8_t, 2>{'B', 'M'} || start == std::array<std::uint8_t, 2>{'B', 'A'};
+    const bool bitmap =
+        start == std::array<std::uint8_t, 2>{'B', 'M'} || start == std::array<std::uint8_t, 2>{'B', 'A'};
     const bool jpeg = start == std::array<std::uint8_t, 2>{0xFF, 0xD8};
     if (!bitmap && !jpeg)
         throw EInvalidGraphic::invalidBitmap();

@@ -6,11 +6,11 @@
 #include <span>
 
 #include "conversion/BitmapFile.h"
-#include "conversion/model/Exceptions.h"
 #include "conversion/PathRules.h"
 #include "conversion/PictureKinds.h"
 #include "conversion/files/SourceFile.h"
 #include "conversion/jpeg/TJPEGImage.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 
@@ -28,7 +28,8 @@ public:
 private:
     class Reader final : public StoredRowReader {
     public:
-        [[nodiscard]] bool row(std::uint32_t /*rowFromTop*/, std::span<const std::uint8_t>& /*stored*/) noexcept override
+        [[nodiscard]] bool row(std::uint32_t /*rowFromTop*/,
+                               std::span<const std::uint8_t>& /*stored*/) noexcept override
         {
             return false;
         }
@@ -38,7 +39,8 @@ private:
 
 }  // namespace
 
-void TPicture::LoadFromFile(const FileLocation& file, const std::optional<JpegSettings>& encodedAs, ConversionProgress* progress)
+void TPicture::LoadFromFile(const FileLocation& file, const std::optional<JpegSettings>& encodedAs,
+                            ConversionProgress* progress)
 {
     const std::string_view extension = pictureExtension(file.shown);
     const auto kind = findPictureKind(extension);

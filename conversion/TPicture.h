@@ -8,14 +8,14 @@
 #include <optional>
 #include <string_view>
 
+#include "conversion/PictureKinds.h"
+#include "conversion/bmp/BitmapHeaders.h"
+#include "conversion/files/FileLocation.h"
 #include "conversion/model/ByteSource.h"
 #include "conversion/model/ConversionProgress.h"
-#include "conversion/model/TBitmap.h"
-#include "conversion/PictureKinds.h"
-#include "conversion/model/TGraphic.h"
-#include "conversion/bmp/BitmapHeaders.h"
 #include "conversion/model/JpegSettings.h"
-#include "conversion/files/FileLocation.h"
+#include "conversion/model/TBitmap.h"
+#include "conversion/model/TGraphic.h"
 
 namespace quorvanel {
 
@@ -35,7 +35,8 @@ public:
     // Reads a picture from bytes that came with no name (standard input), its kind told by its first
     // bytes: "BM" (or "BA", an OS/2 bitmap array) a bitmap, FF D8 a JPEG. Anything else is
     // EInvalidGraphic "Bitmap image is not valid".
-    void LoadFromData(std::shared_ptr<const ByteSource> bytes, const std::optional<JpegSettings>& encodedAs = std::nullopt,
+    void LoadFromData(std::shared_ptr<const ByteSource> bytes,
+                      const std::optional<JpegSettings>& encodedAs = std::nullopt,
                       ConversionProgress* progress = nullptr);
 
     // The held picture as a bitmap. A bitmap is returned as it is; a JPEG image is replaced by its

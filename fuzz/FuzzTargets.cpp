@@ -24,17 +24,17 @@
 #include <vector>
 
 #include "conversion/BitmapFile.h"
-#include "conversion/model/ByteBuffer.h"
-#include "conversion/model/ByteSource.h"
-#include "conversion/model/Exceptions.h"
+#include "conversion/bmp/RowExpander.h"
+#include "conversion/colour/ProfileTransform.h"
 #include "conversion/files/FileDescriptor.h"
 #include "conversion/files/SourceFile.h"
 #include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/jpeg/LibjpegBridge.h"
-#include "conversion/bmp/RowExpander.h"
 #include "conversion/jpeg/PictureEncoding.h"
 #include "conversion/jpeg/TJPEGImage.h"
-#include "conversion/colour/ProfileTransform.h"
+#include "conversion/model/ByteBuffer.h"
+#include "conversion/model/ByteSource.h"
+#include "conversion/model/Exceptions.h"
 #include "conversion/png/PngBitmap.h"
 
 namespace quorvanel::fuzz {
@@ -240,7 +240,8 @@ void convertColourProfile(const std::uint8_t* data, std::size_t size)
         for (unsigned b = 0; b < 256; b += 32)
             for (unsigned g = 0; g < 256; g += 32)
                 for (unsigned r = 0; r < 256; r += 32)
-                    row.insert(row.end(), {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r)});
+                    row.insert(row.end(), {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g),
+                                           static_cast<std::uint8_t>(r)});
         row.push_back(0x5A);
         transform->toSrgb(std::span(row).subspan(1, row.size() - 2));
         if (row.front() != 0xA5 || row.back() != 0x5A)

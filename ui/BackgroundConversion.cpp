@@ -49,7 +49,7 @@ constexpr int barSteps = 1000;
 }  // namespace
 
 BackgroundConversion::BackgroundConversion(QWidget& window, QWidget& strip)
-    : QObject(&window), window_(window), strip_(strip), barTimer_(new QTimer(this))
+        : QObject(&window), window_(window), strip_(strip), barTimer_(new QTimer(this))
 {
     connect(barTimer_, &QTimer::timeout, this, [this] { bar_ ? updateBar() : showBar(); });
 }
@@ -86,7 +86,8 @@ void BackgroundConversion::run(const std::function<void(ConversionProgress&)>& w
                 thrown = std::current_exception();
             }
             ended = true;
-            QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         });
         loop.exec();
         // The loop also ends when the application quits: the work is stopped then, and waited for.

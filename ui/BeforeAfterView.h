@@ -1,8 +1,8 @@
 // The preview window's picture: the source and its JPEG over each other, a divider the user drags
 // across them showing the source left of it and the JPEG right of it. Space shows the whole source,
-// then the whole JPEG, and so on; dragging the divider (grabbed where it stood) splits the view again. Zoom is "fit" at start
-// (the whole picture, never enlarged), 100 % with 1, 200 % with 2, fit again with 0, and steps with the
-// mouse wheel; dragging elsewhere pans.
+// then the whole JPEG, and so on; dragging the divider (grabbed where it stood) splits the view again. Zoom is "fit" at
+// start (the whole picture, never enlarged), 100 % with 1, 200 % with 2, fit again with 0, and steps with the mouse
+// wheel; dragging elsewhere pans.
 //
 // The images may be sampled down from the picture (a picture larger than the screen); zoom is counted
 // in the picture's own pixels all the same.

@@ -15,8 +15,8 @@ namespace {
 // and no side below one pixel.
 QSize displayedSize(const TBitmap& bitmap, QSize limit)
 {
-    const double scale = std::min({1.0, double(limit.width()) / bitmap.Width(),
-                                   double(limit.height()) / bitmap.Height()});
+    const double scale =
+        std::min({1.0, double(limit.width()) / bitmap.Width(), double(limit.height()) / bitmap.Height()});
     return {std::max(1, int(bitmap.Width() * scale)), std::max(1, int(bitmap.Height() * scale))};
 }
 

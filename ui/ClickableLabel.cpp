@@ -9,7 +9,7 @@ namespace {
 
 class AccessibleLink : public QAccessibleWidget {
 public:
-    explicit AccessibleLink(ClickableLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+    explicit AccessibleLink(ClickableLabel* label) : QAccessibleWidget(label, QAccessible::Link) { }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -18,10 +18,7 @@ public:
         return QAccessibleWidget::text(kind);
     }
 
-    QStringList actionNames() const override
-    {
-        return QStringList(pressAction()) + QAccessibleWidget::actionNames();
-    }
+    QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
 
     void doAction(const QString& action) override
     {

@@ -23,14 +23,15 @@ QString previewStatus(const JpegPreview& preview)
         return preview.failure;
     const double share = preview.sourceBytes == 0 ? 0 : 100.0 * double(preview.jpegBytes) / double(preview.sourceBytes);
     return QStringLiteral("JPEG: %1 bytes · %2 % del original · calidad %3 · %4 × %5 píxeles")
-        .arg(groupedDigits(preview.jpegBytes), oneDecimal(share), QString::number(preview.request.settings.jpeg.quality),
+        .arg(groupedDigits(preview.jpegBytes), oneDecimal(share),
+             QString::number(preview.request.settings.jpeg.quality),
              groupedDigits(std::uint64_t(preview.pictureSize.width())),
              groupedDigits(std::uint64_t(preview.pictureSize.height())));
 }
 
 ConversionPreviewWindow::ConversionPreviewWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), view_(new BeforeAfterView(this)), status_(new QLabel(this)),
-      encoder_(new JpegPreviewEncoder(this))
+        : QWidget(parent, Qt::Window), view_(new BeforeAfterView(this)), status_(new QLabel(this)),
+          encoder_(new JpegPreviewEncoder(this))
 {
     setWindowTitle("Vista previa");
     setAccessibleName("Vista previa");

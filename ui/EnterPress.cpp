@@ -10,7 +10,7 @@ namespace {
 // Watches the key presses that reach one button; it is the button's child, so it lives as long.
 class EnterPress final : public QObject {
 public:
-    explicit EnterPress(QAbstractButton& button) : QObject(&button), button_(button) {}
+    explicit EnterPress(QAbstractButton& button) : QObject(&button), button_(button) { }
 
 protected:
     bool eventFilter(QObject* /*watched*/, QEvent* event) override

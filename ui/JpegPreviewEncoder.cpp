@@ -8,9 +8,9 @@
 #include <exception>
 #include <memory>
 
+#include "conversion/TPicture.h"
 #include "conversion/model/ByteBuffer.h"
 #include "conversion/model/ByteSource.h"
-#include "conversion/TPicture.h"
 #include "ui/BitmapImage.h"
 #include "ui/QuorvanelApplication.h"
 

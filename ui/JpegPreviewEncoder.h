@@ -23,7 +23,7 @@ namespace quorvanel {
 struct JpegPreviewRequest {
     QString path;
     ConversionSettings settings;  // the quality among them
-    QSize limit;  // the images are sampled down to fit this
+    QSize limit;                  // the images are sampled down to fit this
 };
 
 struct JpegPreview {

@@ -6,7 +6,7 @@
 namespace quorvanel {
 
 PreviewWindow::PreviewWindow(const QImage& image, const QString& title, QWidget* parent)
-    : QDialog(parent), image_(image)
+        : QDialog(parent), image_(image)
 {
     setWindowTitle(title);
     setSizeGripEnabled(true);

@@ -24,8 +24,8 @@ struct ProgramArguments {
 [[nodiscard]] ProgramArguments readProgramArguments(const QStringList& arguments);
 
 // Prints what a request other than OpenWindow asks for: the usage or the version on `out`; a usage
-// error on `err`, in one line and a pointer to --help. Returns the exit status: 0, 2 for a usage error, and 1 when the text
-// could not be written.
+// error on `err`, in one line and a pointer to --help. Returns the exit status: 0, 2 for a usage error, and 1 when the
+// text could not be written.
 [[nodiscard]] int answerWithoutWindow(const ProgramArguments& arguments, std::FILE* out, std::FILE* err);
 
 }  // namespace quorvanel

@@ -69,8 +69,8 @@ void QuorvanelApplication::showMessage(std::string_view message)
 {
     QWidget* owner = mainWindow_ ? mainWindow_.data() : activeWindow();
     const std::string text = displayText(message);
-    QMessageBox box(QMessageBox::Critical, applicationName(), QString::fromLocal8Bit(text.data(), qsizetype(text.size())),
-                    QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, applicationName(),
+                    QString::fromLocal8Bit(text.data(), qsizetype(text.size())), QMessageBox::Ok, owner);
     runErrorBox(box);
 }
 

@@ -14,7 +14,7 @@ class SpinEditorAccessible final : public QAccessibleWidget,
                                    public QAccessibleTextInterface,
                                    public QAccessibleEditableTextInterface {
 public:
-    explicit SpinEditorAccessible(SpinEditor* editor) : QAccessibleWidget(editor, QAccessible::SpinBox) {}
+    explicit SpinEditorAccessible(SpinEditor* editor) : QAccessibleWidget(editor, QAccessible::SpinBox) { }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {

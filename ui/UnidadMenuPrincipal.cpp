@@ -20,9 +20,9 @@
 
 #include "conversion/Conversion.h"
 #include "conversion/PathRules.h"
+#include "conversion/model/ProcessorCount.h"
 #include "ui/BackgroundConversion.h"
 #include "ui/CaptionFit.h"
-#include "conversion/model/ProcessorCount.h"
 #include "ui/ClickableLabel.h"
 #include "ui/ConversionPreviewWindow.h"
 #include "ui/EnterPress.h"
@@ -106,8 +106,8 @@ bool acceptAsCopy(QDropEvent& event)
 }  // namespace
 
 TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+        : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     installWindowAccessible();
     setWindowTitle("Quorvanel");

@@ -11,7 +11,7 @@ namespace {
 
 class WindowAccessible final : public QAccessibleWidget {
 public:
-    explicit WindowAccessible(TformMenuPrincipal* window) : QAccessibleWidget(window, QAccessible::Window) {}
+    explicit WindowAccessible(TformMenuPrincipal* window) : QAccessibleWidget(window, QAccessible::Window) { }
 
     int childCount() const override { return int(children().size()); }
     QAccessibleInterface* child(int index) const override { return children().value(index); }

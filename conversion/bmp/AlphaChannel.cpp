@@ -30,7 +30,8 @@ void forEachAlpha(const BitmapLayout& layout, std::span<const std::uint8_t> row,
 {
     if (layout.format == PixelFormat::Bgra64Linear) {
         for (std::size_t x = 0; x < layout.width; ++x) {
-            const auto stored = static_cast<std::int16_t>(static_cast<std::uint16_t>(littleEndianAt(row, 8 * x + 6, 2)));
+            const auto stored =
+                static_cast<std::int16_t>(static_cast<std::uint16_t>(littleEndianAt(row, 8 * x + 6, 2)));
             visit(x, Alpha{static_cast<std::uint64_t>(std::clamp<std::int32_t>(stored, 0, linearOne)), linearOne});
         }
         return;
@@ -44,9 +45,8 @@ void forEachAlpha(const BitmapLayout& layout, std::span<const std::uint8_t> row,
 
 std::uint8_t blend(std::uint8_t colour, std::uint8_t background, const Alpha& alpha)
 {
-    return static_cast<std::uint8_t>((colour * alpha.value + background * (alpha.maximum - alpha.value) +
-                                      alpha.maximum / 2) /
-                                     alpha.maximum);
+    return static_cast<std::uint8_t>(
+        (colour * alpha.value + background * (alpha.maximum - alpha.value) + alpha.maximum / 2) / alpha.maximum);
 }
 
 }  // namespace
@@ -72,9 +72,8 @@ bool everyAlphaIsZero(const TBitmap& bitmap)
         if (!rows->row(y, stored))
             throwFailure(rows->failure());
         bool zero = true;
-        forEachAlpha(bitmap.layout(), stored, [&](std::size_t, const Alpha& alpha) {
-            zero = zero && alpha.value == 0;
-        });
+        forEachAlpha(bitmap.layout(), stored,
+                     [&](std::size_t, const Alpha& alpha) { zero = zero && alpha.value == 0; });
         if (!zero)
             return false;
     }

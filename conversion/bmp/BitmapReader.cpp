@@ -46,12 +46,12 @@
 #include <new>
 #include <utility>
 
-#include "conversion/model/DecodingLimits.h"
-#include "conversion/model/Exceptions.h"
 #include "conversion/bmp/AlphaChannel.h"
 #include "conversion/bmp/HuffmanDecoder.h"
 #include "conversion/bmp/LittleEndianReader.h"
 #include "conversion/bmp/RleDecoder.h"
+#include "conversion/model/DecodingLimits.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {
@@ -71,9 +71,9 @@ constexpr std::size_t paletteCapacity = 256;
 struct BitCountForm {
     std::uint16_t biBitCount;
     PixelFormat format;
-    bool indexed;                         // pixels are colour-table indices
-    bool masked;                          // pixels are picked apart by channel masks
-    std::array<std::uint32_t, 3> masks;   // red, green, blue when the file gives none (masked counts)
+    bool indexed;                        // pixels are colour-table indices
+    bool masked;                         // pixels are picked apart by channel masks
+    std::array<std::uint32_t, 3> masks;  // red, green, blue when the file gives none (masked counts)
 };
 
 constexpr BitCountForm bitCountForms[] = {
@@ -102,27 +102,30 @@ bool masked(std::uint16_t biBitCount)
 }
 
 // What each coding is decoded by and into: one row per coding.
-using CodedPixelDecoder = DecodedRaster (*)(std::span<const std::uint8_t> data, std::uint32_t width, std::uint32_t height,
-                                            ConversionProgress* progress);
+using CodedPixelDecoder = DecodedRaster (*)(std::span<const std::uint8_t> data, std::uint32_t width,
+                                            std::uint32_t height, ConversionProgress* progress);
 
 struct CodingForm {
     PixelCoding coding;
-    CodedPixelDecoder decode;  // null: the rows are stored as they are, or the data is a whole stream
+    CodedPixelDecoder decode;   // null: the rows are stored as they are, or the data is a whole stream
     PixelFormat decodedFormat;  // the raster's layout
-    bool embedded;             // a whole JPEG or PNG stream, decoded above this reader (BitmapFile.h)
+    bool embedded;              // a whole JPEG or PNG stream, decoded above this reader (BitmapFile.h)
 };
 
 constexpr CodingForm codingForms[] = {
     {PixelCoding::Stored, nullptr, PixelFormat::Bgr24, false},
-    {PixelCoding::Rle8, [](auto data, auto width, auto height, auto progress) {
+    {PixelCoding::Rle8,
+     [](auto data, auto width, auto height, auto progress) {
          return decodeRle(data, RleFormat::Rle8, width, height, progress);
      },
      PixelFormat::Indexed8, false},
-    {PixelCoding::Rle4, [](auto data, auto width, auto height, auto progress) {
+    {PixelCoding::Rle4,
+     [](auto data, auto width, auto height, auto progress) {
          return decodeRle(data, RleFormat::Rle4, width, height, progress);
      },
      PixelFormat::Indexed8, false},
-    {PixelCoding::Rle24, [](auto data, auto width, auto height, auto progress) {
+    {PixelCoding::Rle24,
+     [](auto data, auto width, auto height, auto progress) {
          return decodeRle(data, RleFormat::Rle24, width, height, progress);
      },
      PixelFormat::Bgr24, false},
@@ -216,8 +219,8 @@ void readMasks(LittleEndianReader& file, const BitmapHeaders& headers, BitmapLay
 {
     std::array<std::uint32_t, 4> masks = headers.headerMasks;
     const unsigned fileMasks = headers.biCompression == BI_ALPHABITFIELDS ? 4
-                               : headers.biCompression == BI_BITFIELDS     ? 3
-                                                                           : 0;
+                               : headers.biCompression == BI_BITFIELDS    ? 3
+                                                                          : 0;
     for (unsigned i = headers.masksInHeader; i < fileMasks; ++i)
         masks[i] = file.u32();
     if (fileMasks == 0) {
@@ -283,7 +286,8 @@ std::uint64_t storedStride(std::uint32_t width, std::uint16_t biBitCount)
 std::uint64_t pixelArraySize(const BitmapLayout& layout, std::uint64_t stride)
 {
     std::uint64_t size = 0;
-    if (__builtin_mul_overflow(stride, std::uint64_t{layout.height}, &size) || size > std::numeric_limits<std::size_t>::max())
+    if (__builtin_mul_overflow(stride, std::uint64_t{layout.height}, &size) ||
+        size > std::numeric_limits<std::size_t>::max())
         throw EOutOfMemory();
     return size;
 }
@@ -301,7 +305,8 @@ TBitmap decodedBitmap(BitmapLayout layout, PixelFormat format, DecodedRaster ras
 std::uint64_t decodingCost(const BitmapLayout& layout, unsigned rasterBits, std::uint64_t bytesBesideRaster)
 {
     const std::uint64_t pixels = std::uint64_t{layout.width} * layout.height;  // both below 2^31
-    const std::uint64_t rasterBytes = storedStride(layout.width, static_cast<std::uint16_t>(rasterBits)) * layout.height;  // < 2^63
+    const std::uint64_t rasterBytes =
+        storedStride(layout.width, static_cast<std::uint16_t>(rasterBits)) * layout.height;  // < 2^63
     std::uint64_t cost = 0;
     if (__builtin_add_overflow(std::max(pixels, rasterBytes), bytesBesideRaster, &cost))
         return std::numeric_limits<std::uint64_t>::max();
@@ -316,7 +321,8 @@ TBitmap decodeCodedPixels(const BitmapFormat& format, const CodingForm& coding, 
     // The guard comes before the data is read.
     refuseBomb(decodingCost(layout, bitsPerPixel(coding.decodedFormat), bytesBesideRaster), format.pixels.length);
     const ByteBuffer data = readBytes(file, format.pixels.offset, format.pixels.length);
-    return decodedBitmap(layout, coding.decodedFormat, coding.decode(data.span(), layout.width, layout.height, progress));
+    return decodedBitmap(layout, coding.decodedFormat,
+                         coding.decode(data.span(), layout.width, layout.height, progress));
 }
 
 }  // namespace
@@ -365,8 +371,9 @@ BitmapFormat readBitmapFormat(std::span<const std::uint8_t> head, std::uint64_t 
     }
 
     const std::uint64_t tableEnd = reader.position();
-    const std::uint64_t pixelStart =
-        headers.bfOffBits && *headers.bfOffBits > tableEnd && *headers.bfOffBits < fileSize ? *headers.bfOffBits : tableEnd;
+    const std::uint64_t pixelStart = headers.bfOffBits && *headers.bfOffBits > tableEnd && *headers.bfOffBits < fileSize
+                                         ? *headers.bfOffBits
+                                         : tableEnd;
     std::uint64_t length = fileSize - pixelStart;
     if (headers.biSizeImage != 0)
         length = std::min<std::uint64_t>(headers.biSizeImage, length);
@@ -391,8 +398,8 @@ BitmapFormat readBitmapFormat(const ByteSource& file, FileFraming framing)
     return readBitmapFormat(head.span(), size, framing);
 }
 
-TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file, std::uint64_t bytesBesideRaster,
-                         ConversionProgress* progress)
+TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file,
+                         std::uint64_t bytesBesideRaster, ConversionProgress* progress)
 {
     BitmapLayout layout = format.layout;
     if (layout.width == 0 || layout.height == 0)

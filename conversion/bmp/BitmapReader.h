@@ -9,11 +9,11 @@
 #include <optional>
 #include <span>
 
+#include "conversion/bmp/BitmapHeaders.h"
 #include "conversion/model/ByteBuffer.h"
 #include "conversion/model/ByteSource.h"
 #include "conversion/model/ConversionProgress.h"
 #include "conversion/model/TBitmap.h"
-#include "conversion/bmp/BitmapHeaders.h"
 
 namespace quorvanel {
 
@@ -38,10 +38,10 @@ struct FileExtent {
 
 // What the headers say (the first step).
 struct BitmapFormat {
-    BitmapLayout layout;                  // 0 × 0 for an empty picture
+    BitmapLayout layout;  // 0 × 0 for an empty picture
     PixelCoding coding = PixelCoding::Stored;
-    FileExtent pixels;                    // the pixel data, cut to what the file holds
-    std::optional<FileExtent> profile;    // an embedded ICC profile
+    FileExtent pixels;                  // the pixel data, cut to what the file holds
+    std::optional<FileExtent> profile;  // an embedded ICC profile
 };
 
 // The first bytes of a file that hold the headers, masks and colour table of every BMP form with room

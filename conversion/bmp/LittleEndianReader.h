@@ -18,18 +18,19 @@ namespace quorvanel {
 // valid" (a file whose headers lie that far in is no BMP form).
 class LittleEndianReader {
 public:
-    explicit LittleEndianReader(std::span<const std::uint8_t> bytes) : LittleEndianReader(bytes, bytes.size()) {}
+    explicit LittleEndianReader(std::span<const std::uint8_t> bytes) : LittleEndianReader(bytes, bytes.size()) { }
     LittleEndianReader(std::span<const std::uint8_t> bytes, std::uint64_t length)
-        : bytes_(bytes.first(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), length)))), length_(length)
-    {
-    }
+            : bytes_(bytes.first(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), length)))),
+              length_(length)
+    { }
 
     [[nodiscard]] std::uint64_t position() const { return position_; }
 
     // The bytes held that are not read yet.
     [[nodiscard]] std::span<const std::uint8_t> remaining() const
     {
-        return position_ < bytes_.size() ? bytes_.subspan(static_cast<std::size_t>(position_)) : std::span<const std::uint8_t>{};
+        return position_ < bytes_.size() ? bytes_.subspan(static_cast<std::size_t>(position_))
+                                         : std::span<const std::uint8_t>{};
     }
 
     std::uint8_t u8() { return take(1)[0]; }

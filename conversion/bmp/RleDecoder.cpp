@@ -23,10 +23,9 @@ class Decoder {
 public:
     Decoder(std::span<const std::uint8_t> encoded, RleFormat format, std::uint32_t width, std::uint32_t height,
             std::span<std::uint8_t> raster, std::size_t stride, ConversionProgress* progress)
-        : encoded_(encoded), format_(format), width_(width), height_(height), raster_(raster), stride_(stride),
-          pixelBytes_(format == RleFormat::Rle24 ? 3 : 1), progress_(progress)
-    {
-    }
+            : encoded_(encoded), format_(format), width_(width), height_(height), raster_(raster), stride_(stride),
+              pixelBytes_(format == RleFormat::Rle24 ? 3 : 1), progress_(progress)
+    { }
 
     void run()
     {
@@ -150,7 +149,8 @@ private:
     void put(const Pixel& pixel)
     {
         if (x_ < width_)
-            std::copy_n(pixel.begin(), pixelBytes_, raster_.begin() + static_cast<std::ptrdiff_t>(y_ * stride_ + x_ * pixelBytes_));
+            std::copy_n(pixel.begin(), pixelBytes_,
+                        raster_.begin() + static_cast<std::ptrdiff_t>(y_ * stride_ + x_ * pixelBytes_));
         ++x_;
     }
 

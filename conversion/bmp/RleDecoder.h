@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <span>
 
-#include "conversion/model/ConversionProgress.h"
 #include "conversion/bmp/DecodedRaster.h"
+#include "conversion/model/ConversionProgress.h"
 
 namespace quorvanel {
 

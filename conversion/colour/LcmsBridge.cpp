@@ -15,8 +15,8 @@
 
 #include <lcms2.h>
 
-#include "conversion/model/Exceptions.h"
 #include "conversion/colour/LcmsBudget.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {
@@ -33,9 +33,8 @@ using Transform = std::unique_ptr<std::remove_pointer_t<cmsHTRANSFORM>, Transfor
 class LcmsTransform final : public ColourTransform {
 public:
     LcmsTransform(BudgetedContext context, Transform transform)
-        : context_(std::move(context)), transform_(std::move(transform))
-    {
-    }
+            : context_(std::move(context)), transform_(std::move(transform))
+    { }
 
     void toSrgb(std::span<std::uint8_t> bgr) const noexcept override
     {
@@ -57,7 +56,8 @@ constexpr cmsTagSignature inputConversionTags[] = {cmsSigDToB0Tag, cmsSigDToB1Ta
 bool hasTooManyStages(cmsHPROFILE profile)
 {
     return std::ranges::any_of(inputConversionTags, [profile](cmsTagSignature tag) {
-        const auto* pipeline = cmsIsTag(profile, tag) ? static_cast<const cmsPipeline*>(cmsReadTag(profile, tag)) : nullptr;
+        const auto* pipeline =
+            cmsIsTag(profile, tag) ? static_cast<const cmsPipeline*>(cmsReadTag(profile, tag)) : nullptr;
         return pipeline != nullptr && cmsPipelineStageCount(pipeline) > static_cast<cmsUInt32Number>(profileStageLimit);
     });
 }
@@ -71,7 +71,8 @@ bool movesNoColour(const Transform& transform)
     for (int b = 0; b <= 255; b += step)
         for (int g = 0; g <= 255; g += step)
             for (int r = 0; r <= 255; r += step)
-                grid.insert(grid.end(), {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r)});
+                grid.insert(grid.end(),
+                            {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r)});
     std::vector<std::uint8_t> converted(grid.size());
     cmsDoTransform(transform.get(), grid.data(), converted.data(), static_cast<cmsUInt32Number>(grid.size() / 3));
     return std::ranges::equal(grid, converted, [](std::uint8_t a, std::uint8_t b) { return std::abs(a - b) <= 1; });

@@ -37,15 +37,18 @@ void* budgetedRealloc(cmsContext context, void* block, cmsUInt32Number size)
 }
 
 // The optional functions are left out: LittleCMS makes them from these three.
-cmsPluginMemHandler budgetedMemory = {
-    {cmsPluginMagicNumber, 2000, cmsPluginMemHandlerSig, nullptr}, budgetedMalloc, budgetedFree, budgetedRealloc,
-    nullptr, nullptr, nullptr};
+cmsPluginMemHandler budgetedMemory = {{cmsPluginMagicNumber, 2000, cmsPluginMemHandlerSig, nullptr},
+                                      budgetedMalloc,
+                                      budgetedFree,
+                                      budgetedRealloc,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
 
 }  // namespace
 
 BudgetedContext::BudgetedContext()
-    : budget_(std::make_unique<LcmsBudget>()), context_(cmsCreateContext(&budgetedMemory, budget_.get()))
-{
-}
+        : budget_(std::make_unique<LcmsBudget>()), context_(cmsCreateContext(&budgetedMemory, budget_.get()))
+{ }
 
 }  // namespace quorvanel

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "conversion/model/Exceptions.h"
 #include "conversion/files/FileDescriptor.h"
 #include "conversion/files/FileSink.h"
 #include "conversion/files/LinkTarget.h"
 #include "conversion/files/TemporaryFile.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {
@@ -66,7 +66,7 @@ Target targetOf(const FileLocation& destination)
 // read-only file, a loop of links.
 ExistingFile checkReplaceable(const Target& target, std::string_view destination)
 {
-    struct stat status {};
+    struct stat status { };
     if (::fstatat(target.folder.get(), target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
     if (S_ISDIR(status.st_mode))

@@ -21,8 +21,8 @@
 #include <span>
 #include <string_view>
 
-#include "conversion/model/ByteSink.h"
 #include "conversion/files/FileLocation.h"
+#include "conversion/model/ByteSink.h"
 
 namespace quorvanel {
 

@@ -9,7 +9,7 @@ namespace quorvanel {
 FileKey fileKeyOf(std::string_view path)
 {
     const std::string target = followedLinks(path);
-    struct stat status {};
+    struct stat status { };
     if (::stat(target.c_str(), &status) == 0)
         return {status.st_dev, status.st_ino, ""};
     if (::stat(folderOf(target).c_str(), &status) == 0)

@@ -15,13 +15,12 @@ namespace quorvanel {
 
 struct FileLocation {
     // Any path is a location, found as the system finds it.
-    FileLocation(std::string_view given) : path(given), shown(given) {}
-    FileLocation(const std::string& given) : path(given), shown(given) {}
-    FileLocation(const char* given) : path(given), shown(given) {}
+    FileLocation(std::string_view given) : path(given), shown(given) { }
+    FileLocation(const std::string& given) : path(given), shown(given) { }
+    FileLocation(const char* given) : path(given), shown(given) { }
     FileLocation(std::shared_ptr<const FileDescriptor> walked, std::string below, std::string named, bool link = false)
-        : folder(std::move(walked)), path(std::move(below)), shown(std::move(named)), lastIsLink(link)
-    {
-    }
+            : folder(std::move(walked)), path(std::move(below)), shown(std::move(named)), lastIsLink(link)
+    { }
 
     std::shared_ptr<const FileDescriptor> folder;  // the folder the path is below; none: as the system finds it
     std::string path;                              // below `folder` when there is one

@@ -9,7 +9,7 @@
 namespace quorvanel {
 
 FileSink::FileSink(TemporaryFile& file, std::size_t bufferSize)
-    : file_(file), buffer_(new (std::nothrow) std::uint8_t[bufferSize]), capacity_(bufferSize)
+        : file_(file), buffer_(new (std::nothrow) std::uint8_t[bufferSize]), capacity_(bufferSize)
 {
     if (!buffer_)
         throw EOutOfMemory();

@@ -10,8 +10,8 @@
 #include <memory>
 #include <span>
 
-#include "conversion/model/ByteSink.h"
 #include "conversion/files/TemporaryFile.h"
+#include "conversion/model/ByteSink.h"
 
 namespace quorvanel {
 

@@ -9,7 +9,7 @@ namespace quorvanel {
 
 std::optional<timespec> modificationTimeOf(std::string_view path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::stat(std::string(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return status.st_mtim;

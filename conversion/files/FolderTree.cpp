@@ -47,7 +47,7 @@ struct FolderIdentityHash {
 
 std::optional<FolderIdentity> identityOf(const FileDescriptor& folder)
 {
-    struct stat status {};
+    struct stat status { };
     if (!folder.valid() || ::fstat(folder.get(), &status) != 0)
         return std::nullopt;
     return FolderIdentity{status.st_dev, status.st_ino};
@@ -62,7 +62,7 @@ EntryKind kindOf(int folder, const dirent& entry)
         return EntryKind::Folder;
     if (entry.d_type == DT_REG)
         return EntryKind::File;
-    struct stat status {};
+    struct stat status { };
     if (entry.d_type == DT_UNKNOWN) {  // file systems that do not say: ask
         if (::fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
             return EntryKind::Other;
@@ -93,9 +93,8 @@ void appendName(std::string& path, std::string_view name)
 class Walk {
 public:
     Walk(std::shared_ptr<const FileDescriptor> root, const std::function<bool(std::string_view)>& wanted)
-        : root_(std::move(root)), wanted_(wanted)
-    {
-    }
+            : root_(std::move(root)), wanted_(wanted)
+    { }
 
     void run()
     {
@@ -112,8 +111,8 @@ public:
             const std::size_t length = path_.size();
             appendName(path_, name);
             // O_NOFOLLOW: a folder swapped for a link since it was listed is not followed either.
-            if (!enter(FileDescriptor(::openat(current_.get(), name.c_str(),
-                                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))))
+            if (!enter(FileDescriptor(
+                    ::openat(current_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))))
                 path_.resize(length);
         }
     }
@@ -204,8 +203,8 @@ private:
     const std::function<bool(std::string_view)>& wanted_;
     std::vector<Level> levels_;
     std::unordered_set<FolderIdentity, FolderIdentityHash> ancestors_;
-    std::string path_;         // the deepest level's path below the root
-    FileDescriptor current_;   // the deepest level's folder
+    std::string path_;        // the deepest level's path below the root
+    FileDescriptor current_;  // the deepest level's folder
     std::vector<FoundFile> found_;
 };
 

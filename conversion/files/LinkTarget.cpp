@@ -31,7 +31,7 @@ std::string followedLinksAt(int folder, std::string_view path)
     std::string current(path);
     constexpr int linksFollowedAtMost = 40;  // as the system itself does
     for (int followed = 0; followed < linksFollowedAtMost; ++followed) {
-        struct stat status {};
+        struct stat status { };
         if (::fstatat(folder, current.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(status.st_mode))
             return current;
         char target[PATH_MAX];

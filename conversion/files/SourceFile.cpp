@@ -8,15 +8,15 @@
 #include <new>
 #include <utility>
 
-#include "conversion/model/Exceptions.h"
 #include "conversion/files/FileDescriptor.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {
 
 class SourceFile final : public ByteSource {
 public:
-    SourceFile(FileDescriptor file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
+    SourceFile(FileDescriptor file, std::uint64_t size) : file_(std::move(file)), size_(size) { }
 
     std::uint64_t size() const noexcept override { return size_; }
 
@@ -47,7 +47,7 @@ std::shared_ptr<const ByteSource> openSourceFile(const FileLocation& location)
 {
     // O_NONBLOCK: a FIFO must not wait for a writer; it is refused below anyway.
     FileDescriptor file = openLocation(location, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    struct stat status {};
+    struct stat status { };
     if (!file.valid() || ::fstat(file.get(), &status) != 0)
         throw withCause(EFOpenError(location.shown), systemReason(errno));
     if (S_ISDIR(status.st_mode))

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "conversion/model/ByteSource.h"
 #include "conversion/files/FileLocation.h"
+#include "conversion/model/ByteSource.h"
 
 namespace quorvanel {
 

@@ -16,7 +16,7 @@ TemporaryFile::TemporaryFile(int folder, Naming naming) : folder_(folder)
         file_ = FileDescriptor(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
         // The file is written before it is named, so it must be known now that it can be named: the
         // link through /proc needs /proc (the other way, a privilege, is not counted on).
-        struct stat status {};
+        struct stat status { };
         if (file_.valid() && ::lstat(procPath().c_str(), &status) != 0)
             file_ = FileDescriptor();
         return;

@@ -126,9 +126,11 @@ std::optional<TemporaryName> TemporaryName::make(int folder, const std::function
     return std::nullopt;
 }
 
-TemporaryName::TemporaryName(int slot) : slot_(slot) {}
+TemporaryName::TemporaryName(int slot) : slot_(slot)
+{ }
 
-TemporaryName::TemporaryName(TemporaryName&& other) noexcept : slot_(std::exchange(other.slot_, -1)) {}
+TemporaryName::TemporaryName(TemporaryName&& other) noexcept : slot_(std::exchange(other.slot_, -1))
+{ }
 
 TemporaryName::~TemporaryName()
 {

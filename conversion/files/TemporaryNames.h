@@ -27,7 +27,8 @@ public:
     // blocked on this thread meanwhile, so that a handler never waits for its own thread. Returns
     // nothing, with errno set, when the file could not be made (ECANCELED once the names in flight
     // were removed, EAGAIN when every entry is taken).
-    [[nodiscard]] static std::optional<TemporaryName> make(int folder, const std::function<int(const char* name)>& create);
+    [[nodiscard]] static std::optional<TemporaryName> make(int folder,
+                                                           const std::function<int(const char* name)>& create);
 
     TemporaryName(TemporaryName&& other) noexcept;
     TemporaryName& operator=(TemporaryName&&) = delete;

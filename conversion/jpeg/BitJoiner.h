@@ -13,7 +13,7 @@ namespace quorvanel {
 
 class BitJoiner {
 public:
-    explicit BitJoiner(ByteSink& sink) noexcept : sink_(sink) {}
+    explicit BitJoiner(ByteSink& sink) noexcept : sink_(sink) { }
 
     // Appends the first `bitCount` bits of `bits`, the most significant bit of each byte first; `bits`
     // holds at least that many. Returns false when the sink cannot take the bytes.

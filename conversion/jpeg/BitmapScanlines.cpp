@@ -4,9 +4,9 @@
 #include <new>
 #include <vector>
 
-#include "conversion/model/Exceptions.h"
 #include "conversion/bmp/RowExpander.h"
 #include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {
@@ -21,8 +21,8 @@ class BitmapRowReader final : public ScanlineReader {
 public:
     BitmapRowReader(const TBitmap& bitmap, std::uint32_t firstRow, std::uint32_t endRow, bool storedAsFed,
                     std::size_t rowBytes, ConversionProgress* progress)
-        : bitmap_(bitmap), stored_(bitmap.rowReader(firstRow, endRow)), storedAsFed_(storedAsFed),
-          rowBytes_(rowBytes), progress_(progress)
+            : bitmap_(bitmap), stored_(bitmap.rowReader(firstRow, endRow)), storedAsFed_(storedAsFed),
+              rowBytes_(rowBytes), progress_(progress)
     {
         try {
             scratch_.resize(rowBytes_);
@@ -70,7 +70,7 @@ private:
 }  // namespace
 
 BitmapScanlines::BitmapScanlines(const TBitmap& bitmap, ConversionProgress* progress)
-    : bitmap_(bitmap), progress_(progress)
+        : bitmap_(bitmap), progress_(progress)
 {
     const BitmapLayout& stored = bitmap.layout();
     const bool colourAsStored = !bitmap.HasAlpha() && !bitmap.colourTransform();

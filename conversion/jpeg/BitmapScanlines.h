@@ -6,8 +6,8 @@
 // once a stop is asked for there the readers hand out no more rows.
 #pragma once
 
-#include "conversion/model/ConversionProgress.h"
 #include "conversion/jpeg/ScanlineSource.h"
+#include "conversion/model/ConversionProgress.h"
 #include "conversion/model/TBitmap.h"
 
 namespace quorvanel {

@@ -17,6 +17,7 @@ void refuseSizeTheEncoderCannotTake(std::uint32_t width, std::uint32_t height);
 // progressive file its coefficient buffer, every block of every component at two bytes a coefficient
 // (3 bytes a pixel in colour, with chroma at half resolution, 2 in grey, over whole MCUs); nothing for
 // a sequential one, which is encoded a few rows at a time.
-[[nodiscard]] std::uint64_t encoderPictureBytes(std::uint32_t width, std::uint32_t height, const JpegSettings& settings);
+[[nodiscard]] std::uint64_t encoderPictureBytes(std::uint32_t width, std::uint32_t height,
+                                                const JpegSettings& settings);
 
 }  // namespace quorvanel

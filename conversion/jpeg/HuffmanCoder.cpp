@@ -64,7 +64,7 @@ std::uint64_t nonZeroAcInZigzagOrder(const std::int16_t* block) noexcept
     return zigzag & ~std::uint64_t{1};
 }
 
-constexpr unsigned zeroRun16 = 0xF0;  // ZRL: sixteen zeros
+constexpr unsigned zeroRun16 = 0xF0;   // ZRL: sixteen zeros
 constexpr unsigned endOfBlock = 0x00;  // EOB: only zeros follow
 
 // The size category of a value: how many bits its magnitude takes (F.1.2.1).

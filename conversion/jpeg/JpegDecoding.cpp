@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "conversion/model/Exceptions.h"
 #include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 

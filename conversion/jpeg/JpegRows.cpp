@@ -4,15 +4,15 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/model/Exceptions.h"
 #include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {
 
 class JpegRowReader final : public StoredRowReader {
 public:
-    explicit JpegRowReader(const JpegRows& rows) : rows_(rows), row_(std::size_t{rows.width()} * 3) {}
+    explicit JpegRowReader(const JpegRows& rows) : rows_(rows), row_(std::size_t{rows.width()} * 3) { }
 
     bool row(std::uint32_t rowFromTop, std::span<const std::uint8_t>& stored) noexcept override
     {

@@ -11,13 +11,13 @@
 #include <memory>
 #include <span>
 
+#include "conversion/jpeg/ScanlineSource.h"
 #include "conversion/model/ByteBuffer.h"
 #include "conversion/model/ByteSink.h"
 #include "conversion/model/ByteSource.h"
 #include "conversion/model/ConversionProgress.h"
 #include "conversion/model/Failure.h"
 #include "conversion/model/JpegSettings.h"
-#include "conversion/jpeg/ScanlineSource.h"
 
 namespace quorvanel {
 
@@ -30,8 +30,8 @@ namespace quorvanel {
 
 // Encodes a JFIF file: library defaults, floating-point DCT, the `settings`, all tables written, on
 // the calling thread. `rows` reads every row of `picture`. The file's bytes go to `out`.
-[[nodiscard]] Failure encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows,
-                                     const JpegSettings& settings, ByteSink& out) noexcept;
+[[nodiscard]] Failure encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
+                                 ByteSink& out) noexcept;
 
 enum class JpegWarnings : std::uint8_t {
     Tolerated,  // damage the library works round without losing pixels (stray bytes before a marker)
@@ -41,11 +41,11 @@ enum class JpegWarnings : std::uint8_t {
 struct JpegDecoderState;
 
 // A JPEG file decoded a row at a time from the top, to blue-green-red (CMYK and YCCK files taken as
-// Adobe's inverted CMYK): a JPEG source is never held whole. A file or scan that ends early, or a file that cannot be read on (it shrank), is ReadError;
-// other damage the library works round is decoded, unless warnings are errors. Each call returns a
-// status, and once one has failed every later one returns the same. A progressive file is read whole
-// by start(), into the library's coefficient buffer (up to 6 bytes a pixel): its scans must all be in
-// before any row can be made.
+// Adobe's inverted CMYK): a JPEG source is never held whole. A file or scan that ends early, or a file that cannot be
+// read on (it shrank), is ReadError; other damage the library works round is decoded, unless warnings are errors. Each
+// call returns a status, and once one has failed every later one returns the same. A progressive file is read whole by
+// start(), into the library's coefficient buffer (up to 6 bytes a pixel): its scans must all be in before any row can
+// be made.
 class JpegDecoder {
 public:
     // `file` must outlive the decoder.

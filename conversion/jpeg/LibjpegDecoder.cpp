@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <new>
 
-#include "conversion/model/DecodingLimits.h"
 #include "conversion/jpeg/LibjpegShared.h"
 #include "conversion/jpeg/LibjpegSource.h"
 #include "conversion/jpeg/ScanLimit.h"
+#include "conversion/model/DecodingLimits.h"
 
 #include <jerror.h>
 
@@ -65,9 +65,9 @@ struct JpegDecoderState {
     ScanLimit scans;
     JpegWarnings warnings = JpegWarnings::Tolerated;
     bool created = false;
-    bool cmyk = false;            // rows come from the library as CMYK and are converted here
+    bool cmyk = false;             // rows come from the library as CMYK and are converted here
     JSAMPARRAY cmykRow = nullptr;  // the library's row for them
-    Failure failure;  // once a step failed, every later one reports this
+    Failure failure;               // once a step failed, every later one reports this
 
     JpegDecoderState() = default;
     JpegDecoderState(const JpegDecoderState&) = delete;
@@ -128,7 +128,7 @@ bool runDecoderStep(JpegDecoderState& state, JpegDecoder::Step step, JSAMPROW ro
 }  // namespace
 
 JpegDecoder::JpegDecoder(const ByteSource& file, JpegWarnings warnings) noexcept
-    : state_(new (std::nothrow) JpegDecoderState)
+        : state_(new (std::nothrow) JpegDecoderState)
 {
     if (!state_)
         return;
@@ -173,8 +173,7 @@ Failure JpegDecoder::readRow(std::uint8_t* bgr) noexcept
 Failure JpegDecoder::finish() noexcept
 {
     const Failure status = step(Step::Finish, nullptr);
-    if (!status && state_->warnings == JpegWarnings::AreErrors &&
-        state_->errors.firstWarningCode != 0)
+    if (!status && state_->warnings == JpegWarnings::AreErrors && state_->errors.firstWarningCode != 0)
         state_->failure = {Failure::Kind::JpegError, state_->errors.firstWarningCode,
                            state_->errors.firstWarningMessage};
     return state_ ? state_->failure : status;

@@ -64,7 +64,7 @@ std::size_t jpegSizeGuess(const ScanlineSource& picture)
 }
 
 Failure encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                       ByteSink& out) noexcept
+                   ByteSink& out) noexcept
 {
     EncoderState state;
     installErrorManager(state.errors);

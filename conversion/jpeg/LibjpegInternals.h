@@ -54,8 +54,7 @@ static_assert(std::is_same_v<JCOEF, std::int16_t>);
 static_assert(std::is_same_v<decltype(jpeg_compress_struct::blocks_in_MCU), int>);
 static_assert(std::is_same_v<decltype(jpeg_compress_struct::MCU_membership), int[C_MAX_BLOCKS_IN_MCU]>);
 static_assert(std::is_same_v<decltype(jpeg_compress_struct::comps_in_scan), int>);
-static_assert(std::is_same_v<decltype(jpeg_compress_struct::cur_comp_info),
-                             jpeg_component_info* [MAX_COMPS_IN_SCAN]>);
+static_assert(std::is_same_v<decltype(jpeg_compress_struct::cur_comp_info), jpeg_component_info* [MAX_COMPS_IN_SCAN]>);
 static_assert(std::is_same_v<decltype(jpeg_component_info::dc_tbl_no), int>);
 static_assert(std::is_same_v<decltype(jpeg_component_info::ac_tbl_no), int>);
 static_assert(std::is_same_v<decltype(JHUFF_TBL::bits), UINT8[17]>);

@@ -6,7 +6,8 @@
 namespace quorvanel {
 namespace {
 
-void ignoreOutput(j_common_ptr) {}
+void ignoreOutput(j_common_ptr)
+{ }
 
 // libjpeg asks for room whenever the last is full; the sink is asked for at least this much.
 constexpr std::size_t leastRoom = 4096;

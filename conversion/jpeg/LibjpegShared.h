@@ -10,9 +10,9 @@
 
 #include <jpeglib.h>
 
-#include "conversion/model/ByteSink.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/ScanlineSource.h"
+#include "conversion/model/ByteSink.h"
 
 namespace quorvanel {
 

@@ -12,8 +12,10 @@ SourceReader& readerOf(j_decompress_ptr session)
     return *reinterpret_cast<SourceReader*>(session->src);
 }
 
-void startReading(j_decompress_ptr) {}
-void stopReading(j_decompress_ptr) {}
+void startReading(j_decompress_ptr)
+{ }
+void stopReading(j_decompress_ptr)
+{ }
 
 boolean fillInputBuffer(j_decompress_ptr session)
 {

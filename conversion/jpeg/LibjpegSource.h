@@ -32,7 +32,7 @@ void prepareSourceReader(SourceReader& reader, const ByteSource& file);
 // Stands for bytes that the caller keeps for as long as they are decoded.
 class BorrowedBytes final : public ByteSource {
 public:
-    explicit BorrowedBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit BorrowedBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) { }
     std::uint64_t size() const noexcept override { return bytes_.size(); }
     bool readAt(std::uint64_t offset, std::span<std::uint8_t> into) const noexcept override
     {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/model/WorkerPool.h"
 #include "conversion/jpeg/BitJoiner.h"
 #include "conversion/jpeg/StripeCompressor.h"
+#include "conversion/model/WorkerPool.h"
 
 namespace quorvanel {
 namespace {
@@ -25,12 +25,13 @@ struct StripeOutcome {
 
 class ParallelStripes {
 public:
-    ParallelStripes(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe, ByteSink& sink)
-        : picture_(picture), settings_(settings), rowsPerStripe_(rowsPerStripe),
-          stripeCount_(static_cast<std::uint32_t>((std::uint64_t{picture.height()} + rowsPerStripe - 1) / rowsPerStripe)),
-          sink_(sink), joiner_(sink)
-    {
-    }
+    ParallelStripes(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe,
+                    ByteSink& sink)
+            : picture_(picture), settings_(settings), rowsPerStripe_(rowsPerStripe),
+              stripeCount_(
+                  static_cast<std::uint32_t>((std::uint64_t{picture.height()} + rowsPerStripe - 1) / rowsPerStripe)),
+              sink_(sink), joiner_(sink)
+    { }
 
     Failure run(unsigned threads) noexcept
     {
@@ -159,7 +160,7 @@ private:
     std::atomic<std::uint32_t> nextStripe_{0};
     std::atomic<bool> stopped_{false};
 
-    std::mutex mutex_;  // guards what follows, up to the joining state
+    std::mutex mutex_;                                    // guards what follows, up to the joining state
     std::vector<std::unique_ptr<CodedStripe>> finished_;  // by stripe, until joined
     std::vector<ByteBuffer> spareBuffers_;                // room reserved up front: keeping one never allocates
     std::uint32_t joined_ = 0;
@@ -176,8 +177,8 @@ private:
 
 }  // namespace
 
-Failure encodeStripesInParallel(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe,
-                          unsigned threads, ByteSink& sink) noexcept
+Failure encodeStripesInParallel(const ScanlineSource& picture, const JpegSettings& settings,
+                                std::uint32_t rowsPerStripe, unsigned threads, ByteSink& sink) noexcept
 {
     ParallelStripes job(picture, settings, rowsPerStripe, sink);
     return job.run(threads);

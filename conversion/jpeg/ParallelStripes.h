@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "conversion/model/ByteSink.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/ScanlineSource.h"
+#include "conversion/model/ByteSink.h"
 
 namespace quorvanel {
 
@@ -19,6 +19,6 @@ namespace quorvanel {
 // started leaves the work to fewer. The threads have ended when it returns; on failure the status is
 // that of the first stripe in the picture that failed. Never throws.
 [[nodiscard]] Failure encodeStripesInParallel(const ScanlineSource& picture, const JpegSettings& settings,
-                                        std::uint32_t rowsPerStripe, unsigned threads, ByteSink& sink) noexcept;
+                                              std::uint32_t rowsPerStripe, unsigned threads, ByteSink& sink) noexcept;
 
 }  // namespace quorvanel

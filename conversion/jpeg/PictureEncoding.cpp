@@ -51,8 +51,7 @@ StripeSplit splitFor(const ScanlineSource& picture, const JpegSettings& settings
     // one whose rows come from a decoder that runs from the top. Each scan of a progressive file covers
     // the whole picture, with tables made for that picture's coefficients: there are no stripes to cut.
     if (plan.threads < 2 || settings.progressive || picture.sequential() || width == 0 || height == 0 ||
-        width > jpegMaxDimension() ||
-        height > jpegMaxDimension())
+        width > jpegMaxDimension() || height > jpegMaxDimension())
         return {};
     const std::uint32_t mcuHeight = mcuHeightFor(settings);
     const std::uint64_t mcuRows = (std::uint64_t{height} + mcuHeight - 1) / mcuHeight;
@@ -79,7 +78,7 @@ bool stripeEncoderBuilt() noexcept
 }
 
 Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
-                                ByteSink& out) noexcept
+                               ByteSink& out) noexcept
 {
 #if QUORVANEL_STRIPE_ENCODER
     if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
@@ -89,7 +88,7 @@ Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings
 }
 
 Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
-                                ByteBuffer& out) noexcept
+                               ByteBuffer& out) noexcept
 {
     MemorySink sink(jpegSizeGuess(picture));
     const Failure status = encodePictureOnThreads(picture, settings, plan, sink);

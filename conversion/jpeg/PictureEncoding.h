@@ -9,17 +9,17 @@
 
 #include <cstdint>
 
-#include "conversion/model/ByteBuffer.h"
-#include "conversion/model/ByteSink.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/ScanlineSource.h"
+#include "conversion/model/ByteBuffer.h"
+#include "conversion/model/ByteSink.h"
 
 namespace quorvanel {
 
 struct StripePlan {
-    unsigned threads = 1;                 // the calling thread included
-    std::uint32_t mcuRowsPerStripe = 0;   // 0: chosen from the picture's size and the threads; an MCU row
-                                          // is 16 pixel rows in colour, 8 in grey
+    unsigned threads = 1;                // the calling thread included
+    std::uint32_t mcuRowsPerStripe = 0;  // 0: chosen from the picture's size and the threads; an MCU row
+                                         // is 16 pixel rows in colour, 8 in grey
 };
 
 // Whether this build has the stripe encoder.
@@ -31,10 +31,10 @@ struct StripePlan {
 // build without the stripe encoder: encodes on the calling thread. Never throws; on failure `out` has
 // had some of the bytes.
 [[nodiscard]] Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings,
-                                              const StripePlan& plan, ByteSink& out) noexcept;
+                                             const StripePlan& plan, ByteSink& out) noexcept;
 
 // The same into memory: `out` becomes the file's bytes, and is left as it was on failure.
 [[nodiscard]] Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings,
-                                              const StripePlan& plan, ByteBuffer& out) noexcept;
+                                             const StripePlan& plan, ByteBuffer& out) noexcept;
 
 }  // namespace quorvanel

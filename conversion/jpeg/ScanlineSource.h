@@ -37,7 +37,8 @@ public:
     [[nodiscard]] virtual bool sequential() const noexcept { return false; }
     // A reader of rows `firstRow` up to (not including) `endRow`. Safe to call from any thread.
     // Throws EOutOfMemory.
-    [[nodiscard]] virtual std::unique_ptr<ScanlineReader> reader(std::uint32_t firstRow, std::uint32_t endRow) const = 0;
+    [[nodiscard]] virtual std::unique_ptr<ScanlineReader> reader(std::uint32_t firstRow,
+                                                                 std::uint32_t endRow) const = 0;
 };
 
 }  // namespace quorvanel

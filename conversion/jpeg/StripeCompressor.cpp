@@ -49,8 +49,10 @@ struct StripeState {
 
 // Our encoder is put in after the compressor has started its pass, so these are never called; they
 // are there so that the hook is complete.
-void startNothing(j_compress_ptr, boolean) {}
-void finishNothing(j_compress_ptr) {}
+void startNothing(j_compress_ptr, boolean)
+{ }
+void finishNothing(j_compress_ptr)
+{ }
 
 boolean codeMcu(j_compress_ptr compressor, JBLOCKROW* blocks)
 {
@@ -94,8 +96,10 @@ void describeScan(jpeg_compress_struct& compressor, ScanCoding& coding)
         coding.componentOfBlock[b] = static_cast<std::uint8_t>(compressor.MCU_membership[b]);
     for (int c = 0; c < compressor.comps_in_scan; ++c) {
         const jpeg_component_info& component = *compressor.cur_comp_info[c];
-        tableCodes(compressor, compressor.dc_huff_tbl_ptrs, component.dc_tbl_no, coding.dc[static_cast<std::size_t>(c)]);
-        tableCodes(compressor, compressor.ac_huff_tbl_ptrs, component.ac_tbl_no, coding.ac[static_cast<std::size_t>(c)]);
+        tableCodes(compressor, compressor.dc_huff_tbl_ptrs, component.dc_tbl_no,
+                   coding.dc[static_cast<std::size_t>(c)]);
+        tableCodes(compressor, compressor.ac_huff_tbl_ptrs, component.ac_tbl_no,
+                   coding.ac[static_cast<std::size_t>(c)]);
     }
 }
 
@@ -135,7 +139,7 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
 }  // namespace
 
 Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                         std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding, CodedStripe& out) noexcept
+                       std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding, CodedStripe& out) noexcept
 {
     StripeState state;
     installErrorManager(state.errors);

@@ -8,10 +8,10 @@
 #include <array>
 #include <cstdint>
 
-#include "conversion/model/ByteBuffer.h"
+#include "conversion/jpeg/HuffmanCoder.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/ScanlineSource.h"
-#include "conversion/jpeg/HuffmanCoder.h"
+#include "conversion/model/ByteBuffer.h"
 
 namespace quorvanel {
 
@@ -28,8 +28,8 @@ struct CodedStripe {
 // sequential (not progressive) `settings`. `firstRow` is a multiple of the MCU height, and so is
 // `rowCount` unless the stripe is the last. The stripe that starts at row 0 also keeps the file's
 // header. `coding` is set to how the scan is coded. Never throws.
-[[nodiscard]] Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows,
-                                       const JpegSettings& settings, std::uint32_t firstRow, std::uint32_t rowCount,
-                                       ScanCoding& coding, CodedStripe& out) noexcept;
+[[nodiscard]] Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
+                                     std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding,
+                                     CodedStripe& out) noexcept;
 
 }  // namespace quorvanel

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/files/DestinationFile.h"
-#include "conversion/model/Exceptions.h"
+#include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/jpeg/JpegDecoding.h"
 #include "conversion/jpeg/JpegRows.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/PictureEncoding.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {

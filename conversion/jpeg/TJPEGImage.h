@@ -11,14 +11,14 @@
 #include <span>
 #include <string_view>
 
-#include "conversion/model/ByteBuffer.h"
-#include "conversion/model/ByteSource.h"
-#include "conversion/model/JpegSettings.h"
-#include "conversion/model/ConversionProgress.h"
-#include "conversion/model/TBitmap.h"
-#include "conversion/model/TGraphic.h"
 #include "conversion/files/FileLocation.h"
 #include "conversion/jpeg/TStream.h"
+#include "conversion/model/ByteBuffer.h"
+#include "conversion/model/ByteSource.h"
+#include "conversion/model/ConversionProgress.h"
+#include "conversion/model/JpegSettings.h"
+#include "conversion/model/TBitmap.h"
+#include "conversion/model/TGraphic.h"
 
 namespace quorvanel {
 

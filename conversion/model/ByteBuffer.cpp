@@ -38,10 +38,9 @@ std::uint8_t* mapBlock(std::size_t length) noexcept
 }  // namespace
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
-    : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)),
-      mappedLength_(std::exchange(other.mappedLength_, 0)), pages_(other.pages_)
-{
-}
+        : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)),
+          mappedLength_(std::exchange(other.mappedLength_, 0)), pages_(other.pages_)
+{ }
 
 ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept
 {

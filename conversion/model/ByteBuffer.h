@@ -44,9 +44,8 @@ public:
 
 private:
     ByteBuffer(std::uint8_t* bytes, std::size_t size, std::size_t mappedLength, Pages pages)
-        : bytes_(bytes), size_(size), mappedLength_(mappedLength), pages_(pages)
-    {
-    }
+            : bytes_(bytes), size_(size), mappedLength_(mappedLength), pages_(pages)
+    { }
     void release() noexcept;
 
     std::uint8_t* bytes_ = nullptr;

@@ -28,7 +28,7 @@ public:
 // whole output; pages past what is written stay untouched.
 class MemorySink final : public ByteSink {
 public:
-    explicit MemorySink(std::size_t sizeGuess) noexcept : sizeGuess_(sizeGuess) {}
+    explicit MemorySink(std::size_t sizeGuess) noexcept : sizeGuess_(sizeGuess) { }
 
     [[nodiscard]] std::span<std::uint8_t> reserve(std::size_t size) noexcept override;
     void commit(std::size_t size) noexcept override { used_ += size; }

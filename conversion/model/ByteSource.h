@@ -40,7 +40,7 @@ protected:
 // Bytes held in memory: standard input, a decoded raster, a test's file.
 class MemorySource final : public ByteSource {
 public:
-    explicit MemorySource(ByteBuffer bytes) noexcept : bytes_(std::move(bytes)) {}
+    explicit MemorySource(ByteBuffer bytes) noexcept : bytes_(std::move(bytes)) { }
 
     [[nodiscard]] std::uint64_t size() const noexcept override { return bytes_.size(); }
     [[nodiscard]] bool readAt(std::uint64_t offset, std::span<std::uint8_t> into) const noexcept override;

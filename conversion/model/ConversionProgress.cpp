@@ -9,8 +9,7 @@ namespace {
 void raiseTo(std::atomic<std::uint64_t>& value, std::uint64_t floor) noexcept
 {
     std::uint64_t seen = value.load(std::memory_order_relaxed);
-    while (seen < floor && !value.compare_exchange_weak(seen, floor, std::memory_order_relaxed)) {
-    }
+    while (seen < floor && !value.compare_exchange_weak(seen, floor, std::memory_order_relaxed)) { }
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ public:
 class ConversionProgress {
 public:
     // A stop is also asked for whenever `alsoStop` (a whole batch's, set by a signal handler) is set.
-    explicit ConversionProgress(const std::atomic<bool>* alsoStop = nullptr) : alsoStop_(alsoStop) {}
+    explicit ConversionProgress(const std::atomic<bool>* alsoStop = nullptr) : alsoStop_(alsoStop) { }
     ConversionProgress(const ConversionProgress&) = delete;
     ConversionProgress& operator=(const ConversionProgress&) = delete;
 

@@ -21,20 +21,26 @@ EInvalidGraphic EInvalidGraphic::unsupportedKind(std::string_view kindDescriptio
     return EInvalidGraphic(formatMessage(messages::unsupportedKind, {kindDescription}));
 }
 
-EStreamError::EStreamError() : Exception(std::string(messages::streamOutOfMemory)) {}
+EStreamError::EStreamError() : Exception(std::string(messages::streamOutOfMemory))
+{ }
 
-EFOpenError::EFOpenError(std::string_view path) : EFileStreamError(formatMessage(messages::cannotOpen, {path})) {}
+EFOpenError::EFOpenError(std::string_view path) : EFileStreamError(formatMessage(messages::cannotOpen, {path}))
+{ }
 
-EFCreateError::EFCreateError(std::string_view path) : EFileStreamError(formatMessage(messages::cannotCreate, {path})) {}
+EFCreateError::EFCreateError(std::string_view path) : EFileStreamError(formatMessage(messages::cannotCreate, {path}))
+{ }
 
-EReadError::EReadError() : EFilerError(std::string(messages::readError)) {}
+EReadError::EReadError() : EFilerError(std::string(messages::readError))
+{ }
 
-EWriteError::EWriteError() : EFilerError(std::string(messages::writeError)) {}
+EWriteError::EWriteError() : EFilerError(std::string(messages::writeError))
+{ }
 
-EOutOfMemory::EOutOfMemory() : Exception(std::string(messages::outOfMemory)) {}
+EOutOfMemory::EOutOfMemory() : Exception(std::string(messages::outOfMemory))
+{ }
 
 EJPEG::EJPEG(int libraryMessageCode, std::string_view libraryText)
-    : Exception(formatMessage(messages::jpegError, {std::to_string(libraryMessageCode)}))
+        : Exception(formatMessage(messages::jpegError, {std::to_string(libraryMessageCode)}))
 {
     if (!libraryText.empty())
         setCause(std::string(libraryText));

@@ -16,7 +16,7 @@ namespace quorvanel {
 
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message) : std::runtime_error(message) { }
 
     [[nodiscard]] const std::optional<std::string>& cause() const noexcept { return cause_; }
     void setCause(std::string cause) { cause_ = std::move(cause); }
@@ -94,7 +94,7 @@ class EJPEG : public Exception {
 public:
     // `libraryText`, the library's own words for the code, is the cause when it is not empty.
     EJPEG(int libraryMessageCode, std::string_view libraryText);
-    explicit EJPEG(int libraryMessageCode) : EJPEG(libraryMessageCode, {}) {}
+    explicit EJPEG(int libraryMessageCode) : EJPEG(libraryMessageCode, {}) { }
 };
 
 class EInvalidOperation : public Exception {

@@ -22,15 +22,15 @@ struct Failure {
         InvalidBitmap,     // the data is no picture (a PNG stream libpng cannot decode): EInvalidGraphic
     };
     Kind kind = Kind::None;
-    int libraryCode = 0;                  // JpegError: the JPEG library's message code
-    LibraryMessage libraryMessage{};      // JpegError: the library's text for it
+    int libraryCode = 0;              // JpegError: the JPEG library's message code
+    LibraryMessage libraryMessage{};  // JpegError: the library's text for it
 
     // True when something failed.
     explicit operator bool() const noexcept { return kind != Kind::None; }
 };
 
-// Throws the system's exception for `failure`, with its exact text (and the library's as its cause). Called with nothing failed, it
-// throws EReadError, as for data that could not be had.
+// Throws the system's exception for `failure`, with its exact text (and the library's as its cause). Called with
+// nothing failed, it throws EReadError, as for data that could not be had.
 [[noreturn]] void throwFailure(const Failure& failure);
 
 }  // namespace quorvanel

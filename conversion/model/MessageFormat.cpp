@@ -7,7 +7,8 @@ std::string formatMessage(std::string_view pattern, std::initializer_list<std::s
     std::string text;
     auto value = values.begin();
     for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const bool marker = pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == 's' || pattern[i + 1] == 'd');
+        const bool marker =
+            pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == 's' || pattern[i + 1] == 'd');
         if (marker && value != values.end()) {
             text += *value++;
             ++i;

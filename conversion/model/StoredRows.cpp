@@ -12,7 +12,7 @@ namespace {
 // Rows of a source held in memory, handed out in place.
 class ResidentRowReader final : public StoredRowReader {
 public:
-    ResidentRowReader(const SourceRows& rows, std::span<const std::uint8_t> pixels) : rows_(rows), pixels_(pixels) {}
+    ResidentRowReader(const SourceRows& rows, std::span<const std::uint8_t> pixels) : rows_(rows), pixels_(pixels) { }
 
     bool row(std::uint32_t rowFromTop, std::span<const std::uint8_t>& stored) noexcept override
     {
@@ -21,8 +21,9 @@ public:
             return true;
         const std::uint64_t start = rows_.rowStart(rowFromTop);
         if (start < pixels_.size())
-            stored = pixels_.subspan(static_cast<std::size_t>(start),
-                                     static_cast<std::size_t>(std::min<std::uint64_t>(rows_.shape().stride, pixels_.size() - start)));
+            stored = pixels_.subspan(
+                static_cast<std::size_t>(start),
+                static_cast<std::size_t>(std::min<std::uint64_t>(rows_.shape().stride, pixels_.size() - start)));
         return true;
     }
 
@@ -38,7 +39,7 @@ private:
 class ChunkedRowReader final : public StoredRowReader {
 public:
     ChunkedRowReader(const SourceRows& rows, std::uint32_t firstRow, std::uint32_t endRow)
-        : rows_(rows), firstRow_(firstRow), endRow_(std::min(endRow, rows.shape().height))
+            : rows_(rows), firstRow_(firstRow), endRow_(std::min(endRow, rows.shape().height))
     {
         const std::uint64_t fitting = rows.chunkBytes() / std::max<std::size_t>(rows.shape().stride, 1);
         const std::uint32_t band = endRow_ > firstRow_ ? endRow_ - firstRow_ : 1;
@@ -56,8 +57,8 @@ public:
         }
         const std::uint64_t start = rows_.rowStart(rowFromTop);
         if (start < rows_.available())
-            stored = {buffer_.get() + (start - chunkStart_),
-                      static_cast<std::size_t>(std::min<std::uint64_t>(rows_.shape().stride, rows_.available() - start))};
+            stored = {buffer_.get() + (start - chunkStart_), static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                                 rows_.shape().stride, rows_.available() - start))};
         return true;
     }
 
@@ -115,7 +116,7 @@ private:
 
 SourceRows::SourceRows(const Shape& shape, std::shared_ptr<const ByteSource> source, std::uint64_t offset,
                        std::uint64_t available, std::size_t chunkBytes)
-    : shape_(shape), source_(std::move(source)), offset_(offset), available_(available), chunkBytes_(chunkBytes)
+        : shape_(shape), source_(std::move(source)), offset_(offset), available_(available), chunkBytes_(chunkBytes)
 {
     const std::uint64_t held = source_ ? source_->size() : 0;
     offset_ = std::min(offset_, held);
@@ -134,8 +135,9 @@ std::unique_ptr<StoredRowReader> SourceRows::reader(std::uint32_t firstRow, std:
         const std::span<const std::uint8_t> resident = source_ ? source_->resident() : std::span<const std::uint8_t>{};
         if (!resident.empty() || available_ == 0)
             return std::make_unique<ResidentRowReader>(
-                *this, resident.empty() ? resident
-                                        : resident.subspan(static_cast<std::size_t>(offset_), static_cast<std::size_t>(available_)));
+                *this, resident.empty()
+                           ? resident
+                           : resident.subspan(static_cast<std::size_t>(offset_), static_cast<std::size_t>(available_)));
         return std::make_unique<ChunkedRowReader>(*this, firstRow, endRow);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();

@@ -40,7 +40,8 @@ public:
     // A reader meant for rows `firstRow` up to (not including) `endRow`, asked for from the top down. It
     // hands out any row, but others cost more, and must not outlive these rows. Safe to call from any
     // thread. Throws EOutOfMemory.
-    [[nodiscard]] virtual std::unique_ptr<StoredRowReader> reader(std::uint32_t firstRow, std::uint32_t endRow) const = 0;
+    [[nodiscard]] virtual std::unique_ptr<StoredRowReader> reader(std::uint32_t firstRow,
+                                                                  std::uint32_t endRow) const = 0;
 
     // True when the rows come from a decoder that runs from the top: a reader that starts lower decodes
     // every row above first, so several readers on different bands cost far more than one.

@@ -32,18 +32,17 @@ std::shared_ptr<const StoredRows> rowsIn(const BitmapLayout& layout, std::shared
 
 }  // namespace
 
-TBitmap::TBitmap() : rows_(noRows()) {}
+TBitmap::TBitmap() : rows_(noRows())
+{ }
 
 TBitmap::TBitmap(const BitmapLayout& layout, std::shared_ptr<const StoredRows> rows)
-    : layout_(layout), rows_(rows ? std::move(rows) : noRows())
-{
-}
+        : layout_(layout), rows_(rows ? std::move(rows) : noRows())
+{ }
 
 TBitmap::TBitmap(const BitmapLayout& layout, std::shared_ptr<const ByteSource> source, std::uint64_t offset,
                  std::uint64_t available)
-    : layout_(layout), rows_(rowsIn(layout, std::move(source), offset, available))
-{
-}
+        : layout_(layout), rows_(rowsIn(layout, std::move(source), offset, available))
+{ }
 
 std::unique_ptr<StoredRowReader> TBitmap::rowReader(std::uint32_t firstRow, std::uint32_t endRow) const
 {

@@ -27,9 +27,9 @@
 namespace quorvanel {
 
 enum class PixelFormat : std::uint8_t {
-    Indexed1,      // 8 pixels a byte, most significant bit first
-    Indexed2,      // 4 pixels a byte, most significant bits first
-    Indexed4,      // 2 pixels a byte, high nibble first
+    Indexed1,  // 8 pixels a byte, most significant bit first
+    Indexed2,  // 4 pixels a byte, most significant bits first
+    Indexed4,  // 2 pixels a byte, high nibble first
     Indexed8,
     Masked16,      // little-endian 16-bit pixels, channels picked by masks
     Masked32,      // little-endian 32-bit pixels, channels picked by masks
@@ -138,7 +138,10 @@ public:
 
     // The conversion of the pixels' colours to sRGB, or null when they are sRGB already.
     [[nodiscard]] const std::shared_ptr<const ColourTransform>& colourTransform() const { return colourTransform_; }
-    void setColourTransform(std::shared_ptr<const ColourTransform> transform) { colourTransform_ = std::move(transform); }
+    void setColourTransform(std::shared_ptr<const ColourTransform> transform)
+    {
+        colourTransform_ = std::move(transform);
+    }
 
 private:
     BitmapLayout layout_;

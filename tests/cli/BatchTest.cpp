@@ -87,7 +87,7 @@ struct TreeCase {
     friend void PrintTo(const TreeCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class Tree : public testing::TestWithParam<TreeCase> {};
+class Tree : public testing::TestWithParam<TreeCase> { };
 
 // The same files and lines for every -j; each JPEG is the one its source gives on its own, and the
 // JPEG and the text met on the walk are not touched.
@@ -117,25 +117,47 @@ TEST_P(Tree, ConvertsTheBitmapsFoundWhateverTheJobs)
 INSTANTIATE_TEST_SUITE_P(
     Batch, Tree,
     testing::Values(
-        TreeCase{"BesideTheSources", {"-r", "tree"}, 1, truncatedLines,
+        TreeCase{"BesideTheSources",
+                 {"-r", "tree"},
+                 1,
+                 truncatedLines,
                  {"tree/a.jpg", "tree/b.jpg", "tree/sub/c.jpg", "tree/sub/deeper/d.jpg"}},
-        TreeCase{"MirroredBelowTheOutputFolder", {"-r", "-d", "out", "tree"}, 1, truncatedLines,
+        TreeCase{"MirroredBelowTheOutputFolder",
+                 {"-r", "-d", "out", "tree"},
+                 1,
+                 truncatedLines,
                  {"out/a.jpg", "out/b.jpg", "out/sub", "out/sub/c.jpg", "out/sub/deeper", "out/sub/deeper/d.jpg"}},
-        TreeCase{"JpegNamedOnTheCommandLineIsStillASource", {"-r", "-d", "out", "tree", "tree/foto.jpg"}, 1,
+        TreeCase{"JpegNamedOnTheCommandLineIsStillASource",
+                 {"-r", "-d", "out", "tree", "tree/foto.jpg"},
+                 1,
                  truncatedLines,
                  {"out/a.jpg", "out/b.jpg", "out/foto.jpg", "out/sub", "out/sub/c.jpg", "out/sub/deeper",
                   "out/sub/deeper/d.jpg"}},
-        TreeCase{"NamedFilesIntoTheOutputFolder", {"-d", "out/", "tree/b.bmp", "tree/sub/c.bmp"}, 0, "",
+        TreeCase{"NamedFilesIntoTheOutputFolder",
+                 {"-d", "out/", "tree/b.bmp", "tree/sub/c.bmp"},
+                 0,
+                 "",
                  {"out/b.jpg", "out/c.jpg"}},
-        TreeCase{"FolderWithoutRecursiveCannotBeOpened", {"tree"}, 1,
-                 "quorvanel-convert: tree: Cannot open file tree (a folder: use -r to convert what it holds)\n", {}},
+        TreeCase{"FolderWithoutRecursiveCannotBeOpened",
+                 {"tree"},
+                 1,
+                 "quorvanel-convert: tree: Cannot open file tree (a folder: use -r to convert what it holds)\n",
+                 {}},
         TreeCase{"EmptyFolder", {"-r", "tree/vacia"}, 0, "", {}},
         // The output folder itself is never made: it must exist, and is checked once before any work.
-        TreeCase{"MissingOutputFolder", {"-r", "-d", "nada", "tree/sub"}, 1,
-                 "quorvanel-convert: nada: Cannot use as the output folder (No such file or directory)\n", {}},
-        TreeCase{"OutputFolderIsAFile", {"-d", "tree/nota.txt", "tree/b.bmp", "tree/a.BMP"}, 1,
-                 "quorvanel-convert: tree/nota.txt: Cannot use as the output folder (Not a directory)\n", {}},
-        TreeCase{"FileWhereAFolderIsNeeded", {"-r", "-d", "lleno", "tree/sub"}, 1,
+        TreeCase{"MissingOutputFolder",
+                 {"-r", "-d", "nada", "tree/sub"},
+                 1,
+                 "quorvanel-convert: nada: Cannot use as the output folder (No such file or directory)\n",
+                 {}},
+        TreeCase{"OutputFolderIsAFile",
+                 {"-d", "tree/nota.txt", "tree/b.bmp", "tree/a.BMP"},
+                 1,
+                 "quorvanel-convert: tree/nota.txt: Cannot use as the output folder (Not a directory)\n",
+                 {}},
+        TreeCase{"FileWhereAFolderIsNeeded",
+                 {"-r", "-d", "lleno", "tree/sub"},
+                 1,
                  "quorvanel-convert: tree/sub/deeper/d.bmp: Cannot create file lleno/deeper/d.jpg (Not a directory)\n"
                  "quorvanel-convert: tree/sub/roto.bmp: Stream read error.\n",
                  {"lleno/c.jpg"}}),
@@ -151,16 +173,15 @@ TEST(Batch, LinksToFoldersAreNotFollowedAndLoopsEnd)
     writeBmp(folder, "tree/sub/b.bmp");
     writeBmp(folder, "afuera/e.bmp");
     std::filesystem::create_directories(folder.file("out"));
-    for (const auto& [link, target] : std::vector<std::pair<std::string, std::string>>{
-             {"tree/loop", "."},
-             {"tree/up", ".."},
-             {"tree/sub/back", "../.."},
-             {"tree/afuera", "../afuera"},
-             {"tree/enlace.bmp", "a.bmp"},
-             {"tree/ciclo.bmp", "ciclo2.bmp"},
-             {"tree/ciclo2.bmp", "ciclo.bmp"},
-             {"tree/colgado.bmp", "nada.bmp"},
-             {"arbol", "tree"}})
+    for (const auto& [link, target] : std::vector<std::pair<std::string, std::string>>{{"tree/loop", "."},
+                                                                                       {"tree/up", ".."},
+                                                                                       {"tree/sub/back", "../.."},
+                                                                                       {"tree/afuera", "../afuera"},
+                                                                                       {"tree/enlace.bmp", "a.bmp"},
+                                                                                       {"tree/ciclo.bmp", "ciclo2.bmp"},
+                                                                                       {"tree/ciclo2.bmp", "ciclo.bmp"},
+                                                                                       {"tree/colgado.bmp", "nada.bmp"},
+                                                                                       {"arbol", "tree"}})
         std::filesystem::create_symlink(target, folder.file(link));
     const auto before = folder.tree();
 
@@ -173,8 +194,8 @@ TEST(Batch, LinksToFoldersAreNotFollowedAndLoopsEnd)
 
     // A link to a folder named on the command line is walked.
     const auto beforeSecond = folder.tree();
-    const test::ProgramResult second = test::runProgram(QUORVANEL_CONVERT_PROGRAM,
-                                                        {.arguments = {"-r", folder.file("arbol")}});
+    const test::ProgramResult second =
+        test::runProgram(QUORVANEL_CONVERT_PROGRAM, {.arguments = {"-r", folder.file("arbol")}});
     EXPECT_TRUE(second.exitedWith(0)) << second.describe() << "\n" << second.err;
     EXPECT_EQ(added(beforeSecond, folder.tree()),
               (std::vector<std::string>{"tree/a.jpg", "tree/enlace.jpg", "tree/sub/b.jpg"}));
@@ -226,10 +247,9 @@ TEST(Batch, ReadOnlyOutputSubfolderAndUnreadableSourceFolder)
     std::filesystem::permissions(folder.file("out"), std::filesystem::perms::all);
     const PermissionsRestorer restoreRo(folder.file("out/ro"));
     const PermissionsRestorer restoreCerrada(folder.file("tree/cerrada"));
-    std::filesystem::permissions(folder.file("out/ro"), std::filesystem::perms::owner_read |
-                                                            std::filesystem::perms::owner_exec |
-                                                            std::filesystem::perms::others_read |
-                                                            std::filesystem::perms::others_exec);
+    std::filesystem::permissions(folder.file("out/ro"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                     std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     std::filesystem::permissions(folder.file("tree/cerrada"), std::filesystem::perms::none);
     if (const std::string why = test::whyOthersCannotEnter(folder.path()); !why.empty())
         GTEST_SKIP() << "the user nobody could not reach the test's folder: " << why;
@@ -256,7 +276,7 @@ TEST(Batch, ReadOnlyOutputSubfolderAndUnreadableSourceFolder)
 
 timespec modificationTime(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
     return status.st_mtim;
 }
@@ -341,7 +361,7 @@ struct UpdateCase {
     friend void PrintTo(const UpdateCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class Update : public NanosecondTimes, public testing::WithParamInterface<UpdateCase> {};
+class Update : public NanosecondTimes, public testing::WithParamInterface<UpdateCase> { };
 
 // "Not older than" to the nanosecond; a skipped source is silent and counts as converted.
 TEST_P(Update, SkipsADestinationNotOlderThanItsSource)
@@ -372,20 +392,20 @@ std::function<void()> earlierAt(long long offset)
 
 INSTANTIATE_TEST_SUITE_P(
     Batch, Update,
-    testing::Values(
-        UpdateCase{"NewerDestinationIsKept", earlierAt(1'000'000'000), 0, "", true},
-        UpdateCase{"DestinationOfTheSameNanosecondIsKept", earlierAt(0), 0, "", true},
-        UpdateCase{"DestinationOlderByANanosecondIsReplaced", earlierAt(-1), 0, "", false},
-        UpdateCase{"MissingDestinationIsMade", [] {}, 0, "", false},
-        UpdateCase{"LinkToANewerFileIsKept",
-                   [] {
-                       earlierAt(1)();
-                       std::filesystem::rename("casa.jpg", "real.jpg");
-                       std::filesystem::create_symlink("real.jpg", "casa.jpg");
-                   },
-                   0, "", true},
-        UpdateCase{"NewerFolderInTheWayStillFails", [] { std::filesystem::create_directory("casa.jpg"); }, 1,
-                   "quorvanel-convert: casa.bmp: Cannot create file casa.jpg (Is a directory)\n", false}),
+    testing::Values(UpdateCase{"NewerDestinationIsKept", earlierAt(1'000'000'000), 0, "", true},
+                    UpdateCase{"DestinationOfTheSameNanosecondIsKept", earlierAt(0), 0, "", true},
+                    UpdateCase{"DestinationOlderByANanosecondIsReplaced", earlierAt(-1), 0, "", false},
+                    UpdateCase{"MissingDestinationIsMade", [] {}, 0, "", false},
+                    UpdateCase{"LinkToANewerFileIsKept",
+                               [] {
+                                   earlierAt(1)();
+                                   std::filesystem::rename("casa.jpg", "real.jpg");
+                                   std::filesystem::create_symlink("real.jpg", "casa.jpg");
+                               },
+                               0, "", true},
+                    UpdateCase{"NewerFolderInTheWayStillFails", [] { std::filesystem::create_directory("casa.jpg"); },
+                               1, "quorvanel-convert: casa.bmp: Cannot create file casa.jpg (Is a directory)\n",
+                               false}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A JPEG source is its own destination, always as new as itself: refused as without -u, not skipped.

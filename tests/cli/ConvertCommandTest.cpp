@@ -22,9 +22,9 @@
 #include <thread>
 
 #include "cli/CommandOptions.h"
+#include "cli/ConvertCommand.h"
 #include "cli/PrintableNames.h"
 #include "cli/ProgressLine.h"
-#include "cli/ConvertCommand.h"
 #include "cli/SourceConversion.h"
 #include "conversion/model/Exceptions.h"
 #include "tests/cli/CommandHarness.h"
@@ -141,13 +141,14 @@ TEST(ConvertCommand, DoubleDashLetsASourceStartWithADash)
 TEST(ConvertCommand, EachFailurePrintsItsSourceAndTheErrorBoxTextInSourceOrderAndTheRestStillConvert)
 {
     TempDir folder;
-    const std::vector<std::string> sources{folder.file("falta.bmp"), writeBmp(folder, "a.bmp"), folder.file("nota.txt"),
-                                           writeBmp(folder, "b.bmp"), writeBmp(folder, "c.bmp"), folder.file("falta2.bmp")};
+    const std::vector<std::string> sources{folder.file("falta.bmp"),  writeBmp(folder, "a.bmp"),
+                                           folder.file("nota.txt"),   writeBmp(folder, "b.bmp"),
+                                           writeBmp(folder, "c.bmp"), folder.file("falta2.bmp")};
     writeFileBytes(sources[2], Bytes{'n', 'o'});
-    const std::string expected =
-        "quorvanel-convert: " + sources[0] + ": Cannot open file " + sources[0] + " (No such file or directory)\n" +
-        "quorvanel-convert: " + sources[2] + ": Unknown picture file extension (.txt)\n" +
-        "quorvanel-convert: " + sources[5] + ": Cannot open file " + sources[5] + " (No such file or directory)\n";
+    const std::string expected = "quorvanel-convert: " + sources[0] + ": Cannot open file " + sources[0] +
+                                 " (No such file or directory)\n" + "quorvanel-convert: " + sources[2] +
+                                 ": Unknown picture file extension (.txt)\n" + "quorvanel-convert: " + sources[5] +
+                                 ": Cannot open file " + sources[5] + " (No such file or directory)\n";
     for (const char* jobs : {"1", "3", "16"}) {
         SCOPED_TRACE(std::string("-j ") + jobs);
         std::vector<std::string> arguments{"-j", jobs};
@@ -174,17 +175,26 @@ TEST(ConvertCommand, FailureLinesSayWhy)
     };
     const std::vector<Case> cases{
         {"MissingSource", {"falta.bmp"}, "falta.bmp: Cannot open file falta.bmp (No such file or directory)"},
-        {"MissingSourceOfAnyExtension", {"falta.txt"}, "falta.txt: Cannot open file falta.txt (No such file or directory)"},
+        {"MissingSourceOfAnyExtension",
+         {"falta.txt"},
+         "falta.txt: Cannot open file falta.txt (No such file or directory)"},
         {"MistypedFolderUnderRecursive", {"-r", "fotso"}, "fotso: Cannot open file fotso (No such file or directory)"},
         {"PathThroughAFile", {"nota.txt/x.bmp"}, "nota.txt/x.bmp: Cannot open file nota.txt/x.bmp (Not a directory)"},
-        {"FolderWithoutRecursive", {"carpeta"},
+        {"FolderWithoutRecursive",
+         {"carpeta"},
          "carpeta: Cannot open file carpeta (a folder: use -r to convert what it holds)"},
         {"ExistingFileOfAnUnknownKind", {"nota.txt"}, "nota.txt: Unknown picture file extension (.txt)"},
-        {"DestinationIsAFolder", {"-o", "carpeta", "casa.bmp"}, "casa.bmp: Cannot create file carpeta (Is a directory)"},
-        {"DestinationInAMissingFolder", {"-o", "nada/x.jpg", "casa.bmp"},
+        {"DestinationIsAFolder",
+         {"-o", "carpeta", "casa.bmp"},
+         "casa.bmp: Cannot create file carpeta (Is a directory)"},
+        {"DestinationInAMissingFolder",
+         {"-o", "nada/x.jpg", "casa.bmp"},
          "casa.bmp: Cannot create file nada/x.jpg (No such file or directory)"},
-        {"DiskFull", {"-o", "/dev/full", "casa.bmp"}, "casa.bmp: Stream write error (/dev/full: No space left on device)"},
-        {"TooWideForJpeg", {"ancha.bmp"},
+        {"DiskFull",
+         {"-o", "/dev/full", "casa.bmp"},
+         "casa.bmp: Stream write error (/dev/full: No space left on device)"},
+        {"TooWideForJpeg",
+         {"ancha.bmp"},
          "ancha.bmp: JPEG error #41 (Maximum supported image dimension is 65500 pixels)"},
         {"CorruptJpegSource", {"-o", "x.jpg", "rota.jpg"}, "rota.jpg: JPEG error #"},
     };
@@ -193,8 +203,13 @@ TEST(ConvertCommand, FailureLinesSayWhy)
     writeBmp(folder, "casa.bmp");
     writeFileBytes("nota.txt", Bytes{'n', 'o'});
     std::filesystem::create_directory("carpeta");
-    writeFileBytes("ancha.bmp", BmpBuilder().size(65501, 1).bits(8).compression(BmpBuilder::BI_RLE8)
-                                    .palette({0x336699}).pixels({0, 1}).build());
+    writeFileBytes("ancha.bmp", BmpBuilder()
+                                    .size(65501, 1)
+                                    .bits(8)
+                                    .compression(BmpBuilder::BI_RLE8)
+                                    .palette({0x336699})
+                                    .pixels({0, 1})
+                                    .build());
     Bytes corrupt = test::cjpegBytes("casa.bmp", 60);
     corrupt.resize(20);  // inside the quantisation table
     corrupt.insert(corrupt.end(), {0xFF, 0xC4, 0x00, 0x02, 0xFF, 0xD9});
@@ -219,7 +234,8 @@ TEST(ConvertCommand, UnreadableSourceSaysPermissionDenied)
     const test::ChildOutcome outcome = test::runInChild([&] { return runCommand({source}).err; }, true);
     if (!outcome.text)
         GTEST_SKIP() << "needs an unprivileged user: " << outcome.whyNot;
-    EXPECT_EQ(*outcome.text, "quorvanel-convert: " + source + ": Cannot open file " + source + " (Permission denied)\n");
+    EXPECT_EQ(*outcome.text,
+              "quorvanel-convert: " + source + ": Cannot open file " + source + " (Permission denied)\n");
 }
 
 // The first failure comes late: a 2400 × 2400 JPEG source, whole through its last row, is decoded and
@@ -234,7 +250,7 @@ TEST(ConvertCommand, FailuresKeepSourceOrderWhenALaterSourceFailsFirst)
         rgb[i] = static_cast<std::uint8_t>((i * 7) ^ (i / 4099));
     test::writePlainBmp24(folder.file("grande.bmp"), side, side, rgb);
     auto jpeg = test::cjpegBytes(folder.file("grande.bmp"), 90);
-    jpeg.resize(jpeg.size() - 2);                                // no end marker, but
+    jpeg.resize(jpeg.size() - 2);                                 // no end marker, but
     jpeg.insert(jpeg.end(), {0xFF, 0xE1, 0x00, 0x40, 'E', 'x'});  // a segment cut off
     writeFileBytes(folder.file("lento.jpeg"), jpeg);
     const std::vector<std::uint8_t> earlier{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
@@ -321,8 +337,13 @@ TEST(ConvertCommand, BackgroundIsWhatTransparentPixelsBecome)
     TempDir folder;
     const std::string source = folder.file("icono.bmp");
     // One transparent pixel and one half-transparent red one.
-    test::writeFileBytes(source, BmpBuilder().size(2, 1).bits(32).compression(BmpBuilder::BI_ALPHABITFIELDS)
-                                     .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000).pixels(le32({0x00FFFFFF, 0x80FF0000})).build());
+    test::writeFileBytes(source, BmpBuilder()
+                                     .size(2, 1)
+                                     .bits(32)
+                                     .compression(BmpBuilder::BI_ALPHABITFIELDS)
+                                     .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+                                     .pixels(le32({0x00FFFFFF, 0x80FF0000}))
+                                     .build());
     const auto converted = [&](std::vector<std::string> options) {
         options.insert(options.end(), {"-q", "90", "-o", folder.file("icono.jpg"), source});
         EXPECT_EQ(runCommand(options).status, 0);
@@ -399,7 +420,7 @@ struct CollisionCase {
     friend void PrintTo(const CollisionCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class Collision : public testing::TestWithParam<CollisionCase> {};
+class Collision : public testing::TestWithParam<CollisionCase> { };
 
 // Decided before anything is converted: the first source in command-line order keeps the destination,
 // each later one fails naming the other; the files and lines are the same whatever -j.
@@ -420,9 +441,10 @@ TEST_P(Collision, FirstSourceKeepsTheDestinationWhateverTheJobs)
 
         std::vector<std::string> files;
         for (const auto& name : folder.entries())
-            files.push_back(name + " " + (std::filesystem::is_regular_file(folder.file(name))
-                                              ? std::to_string(std::hash<std::string>{}(asText(readFileBytes(folder.file(name)))))
-                                              : "-"));
+            files.push_back(name + " " +
+                            (std::filesystem::is_regular_file(folder.file(name))
+                                 ? std::to_string(std::hash<std::string>{}(asText(readFileBytes(folder.file(name)))))
+                                 : "-"));
         if (firstFiles) {
             EXPECT_EQ(files, *firstFiles);
             EXPECT_EQ(result.err, *firstErr);
@@ -464,11 +486,12 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const TempDir& f) {
                           writeFileBytes(f.file("x.jpg"), test::cjpegBytes(writeBmp(f, "otra.bmp", 0x90), 90));
                           writeBmp(f, "x.bmp", 0x10);
-                          return std::pair{std::vector<std::string>{"x.jpg", "x.bmp"},
-                                           std::string("quorvanel-convert: x.jpg: Source and destination are the same "
-                                                       "file: x.jpg.\n"
-                                                       "quorvanel-convert: x.bmp: Destination x.jpg would overwrite the "
-                                                       "earlier source x.jpg.\n")};
+                          return std::pair{
+                              std::vector<std::string>{"x.jpg", "x.bmp"},
+                              std::string("quorvanel-convert: x.jpg: Source and destination are the same "
+                                          "file: x.jpg.\n"
+                                          "quorvanel-convert: x.bmp: Destination x.jpg would overwrite the "
+                                          "earlier source x.jpg.\n")};
                       }},
         CollisionCase{"SameNameFromTwoFoldersInTheOutputFolder",
                       [](const TempDir& f) {
@@ -569,8 +592,8 @@ TEST(ConvertCommand, RefusesToWriteAJpegToATerminal)
 {
     TempDir folder;
     const std::string source = writeBmp(folder, "casa.bmp");
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"-o", "-", source},
-                                                      std::vector<std::string>{"-"}}) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-o", "-", source}, std::vector<std::string>{"-"}}) {
         const CommandRun result = runCommand(arguments, asText(readFileBytes(source)), {.out = true});
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
@@ -625,8 +648,8 @@ TEST(ConvertCommand, OutputOntoADeviceOrFifoIsWrittenDirectlyAndATerminalIsRefus
 TEST(ConvertCommand, ProgressLineOnATerminalWithFailuresAboveItAndTheSummaryAtTheEnd)
 {
     TempDir folder;
-    const std::vector<std::string> sources{writeBmp(folder, "a.bmp"), folder.file("falta.bmp"), writeBmp(folder, "c.bmp"),
-                                           writeBmp(folder, "d.bmp")};
+    const std::vector<std::string> sources{writeBmp(folder, "a.bmp"), folder.file("falta.bmp"),
+                                           writeBmp(folder, "c.bmp"), writeBmp(folder, "d.bmp")};
     std::vector<std::string> arguments{"-j", "1"};
     arguments.insert(arguments.end(), sources.begin(), sources.end());
 
@@ -634,11 +657,12 @@ TEST(ConvertCommand, ProgressLineOnATerminalWithFailuresAboveItAndTheSummaryAtTh
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "\r0/4: 0 converted\x1b[K"
                           "\r1/4: 1 converted, 1.0 pictures/s, 0:03 left\x1b[K"
-                          "\r\x1b[Kquorvanel-convert: " + sources[1] + ": Cannot open file " + sources[1] +
-                          " (No such file or directory)\n"
-                          "\r2/4: 1 converted, 1 failed, 1.0 pictures/s, 0:02 left\x1b[K"
-                          "\r3/4: 2 converted, 1 failed, 1.0 pictures/s, 0:01 left\x1b[K"
-                          "\r\x1b[K3 converted, 1 failed in 5.0 s\n");
+                          "\r\x1b[Kquorvanel-convert: " +
+                              sources[1] + ": Cannot open file " + sources[1] +
+                              " (No such file or directory)\n"
+                              "\r2/4: 1 converted, 1 failed, 1.0 pictures/s, 0:02 left\x1b[K"
+                              "\r3/4: 2 converted, 1 failed, 1.0 pictures/s, 0:01 left\x1b[K"
+                              "\r\x1b[K3 converted, 1 failed in 5.0 s\n");
 }
 
 TEST(ConvertCommand, ProgressLineIsRedrawnAtMostTenTimesASecond)
@@ -649,7 +673,8 @@ TEST(ConvertCommand, ProgressLineIsRedrawnAtMostTenTimesASecond)
         arguments.push_back(writeBmp(folder, name));
     // 40 ms a reading: of the updates after the first drawing (at 40, 80, 120 and 160 ms; none after
     // the last source), only the one 120 ms after it is drawn.
-    const CommandRun result = runCommand(arguments, "", {.err = true, .clock = steppingClock(std::chrono::milliseconds(40))});
+    const CommandRun result =
+        runCommand(arguments, "", {.err = true, .clock = steppingClock(std::chrono::milliseconds(40))});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "\r0/5: 0 converted\x1b[K"
                           "\r3/5: 3 converted, 25.0 pictures/s, 0:00 left\x1b[K"
@@ -662,8 +687,8 @@ TEST(ConvertCommand, ProgressLineMovesWithinALargePicture)
     TempDir folder;
     const std::string large = folder.file("large.bmp");
     test::writePlainBmp24(large, 2000, 1500, Bytes(std::size_t{2000} * 1500 * 3, 0x80));
-    const Terminal terminal{.err = true, .clock = steppingClock(std::chrono::seconds(1)),
-                            .progressTick = std::chrono::milliseconds(1)};
+    const Terminal terminal{
+        .err = true, .clock = steppingClock(std::chrono::seconds(1)), .progressTick = std::chrono::milliseconds(1)};
 
     const CommandRun result = runCommand({"-j", "1", large, writeBmp(folder, "small.bmp")}, "", terminal);
 
@@ -715,9 +740,7 @@ TEST(ConvertCommand, ProgressLineFollowsTheTerminalsWidth)
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
         arguments.push_back(writeBmp(folder, name));
     auto widths = std::make_shared<std::vector<std::size_t>>(std::vector<std::size_t>{80, 40, 12});
-    const Terminal terminal{.err = true,
-                            .clock = steppingClock(std::chrono::seconds(1)),
-                            .columns = [widths] {
+    const Terminal terminal{.err = true, .clock = steppingClock(std::chrono::seconds(1)), .columns = [widths] {
                                 const std::size_t width = widths->front();
                                 if (widths->size() > 1)
                                     widths->erase(widths->begin());
@@ -744,16 +767,21 @@ TEST(ConvertCommand, VerboseSaysWhatEachConversionWrote)
     const auto size = [](const char* jpeg) { return std::to_string(std::filesystem::file_size(jpeg)); };
     for (const char* option : {"-v", "--verbose"}) {
         SCOPED_TRACE(option);
-        const CommandRun result = runCommand({option, "-u", "-q", "75", "-j", "3", "a.bmp", "falta.bmp", "b.bmp", "c.bmp"});
+        const CommandRun result =
+            runCommand({option, "-u", "-q", "75", "-j", "3", "a.bmp", "falta.bmp", "b.bmp", "c.bmp"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "quorvanel-convert: a.bmp -> a.jpg, quality 75, " + size("a.jpg") + " bytes\n"
-                              "quorvanel-convert: falta.bmp: Cannot open file falta.bmp (No such file or directory)\n"
-                              "quorvanel-convert: b.bmp -> b.jpg, quality 75, " + size("b.jpg") + " bytes\n");
+        EXPECT_EQ(result.err,
+                  "quorvanel-convert: a.bmp -> a.jpg, quality 75, " + size("a.jpg") +
+                      " bytes\n"
+                      "quorvanel-convert: falta.bmp: Cannot open file falta.bmp (No such file or directory)\n"
+                      "quorvanel-convert: b.bmp -> b.jpg, quality 75, " +
+                      size("b.jpg") + " bytes\n");
         std::filesystem::remove("a.jpg");
         std::filesystem::remove("b.jpg");
     }
     const CommandRun toOutput = runCommand({"-v", "-o", "-", "a.bmp"});
-    EXPECT_EQ(toOutput.err, "quorvanel-convert: a.bmp -> -, quality 60, " + std::to_string(toOutput.out.size()) + " bytes\n");
+    EXPECT_EQ(toOutput.err,
+              "quorvanel-convert: a.bmp -> -, quality 60, " + std::to_string(toOutput.out.size()) + " bytes\n");
 }
 
 // -n writes nothing anywhere, and each line it prints holds the size of the file the same command
@@ -800,9 +828,9 @@ TEST(ConvertCommand, DryRunWritesNothingAndPrintsTheSizesTheConversionWrites)
                     destination = "otra.jpg";
                 else if (arguments.front() == "-r")
                     destination = "salida/" + destination.substr(std::string("fotos/").size());
-                const std::string quality = arguments.front() == "-q" ? arguments[1]
+                const std::string quality = arguments.front() == "-q"                     ? arguments[1]
                                             : arguments.size() > 2 && arguments[2] == "7" ? "7"
-                                                                                         : "60";
+                                                                                          : "60";
                 EXPECT_EQ(line, source + ": " + std::to_string(std::filesystem::file_size(destination)) +
                                     " bytes at quality " + quality);
             }
@@ -817,7 +845,8 @@ TEST(ConvertCommand, DryRunWritesNothingAndPrintsTheSizesTheConversionWrites)
     const std::string bmp = asText(readFileBytes("fotos/a.bmp"));
     const CommandRun fromInput = runCommand({"-n", "-q", "70", "-"}, bmp, Terminal{.out = true});
     EXPECT_EQ(fromInput.status, 0);
-    EXPECT_EQ(fromInput.out, "-: " + std::to_string(runCommand({"-q", "70", "-"}, bmp).out.size()) + " bytes at quality 70\n");
+    EXPECT_EQ(fromInput.out,
+              "-: " + std::to_string(runCommand({"-q", "70", "-"}, bmp).out.size()) + " bytes at quality 70\n");
     // -u skips what is up to date, printing nothing for it.
     ASSERT_EQ(runCommand({"fotos/a.bmp"}).status, 0);
     EXPECT_EQ(runCommand({"-n", "-u", "fotos/a.bmp"}).out, "");
@@ -835,10 +864,10 @@ TEST(PrintableNames, ControlCharactersAndInvalidUtf8AreQuotedAsGnuLsQuotesThem)
         {"\x1B[2J.bmp", "$'\\033''[2J.bmp'"},
         {"fin\r", "'fin'$'\\r'"},
         {"it's\t\x7F.bmp", "'it'\\''s'$'\\t\\177''.bmp'"},
-        {"caf\xE9.bmp", "'caf'$'\\351''.bmp'"},               // Latin-1, not UTF-8
+        {"caf\xE9.bmp", "'caf'$'\\351''.bmp'"},                    // Latin-1, not UTF-8
         {"\xC0\xAF\xED\xA0\x80", "$'\\300\\257\\355\\240\\200'"},  // overlong, surrogate
-        {"\xC2\x85x", "$'\\302\\205''x'"},                    // a C1 control
-        {"\xE2\x82", "$'\\342\\202'"},                        // cut short
+        {"\xC2\x85x", "$'\\302\\205''x'"},                         // a C1 control
+        {"\xE2\x82", "$'\\342\\202'"},                             // cut short
     };
     for (const auto& [name, printed] : names)
         EXPECT_EQ(printableName(name), printed) << testing::PrintToString(name);
@@ -853,7 +882,8 @@ TEST(ConvertCommand, NamesWithControlCharactersArePrintedQuoted)
     const CommandRun result = runCommand({"-v", "-j", "1", "ojo\x1B[2J.bmp", "a\nb.bmp"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "quorvanel-convert: 'ojo'$'\\033''[2J.bmp' -> 'ojo'$'\\033''[2J.jpg', quality 60, " +
-                              std::to_string(std::filesystem::file_size("ojo\x1B[2J.jpg")) + " bytes\n"
+                              std::to_string(std::filesystem::file_size("ojo\x1B[2J.jpg")) +
+                              " bytes\n"
                               "quorvanel-convert: 'a'$'\\n''b.bmp': Cannot open file 'a'$'\\n''b.bmp' (No such file or "
                               "directory)\n");
     EXPECT_EQ(runCommand({"-d", "no\rhay", "ojo\x1B[2J.bmp"}).err,

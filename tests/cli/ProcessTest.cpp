@@ -42,7 +42,8 @@ const std::string program = QUORVANEL_CONVERT_PROGRAM;
 const Bytes earlierContent{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 constexpr int skipExit = 77;  // what a child's set-up exits with when it cannot be made here
 
-std::string writeBmp(const TempDir& folder, const std::string& name, std::uint32_t width = 12, std::uint32_t height = 10)
+std::string writeBmp(const TempDir& folder, const std::string& name, std::uint32_t width = 12,
+                     std::uint32_t height = 10)
 {
     std::mt19937 noise(width * 31 + height);
     std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
@@ -93,7 +94,8 @@ std::vector<std::string> temporaryFilesIn(const TempDir& folder)
 std::string descriptorTarget(pid_t pid, int fd)
 {
     std::error_code missing;
-    const auto target = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), missing);
+    const auto target =
+        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), missing);
     return missing ? "" : target.string();
 }
 
@@ -129,7 +131,7 @@ struct OutputCase {
     friend void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class UnwritableOutput : public testing::TestWithParam<OutputCase> {};
+class UnwritableOutput : public testing::TestWithParam<OutputCase> { };
 
 // The help and version texts, or a JPEG, that cannot be written make the exit status say so; a closed
 // pipe does not kill the program.
@@ -137,9 +139,9 @@ TEST_P(UnwritableOutput, HelpVersionAndJpegFail)
 {
     TempDir folder;
     const std::string source = writeBmp(folder, "casa.bmp");
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"},
-                                                      std::vector<std::string>{"--version"},
-                                                      std::vector<std::string>{"-o", "-", source}}) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"--version"},
+          std::vector<std::string>{"-o", "-", source}}) {
         ProgramSetup setup = GetParam().setup;
         setup.arguments = arguments;
         const ProgramResult result = test::runProgram(program, setup);
@@ -147,12 +149,12 @@ TEST_P(UnwritableOutput, HelpVersionAndJpegFail)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Process, UnwritableOutput,
-    testing::Values(OutputCase{"Closed", {.closedDescriptors = {1}}},
-                    OutputCase{"Full", {.inChild = [] { ::dup2(::open("/dev/full", O_WRONLY), 1); }}},
-                    OutputCase{"PipeWithoutReader", {.inChild = [] { pipeWithoutReaderOn(1); }}}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Process, UnwritableOutput,
+                         testing::Values(OutputCase{"Closed", {.closedDescriptors = {1}}},
+                                         OutputCase{"Full",
+                                                    {.inChild = [] { ::dup2(::open("/dev/full", O_WRONLY), 1); }}},
+                                         OutputCase{"PipeWithoutReader", {.inChild = [] { pipeWithoutReaderOn(1); }}}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // Failure lines into a pipe nobody reads used to end the batch with SIGPIPE.
 TEST(Process, ClosedErrorPipeNeverStopsTheBatch)
@@ -160,9 +162,9 @@ TEST(Process, ClosedErrorPipeNeverStopsTheBatch)
     TempDir folder;
     const std::string a = writeBmp(folder, "a.bmp");
     const std::string b = writeBmp(folder, "b.bmp");
-    const ProgramResult result = test::runProgram(
-        program, {.arguments = {"-j", "1", folder.file("falta1.bmp"), a, folder.file("falta2.bmp"), b},
-                  .inChild = [] { pipeWithoutReaderOn(2); }});
+    const ProgramResult result =
+        test::runProgram(program, {.arguments = {"-j", "1", folder.file("falta1.bmp"), a, folder.file("falta2.bmp"), b},
+                                   .inChild = [] { pipeWithoutReaderOn(2); }});
     EXPECT_TRUE(result.exitedWith(1)) << result.describe();
     EXPECT_EQ(readFileBytes(folder.file("a.jpg")), test::cjpegBytes(a, 60));
     EXPECT_EQ(readFileBytes(folder.file("b.jpg")), test::cjpegBytes(b, 60));
@@ -185,7 +187,7 @@ struct SignalCase {
     friend void PrintTo(const SignalCase& c, std::ostream* out) { *out << sigabbrev_np(c.signal); }
 };
 
-class SignalInABatch : public testing::TestWithParam<SignalCase> {};
+class SignalInABatch : public testing::TestWithParam<SignalCase> { };
 
 // The signal comes as soon as a temporary file can be seen in the folder, or else once a third of the
 // batch is done. Afterwards every destination holds its earlier content (or nothing) or a whole JPEG,
@@ -239,7 +241,8 @@ TEST_P(SignalInABatch, LeavesNoTemporaryFileAndLosesNothing)
         if (!replacing && !std::filesystem::exists(folder.file(name)))
             continue;
         const Bytes now = readFileBytes(folder.file(name));
-        EXPECT_TRUE(now == jpeg || (replacing && now == earlierContent)) << name << " holds " << now.size() << " other bytes";
+        EXPECT_TRUE(now == jpeg || (replacing && now == earlierContent))
+            << name << " holds " << now.size() << " other bytes";
     }
 }
 
@@ -327,14 +330,14 @@ TEST(Process, ThreadsThatCannotStartMeanFewerWorkers)
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp", "f.bmp"})
         arguments.push_back(writeBmp(folder, name));
     const ProgramResult result = test::runProgram(copy, {.arguments = arguments, .inChild = [] {
-                                                                if (::geteuid() == 0 && !test::becomeNobody().empty())
-                                                                    ::_exit(skipExit);
-                                                                const rlimit one{1, 1};
-                                                                ::setrlimit(RLIMIT_NPROC, &one);
-                                                                // The leak checker of a sanitized build
-                                                                // needs a thread of its own at exit.
-                                                                ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-                                                            }});
+                                                             if (::geteuid() == 0 && !test::becomeNobody().empty())
+                                                                 ::_exit(skipExit);
+                                                             const rlimit one{1, 1};
+                                                             ::setrlimit(RLIMIT_NPROC, &one);
+                                                             // The leak checker of a sanitized build
+                                                             // needs a thread of its own at exit.
+                                                             ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+                                                         }});
     if (result.exitedWith(skipExit))
         GTEST_SKIP() << "needs to become the user nobody";
     EXPECT_TRUE(result.exitedWith(0)) << result.describe() << "\n" << result.err;
@@ -352,16 +355,17 @@ TEST(Process, AnotherProcesssTemporaryFilesAreNeverRemoved)
     const std::string source = writeBmp(folder, "casa.bmp");
     writeFileBytes(folder.file("casa.jpg"), earlierContent);
     const std::string others = folder.path().string();
-    const ProgramResult result = test::runProgram(program, {.arguments = {source}, .inChild = [others] {
-                                                                for (int n = 0; n < 300; ++n) {
-                                                                    const std::string name = others + "/.quorvanel-" +
-                                                                                             std::to_string(::getpid()) +
-                                                                                             "-" + std::to_string(n) + ".tmp";
-                                                                    ::close(::open(name.c_str(), O_WRONLY | O_CREAT, 0644));
-                                                                }
-                                                            }});
+    const ProgramResult result = test::runProgram(
+        program, {.arguments = {source}, .inChild = [others] {
+                      for (int n = 0; n < 300; ++n) {
+                          const std::string name =
+                              others + "/.quorvanel-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+                          ::close(::open(name.c_str(), O_WRONLY | O_CREAT, 0644));
+                      }
+                  }});
     EXPECT_TRUE(result.exitedWith(1)) << result.describe();
-    EXPECT_EQ(result.err, "quorvanel-convert: " + source + ": Cannot create file " + folder.file("casa.jpg") + " (File exists)\n");
+    EXPECT_EQ(result.err,
+              "quorvanel-convert: " + source + ": Cannot create file " + folder.file("casa.jpg") + " (File exists)\n");
     EXPECT_EQ(temporaryFilesIn(folder).size(), 300u);
     EXPECT_EQ(readFileBytes(folder.file("casa.jpg")), earlierContent);
 }
@@ -424,7 +428,8 @@ std::vector<std::string> drawings(const std::string& shown)
 TEST(Process, ProgressLineOnATerminalFitsItAndLeavesTheSummary)
 {
     TempDir folder;
-    const std::vector<std::string> sources{writeBmp(folder, "a.bmp"), folder.file("falta.bmp"), writeBmp(folder, "c.bmp")};
+    const std::vector<std::string> sources{writeBmp(folder, "a.bmp"), folder.file("falta.bmp"),
+                                           writeBmp(folder, "c.bmp")};
     std::vector<std::string> arguments{"-j", "1"};
     arguments.insert(arguments.end(), sources.begin(), sources.end());
     const TerminalRun run = runOnTerminal(arguments, 22);
@@ -449,19 +454,23 @@ TEST(Process, ProgressLineFollowsATerminalResizedWhileItRuns)
 {
     TempDir folder;
     const std::string slow = folder.file("lento.bmp");
-    writeFileBytes(slow, BmpBuilder().size(8192, 8192).bits(8).compression(BmpBuilder::BI_RLE8)
-                             .palette({0x336699}).pixels({0, 1}).build());
-    const TerminalRun run = runOnTerminal(
-        {"-j", "1", slow, writeBmp(folder, "a.bmp"), writeBmp(folder, "c.bmp")}, 100,
-        [](int terminal, const std::string& shown) {
-            if (shown.find("\r0/3: ") == std::string::npos)
-                return false;
-            winsize narrow{};
-            narrow.ws_row = 24;
-            narrow.ws_col = 20;
-            ::ioctl(terminal, TIOCSWINSZ, &narrow);  // the kernel sends SIGWINCH
-            return true;
-        });
+    writeFileBytes(slow, BmpBuilder()
+                             .size(8192, 8192)
+                             .bits(8)
+                             .compression(BmpBuilder::BI_RLE8)
+                             .palette({0x336699})
+                             .pixels({0, 1})
+                             .build());
+    const TerminalRun run = runOnTerminal({"-j", "1", slow, writeBmp(folder, "a.bmp"), writeBmp(folder, "c.bmp")}, 100,
+                                          [](int terminal, const std::string& shown) {
+                                              if (shown.find("\r0/3: ") == std::string::npos)
+                                                  return false;
+                                              winsize narrow{};
+                                              narrow.ws_row = 24;
+                                              narrow.ws_col = 20;
+                                              ::ioctl(terminal, TIOCSWINSZ, &narrow);  // the kernel sends SIGWINCH
+                                              return true;
+                                          });
     EXPECT_TRUE(WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == 0) << run.shown;
     const auto drawn = drawings(run.shown);
     ASSERT_FALSE(drawn.empty());

@@ -72,7 +72,7 @@ const std::vector<std::uint8_t> grey(12 * 10 * 3, 0x80);
 struct EndlessCase {
     const char* name;
     std::string start;
-    std::string filler;  // empty: the device of zeros
+    std::string filler;   // empty: the device of zeros
     const char* failure;  // the one line, or none when the picture converts
 };
 
@@ -81,7 +81,7 @@ void PrintTo(const EndlessCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class EndlessInput : public testing::TestWithParam<EndlessCase> {};
+class EndlessInput : public testing::TestWithParam<EndlessCase> { };
 
 TEST_P(EndlessInput, EndsAtOnce)
 {
@@ -91,8 +91,9 @@ TEST_P(EndlessInput, EndsAtOnce)
     const EndlessCase& c = GetParam();
     TempDir folder;
     const std::string destination = folder.file("x.jpg");
-    const test::ProgramResult result = test::runProgram(
-        QUORVANEL_CONVERT_PROGRAM, {.arguments = {"-o", destination, "-"}, .inChild = [&] { endlessInput(c.start, c.filler); }});
+    const test::ProgramResult result =
+        test::runProgram(QUORVANEL_CONVERT_PROGRAM,
+                         {.arguments = {"-o", destination, "-"}, .inChild = [&] { endlessInput(c.start, c.filler); }});
     if (c.failure) {
         EXPECT_TRUE(result.exitedWith(1)) << result.describe() << "\n" << result.err;
         EXPECT_EQ(result.err, c.failure);
@@ -108,20 +109,22 @@ const char* const notValid = "quorvanel-convert: -: Bitmap image is not valid.\n
 INSTANTIATE_TEST_SUITE_P(
     StandardInput, EndlessInput,
     testing::Values(
-        EndlessCase{"Zeros", "", "", notValid},
-        EndlessCase{"Junk", "", "junk, and more junk ", notValid},
+        EndlessCase{"Zeros", "", "", notValid}, EndlessCase{"Junk", "", "junk, and more junk ", notValid},
         EndlessCase{"BitmapSignatureThenJunk", "BM", "junk, and more junk ", notValid},
         // The picture's 360 bytes are read; the zeros after them are not.
         EndlessCase{"BitmapThenZeros",
-                    asText(BmpBuilder().size(12, 10).bits(24).rows(std::vector<std::vector<std::uint8_t>>(
-                                                                        10, std::vector<std::uint8_t>(36, 0x80)))
+                    asText(BmpBuilder()
+                               .size(12, 10)
+                               .bits(24)
+                               .rows(std::vector<std::vector<std::uint8_t>>(10, std::vector<std::uint8_t>(36, 0x80)))
                                .build()),
                     std::string(4096, '\0'), nullptr},
         // RLE8 with no data size: zeros are ends of lines, endlessly; read as far as any coding of the
         // picture could reach.
-        EndlessCase{"RunLengthBitmapWithoutSizeThenEndsOfLines",
-                    asText(BmpBuilder().size(12, 10).bits(8).compression(BmpBuilder::BI_RLE8).palette({0x808080}).build()),
-                    std::string(4096, '\0'), nullptr}),
+        EndlessCase{
+            "RunLengthBitmapWithoutSizeThenEndsOfLines",
+            asText(BmpBuilder().size(12, 10).bits(8).compression(BmpBuilder::BI_RLE8).palette({0x808080}).build()),
+            std::string(4096, '\0'), nullptr}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

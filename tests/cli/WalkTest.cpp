@@ -74,7 +74,7 @@ std::vector<std::string> deepestEntries(const std::string& top)
 // descriptor per level, and moving levels up costs the system a walk up the tree at every move.
 class DeepTreeRemover {
 public:
-    explicit DeepTreeRemover(std::string top) : top_(std::move(top)) {}
+    explicit DeepTreeRemover(std::string top) : top_(std::move(top)) { }
     DeepTreeRemover(const DeepTreeRemover&) = delete;
     DeepTreeRemover& operator=(const DeepTreeRemover&) = delete;
     ~DeepTreeRemover()
@@ -122,13 +122,15 @@ TEST(Walk, ATreeDeeperThanAnyPathIsWalkedAndConverted)
     if (HasFatalFailure())
         return;
 
-    const test::ProgramResult result = test::runProgram(QUORVANEL_CONVERT_PROGRAM, {
-        .arguments = {"-r", folder.file("tree")},
-        .inChild = [] {
-            const rlimit eightMiB{8u << 20, 8u << 20};
-            ::setrlimit(RLIMIT_STACK, &eightMiB);
-        },
-    });
+    const test::ProgramResult result =
+        test::runProgram(QUORVANEL_CONVERT_PROGRAM, {
+                                                        .arguments = {"-r", folder.file("tree")},
+                                                        .inChild =
+                                                            [] {
+                                                                const rlimit eightMiB{8u << 20, 8u << 20};
+                                                                ::setrlimit(RLIMIT_STACK, &eightMiB);
+                                                            },
+                                                    });
     EXPECT_TRUE(result.exitedWith(0)) << result.describe() << "\n" << result.err.substr(0, 200);
     EXPECT_EQ(deepestEntries(folder.file("tree")), (std::vector<std::string>{"x.bmp", "x.jpg"}));
 }
@@ -152,7 +154,7 @@ void PrintTo(const SwapCase& c, std::ostream* out)
 
 // tree/sub/x.bmp is walked; outside/ holds a picture and a JPEG of the same names, which the run must
 // neither read nor replace, whatever is swapped for a link to them.
-class SwappedForALink : public testing::TestWithParam<SwapCase> {};
+class SwappedForALink : public testing::TestWithParam<SwapCase> { };
 
 TEST_P(SwappedForALink, LeadsNowhere)
 {
@@ -182,15 +184,26 @@ TEST_P(SwappedForALink, LeadsNowhere)
 INSTANTIATE_TEST_SUITE_P(
     Walk, SwappedForALink,
     testing::Values(
-        SwapCase{"SourceFolder", {"-r", "tree"}, "tree/sub", "../outside",
-                 "quorvanel-convert: tree/sub/x.bmp: Cannot open file tree/sub/x.bmp (Too many levels of symbolic links)\n"},
+        SwapCase{
+            "SourceFolder",
+            {"-r", "tree"},
+            "tree/sub",
+            "../outside",
+            "quorvanel-convert: tree/sub/x.bmp: Cannot open file tree/sub/x.bmp (Too many levels of symbolic links)\n"},
         // The folder named on the command line was opened once, for the walk: the run goes on in it.
         SwapCase{"NamedFolder", {"-r", "tree"}, "tree", "outside", ""},
-        SwapCase{"OutputSubfolder", {"-r", "-d", "out", "tree"}, "out/sub", "../outside",
+        SwapCase{"OutputSubfolder",
+                 {"-r", "-d", "out", "tree"},
+                 "out/sub",
+                 "../outside",
                  "quorvanel-convert: tree/sub/x.bmp: Cannot create file out/sub/x.jpg (Not a directory)\n"},
         // A file that was regular when walked is not followed once it is a link.
-        SwapCase{"SourceFile", {"-r", "tree"}, "tree/sub/x.bmp", "../../outside/x.bmp",
-                 "quorvanel-convert: tree/sub/x.bmp: Cannot open file tree/sub/x.bmp (Too many levels of symbolic links)\n"}),
+        SwapCase{"SourceFile",
+                 {"-r", "tree"},
+                 "tree/sub/x.bmp",
+                 "../../outside/x.bmp",
+                 "quorvanel-convert: tree/sub/x.bmp: Cannot open file tree/sub/x.bmp (Too many levels of symbolic "
+                 "links)\n"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

@@ -14,18 +14,18 @@
 
 #include "conversion/BitmapFile.h"
 #include "conversion/Conversion.h"
-#include "conversion/model/Exceptions.h"
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/bmp/RowExpander.h"
 #include "conversion/colour/ProfileTransform.h"
+#include "conversion/model/Exceptions.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/CmykJpeg.h"
 #include "tests/support/ConversionRun.h"
 #include "tests/support/IccProfile.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/PngImage.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Pictures.h"
 
 namespace quorvanel {
 namespace {
@@ -122,8 +122,12 @@ Bytes rgbaAsBgraLe32(const Bytes& rgba)
 // The pixels of a 24-bit V5 picture with a colour-space field and maybe a profile.
 BmpBuilder v5Picture(const Picture& picture, std::uint32_t colourSpace, Bytes profile = {})
 {
-    return BmpBuilder().headerSize(124).size(static_cast<std::int32_t>(picture.width), static_cast<std::int32_t>(picture.height))
-        .rows(bgrRows(picture)).colourSpace(colourSpace).profile(std::move(profile));
+    return BmpBuilder()
+        .headerSize(124)
+        .size(static_cast<std::int32_t>(picture.width), static_cast<std::int32_t>(picture.height))
+        .rows(bgrRows(picture))
+        .colourSpace(colourSpace)
+        .profile(std::move(profile));
 }
 
 Picture cmykExpected(const Bytes& jpeg, std::uint32_t width, std::uint32_t height)
@@ -152,23 +156,43 @@ std::vector<Form> forms()
     return {
         {"Os2CoreTableShorterThanItsBits",
          [] {
-             return std::pair{std::string("a.bmp"), BmpBuilder().headerSize(12).size(3, 2).bits(4)
-                                                       .palette({0x102030, 0xE0D0C0, 0x00FF00}).rows({{0x01, 0x20}, {0x22, 0x10}}).build()};
+             return std::pair{std::string("a.bmp"), BmpBuilder()
+                                                        .headerSize(12)
+                                                        .size(3, 2)
+                                                        .bits(4)
+                                                        .palette({0x102030, 0xE0D0C0, 0x00FF00})
+                                                        .rows({{0x01, 0x20}, {0x22, 0x10}})
+                                                        .build()};
          },
-         [] { return Picture{3, 2, {0, 255, 0, 0, 255, 0, 224, 208, 192, 16, 32, 48, 224, 208, 192, 0, 255, 0}}; }},
+         [] {
+             return Picture{3, 2, {0, 255, 0, 0, 255, 0, 224, 208, 192, 16, 32, 48, 224, 208, 192, 0, 255, 0}};
+         }},
         {"Os2Header64Rle24",
          [] {
-             return std::pair{std::string("b.bmp"), BmpBuilder().headerSize(64).size(3, 2).bits(24).compression(BmpBuilder::BCA_RLE24)
-                                                       .pixels({3, 50, 100, 150, 0, 0, 0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1}).build()};
+             return std::pair{std::string("b.bmp"),
+                              BmpBuilder()
+                                  .headerSize(64)
+                                  .size(3, 2)
+                                  .bits(24)
+                                  .compression(BmpBuilder::BCA_RLE24)
+                                  .pixels({3, 50, 100, 150, 0, 0, 0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1})
+                                  .build()};
          },
-         [] { return Picture{3, 2, {3, 2, 1, 6, 5, 4, 9, 8, 7, 150, 100, 50, 150, 100, 50, 150, 100, 50}}; }},
+         [] {
+             return Picture{3, 2, {3, 2, 1, 6, 5, 4, 9, 8, 7, 150, 100, 50, 150, 100, 50, 150, 100, 50}};
+         }},
         {"Os2Header40Huffman1D",
          [] {
              // EOL 000000000001, white 3 1000, black 2 11, white 2 0111; EOL, white 0 00110101, black 5 0011,
              // white 2 0111.
              const Bytes bits{0x00, 0x18, 0xDC, 0x00, 0x4D, 0x4D, 0xC0};
-             return std::pair{std::string("h.bmp"), BmpBuilder().size(7, 2).bits(1).compression(BmpBuilder::BCA_HUFFMAN1D)
-                                                       .palette({0xFFFFFF, 0x000000}).pixels(bits).build()};
+             return std::pair{std::string("h.bmp"), BmpBuilder()
+                                                        .size(7, 2)
+                                                        .bits(1)
+                                                        .compression(BmpBuilder::BCA_HUFFMAN1D)
+                                                        .palette({0xFFFFFF, 0x000000})
+                                                        .pixels(bits)
+                                                        .build()};
          },
          [] {
              Picture p{7, 2, {}};
@@ -178,27 +202,39 @@ std::vector<Form> forms()
          }},
         {"Os2BitmapArray",
          [] {
-             return std::pair{std::string("c.bmp"),
-                              BmpBuilder().bitmapArray().size(2, 1).bits(8).palette({0x123456, 0x654321}).rows({{1, 0}}).build()};
+             return std::pair{
+                 std::string("c.bmp"),
+                 BmpBuilder().bitmapArray().size(2, 1).bits(8).palette({0x123456, 0x654321}).rows({{1, 0}}).build()};
          },
-         [] { return Picture{2, 1, {0x65, 0x43, 0x21, 0x12, 0x34, 0x56}}; }},
+         [] {
+             return Picture{2, 1, {0x65, 0x43, 0x21, 0x12, 0x34, 0x56}};
+         }},
         {"WindowsCeTwoBits",
          [] {
-             return std::pair{std::string("d.bmp"),
-                              BmpBuilder().size(4, 1).bits(2).palette({0, 0x555555, 0xAAAAAA, 0xFF8000}).rows({{0xE4}}).build()};
+             return std::pair{
+                 std::string("d.bmp"),
+                 BmpBuilder().size(4, 1).bits(2).palette({0, 0x555555, 0xAAAAAA, 0xFF8000}).rows({{0xE4}}).build()};
          },
-         [] { return Picture{4, 1, {255, 128, 0, 170, 170, 170, 85, 85, 85, 0, 0, 0}}; }},
+         [] {
+             return Picture{4, 1, {255, 128, 0, 170, 170, 170, 85, 85, 85, 0, 0, 0}};
+         }},
         {"WindowsCeAlphaBitfields",
          [] {
-             return std::pair{std::string("d.bmp"), BmpBuilder().size(3, 2).bits(32).compression(BmpBuilder::BI_ALPHABITFIELDS)
-                                                       .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000).size(3, -2)
-                                                       .pixels(rgbaAsBgraLe32(rgbaPixels())).build()};
+             return std::pair{std::string("d.bmp"), BmpBuilder()
+                                                        .size(3, 2)
+                                                        .bits(32)
+                                                        .compression(BmpBuilder::BI_ALPHABITFIELDS)
+                                                        .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+                                                        .size(3, -2)
+                                                        .pixels(rgbaAsBgraLe32(rgbaPixels()))
+                                                        .build()};
          },
          [] { return flattened(rgbaPixels(), 3, 2, 255); }},
         {"SixtyFourBitLinear",
          [] {
-             return std::pair{std::string("e.bmp"),
-                              BmpBuilder().size(2, 1).bits(64).pixels(le16({0, 8192, 1024, 8192, 8192, 0, 100, 4096})).build()};
+             return std::pair{
+                 std::string("e.bmp"),
+                 BmpBuilder().size(2, 1).bits(64).pixels(le16({0, 8192, 1024, 8192, 8192, 0, 100, 4096})).build()};
          },
          [] {
              // 1024/8192 = 0.125 in linear light is 99 in sRGB, 100/8192 is 29; alpha 0.5 over white.
@@ -207,31 +243,53 @@ std::vector<Form> forms()
         {"EmbeddedJpeg",
          [scene] {
              const Bytes jpeg = cjpegOf(scene);
-             return std::pair{std::string("f.bmp"), BmpBuilder().size(19, 11).bits(0).compression(BmpBuilder::BI_JPEG).pixels(jpeg).build()};
+             return std::pair{std::string("f.bmp"),
+                              BmpBuilder().size(19, 11).bits(0).compression(BmpBuilder::BI_JPEG).pixels(jpeg).build()};
          },
          [scene] { return djpegPixels(cjpegOf(scene)); }},
         {"EmbeddedPng",
          [scene] {
-             return std::pair{std::string("f.bmp"), BmpBuilder().headerSize(124).size(19, 11).bits(0).compression(BmpBuilder::BI_PNG)
-                                                       .pixels(encodePng(19, 11, false, scene.rgb)).build()};
+             return std::pair{std::string("f.bmp"), BmpBuilder()
+                                                        .headerSize(124)
+                                                        .size(19, 11)
+                                                        .bits(0)
+                                                        .compression(BmpBuilder::BI_PNG)
+                                                        .pixels(encodePng(19, 11, false, scene.rgb))
+                                                        .build()};
          },
          [scene] { return scene; }},
         {"EmbeddedPngWithAlpha",
          [] {
-             return std::pair{std::string("g.bmp"), BmpBuilder().size(3, 2).bits(0).compression(BmpBuilder::BI_PNG)
-                                                       .pixels(encodePng(3, 2, true, rgbaPixels())).build()};
+             return std::pair{std::string("g.bmp"), BmpBuilder()
+                                                        .size(3, 2)
+                                                        .bits(0)
+                                                        .compression(BmpBuilder::BI_PNG)
+                                                        .pixels(encodePng(3, 2, true, rgbaPixels()))
+                                                        .build()};
          },
          [] { return flattened(rgbaPixels(), 3, 2, 255); }},
         {"V5AlphaOntoWhite",
          [] {
-             return std::pair{std::string("g.bmp"), BmpBuilder().headerSize(124).size(3, -2).bits(32).compression(BmpBuilder::BI_BITFIELDS)
-                                                       .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000).pixels(rgbaAsBgraLe32(rgbaPixels())).build()};
+             return std::pair{std::string("g.bmp"), BmpBuilder()
+                                                        .headerSize(124)
+                                                        .size(3, -2)
+                                                        .bits(32)
+                                                        .compression(BmpBuilder::BI_BITFIELDS)
+                                                        .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+                                                        .pixels(rgbaAsBgraLe32(rgbaPixels()))
+                                                        .build()};
          },
          [] { return flattened(rgbaPixels(), 3, 2, 255); }},
         {"FiftySixByteHeaderAlpha",
          [] {
-             return std::pair{std::string("g.bmp"), BmpBuilder().headerSize(56).size(3, -2).bits(32).compression(BmpBuilder::BI_BITFIELDS)
-                                                       .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000).pixels(rgbaAsBgraLe32(rgbaPixels())).build()};
+             return std::pair{std::string("g.bmp"), BmpBuilder()
+                                                        .headerSize(56)
+                                                        .size(3, -2)
+                                                        .bits(32)
+                                                        .compression(BmpBuilder::BI_BITFIELDS)
+                                                        .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+                                                        .pixels(rgbaAsBgraLe32(rgbaPixels()))
+                                                        .build()};
          },
          [] { return flattened(rgbaPixels(), 3, 2, 255); }},
         {"EmbeddedProfileConverted",
@@ -239,39 +297,63 @@ std::vector<Form> forms()
              return std::pair{std::string("h.bmp"),
                               v5Picture(scene, BmpBuilder::PROFILE_EMBEDDED, test::swappedRedGreenProfile()).build()};
          },
-         [scene] { return Picture{scene.width, scene.height, test::toSrgb(test::swappedRedGreenProfile(), scene.rgb)}; }},
+         [scene] {
+             return Picture{scene.width, scene.height, test::toSrgb(test::swappedRedGreenProfile(), scene.rgb)};
+         }},
         {"EmbeddedSrgbProfileKeepsThePixels",
-         [scene] { return std::pair{std::string("h.bmp"), v5Picture(scene, BmpBuilder::PROFILE_EMBEDDED, test::srgbProfile()).build()}; },
+         [scene] {
+             return std::pair{std::string("h.bmp"),
+                              v5Picture(scene, BmpBuilder::PROFILE_EMBEDDED, test::srgbProfile()).build()};
+         },
          [scene] { return scene; }},
         {"ProfileLittleCmsRefusesKeepsThePixels",
-         [scene] { return std::pair{std::string("h.bmp"), v5Picture(scene, BmpBuilder::PROFILE_EMBEDDED, Bytes(200, 0x41)).build()}; },
+         [scene] {
+             return std::pair{std::string("h.bmp"),
+                              v5Picture(scene, BmpBuilder::PROFILE_EMBEDDED, Bytes(200, 0x41)).build()};
+         },
          [scene] { return scene; }},
         {"LinkedProfileIsNeverOpened",
          [scene] {
              const std::string path = "/dev/zero";
-             return std::pair{std::string("h.bmp"),
-                              v5Picture(scene, BmpBuilder::PROFILE_LINKED, Bytes(path.begin(), path.end() + 1)).build()};
+             return std::pair{
+                 std::string("h.bmp"),
+                 v5Picture(scene, BmpBuilder::PROFILE_LINKED, Bytes(path.begin(), path.end() + 1)).build()};
          },
          [scene] { return scene; }},
         {"CalibratedRgbKeepsThePixels",
-         [scene] { return std::pair{std::string("h.bmp"), v5Picture(scene, 0).headerSize(108).build()}; },
+         [scene] {
+             return std::pair{std::string("h.bmp"), v5Picture(scene, 0).headerSize(108).build()};
+         },
          [scene] { return scene; }},
         {"PackedDib",
-         [] { return std::pair{std::string("i.dib"), BmpBuilder().packed().size(2, 1).rows({{1, 2, 3, 4, 5, 6}}).build()}; },
-         [] { return Picture{2, 1, {3, 2, 1, 6, 5, 4}}; }},
+         [] {
+             return std::pair{std::string("i.dib"),
+                              BmpBuilder().packed().size(2, 1).rows({{1, 2, 3, 4, 5, 6}}).build()};
+         },
+         [] {
+             return Picture{2, 1, {3, 2, 1, 6, 5, 4}};
+         }},
         {"DibWithFileHeader",
-         [] { return std::pair{std::string("i.DIB"), BmpBuilder().size(2, 1).rows({{1, 2, 3, 4, 5, 6}}).build()}; },
-         [] { return Picture{2, 1, {3, 2, 1, 6, 5, 4}}; }},
+         [] {
+             return std::pair{std::string("i.DIB"), BmpBuilder().size(2, 1).rows({{1, 2, 3, 4, 5, 6}}).build()};
+         },
+         [] {
+             return Picture{2, 1, {3, 2, 1, 6, 5, 4}};
+         }},
         {"CmykJpegSource",
-         [] { return std::pair{std::string("j.jpg"), test::cmykJpeg(9, 5, cmykPixels(9, 5), test::InkSpace::Cmyk)}; },
+         [] {
+             return std::pair{std::string("j.jpg"), test::cmykJpeg(9, 5, cmykPixels(9, 5), test::InkSpace::Cmyk)};
+         },
          [] { return cmykExpected(test::cmykJpeg(9, 5, cmykPixels(9, 5), test::InkSpace::Cmyk), 9, 5); }},
         {"YcckJpegSource",
-         [] { return std::pair{std::string("j.jpeg"), test::cmykJpeg(9, 5, cmykPixels(9, 5), test::InkSpace::Ycck)}; },
+         [] {
+             return std::pair{std::string("j.jpeg"), test::cmykJpeg(9, 5, cmykPixels(9, 5), test::InkSpace::Ycck)};
+         },
          [] { return cmykExpected(test::cmykJpeg(9, 5, cmykPixels(9, 5), test::InkSpace::Ycck), 9, 5); }},
     };
 }
 
-class EveryForm : public testing::TestWithParam<Form> {};
+class EveryForm : public testing::TestWithParam<Form> { };
 
 TEST_P(EveryForm, GivesItsPixelsAndTheBytesCjpegWritesForThem)
 {
@@ -315,21 +397,40 @@ std::vector<Failure> failures()
     return {
         {"EmbeddedPngWiderThanTheHeaderSays", [=] { return embedded(BmpBuilder::BI_PNG, 2, 2, png()); }, notValid},
         {"EmbeddedPngTallerThanTheHeaderSays", [=] { return embedded(BmpBuilder::BI_PNG, 3, 1, png()); }, notValid},
-        {"EmbeddedPngCutShort", [=] { Bytes cut = png(); cut.resize(cut.size() - 20); return embedded(BmpBuilder::BI_PNG, 3, 2, cut); },
+        {"EmbeddedPngCutShort",
+         [=] {
+             Bytes cut = png();
+             cut.resize(cut.size() - 20);
+             return embedded(BmpBuilder::BI_PNG, 3, 2, cut);
+         },
          notValid},
         {"EmbeddedPngThatIsNone", [=] { return embedded(BmpBuilder::BI_PNG, 3, 2, Bytes(100, 7)); }, notValid},
         {"EmbeddedJpegOfAnotherSize", [=] { return embedded(BmpBuilder::BI_JPEG, 19, 12, jpeg()); }, notValid},
-        {"EmbeddedJpegCutShort", [=] { Bytes cut = jpeg(); cut.resize(cut.size() / 2); return embedded(BmpBuilder::BI_JPEG, 19, 11, cut); },
+        {"EmbeddedJpegCutShort",
+         [=] {
+             Bytes cut = jpeg();
+             cut.resize(cut.size() / 2);
+             return embedded(BmpBuilder::BI_JPEG, 19, 11, cut);
+         },
          "Stream read error"},
         {"EmbeddedJpegSizeImageCutsTheStream",
-         [=] { return BmpBuilder().size(19, 11).bits(0).compression(BmpBuilder::BI_JPEG).pixels(jpeg()).sizeImage(300).build(); },
+         [=] {
+             return BmpBuilder()
+                 .size(19, 11)
+                 .bits(0)
+                 .compression(BmpBuilder::BI_JPEG)
+                 .pixels(jpeg())
+                 .sizeImage(300)
+                 .build();
+         },
          "Stream read error"},
-        {"EmbeddedJpegThatIsNone", [=] { return embedded(BmpBuilder::BI_JPEG, 3, 2, Bytes(100, 7)); }, "JPEG error #53"},
+        {"EmbeddedJpegThatIsNone", [=] { return embedded(BmpBuilder::BI_JPEG, 3, 2, Bytes(100, 7)); },
+         "JPEG error #53"},
         {"EmbeddedStreamTopDown", [=] { return embedded(BmpBuilder::BI_PNG, 3, -2, png()); }, notValid},
     };
 }
 
-class EmbeddedFailure : public testing::TestWithParam<Failure> {};
+class EmbeddedFailure : public testing::TestWithParam<Failure> { };
 
 TEST_P(EmbeddedFailure, WithItsMessage)
 {
@@ -345,15 +446,21 @@ TEST(BitmapFile, TransparencyFlattensOntoTheBackgroundChosen)
 {
     TempDir folder;
     const std::string source = folder.file("alpha.bmp");
-    test::writeFileBytes(source, BmpBuilder().size(3, -2).bits(32).compression(BmpBuilder::BI_ALPHABITFIELDS)
-                                     .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000).pixels(rgbaAsBgraLe32(rgbaPixels())).build());
+    test::writeFileBytes(source, BmpBuilder()
+                                     .size(3, -2)
+                                     .bits(32)
+                                     .compression(BmpBuilder::BI_ALPHABITFIELDS)
+                                     .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+                                     .pixels(rgbaAsBgraLe32(rgbaPixels()))
+                                     .build());
     for (const std::uint8_t grey : {std::uint8_t{0}, std::uint8_t{0x80}}) {
         TPicture holder;
         ConversionSettings settings;
         settings.jpeg.quality = 100;
         settings.background = Colour{grey, grey, grey};
         convertirBMPJPEG(holder, source, folder.file("out.jpg"), settings);
-        EXPECT_EQ(test::readFileBytes(folder.file("out.jpg")), cjpegOf(flattened(rgbaPixels(), 3, 2, grey))) << int{grey};
+        EXPECT_EQ(test::readFileBytes(folder.file("out.jpg")), cjpegOf(flattened(rgbaPixels(), 3, 2, grey)))
+            << int{grey};
         // The holder's own bitmap keeps white, as the window shows it.
         EXPECT_EQ(holder.Bitmap().Background(), white);
     }
@@ -363,7 +470,8 @@ TEST(BitmapFile, ColourProfileGivesTheSameBytesOnEveryNumberOfThreads)
 {
     TempDir folder;
     const std::string source = folder.file("profile.bmp");
-    test::writeFileBytes(source, v5Picture(gradient(64, 80), BmpBuilder::PROFILE_EMBEDDED, test::swappedRedGreenProfile()).build());
+    test::writeFileBytes(
+        source, v5Picture(gradient(64, 80), BmpBuilder::PROFILE_EMBEDDED, test::swappedRedGreenProfile()).build());
     TPicture holder;
     holder.LoadFromFile(source);
     ASSERT_TRUE(holder.Bitmap().colourTransform());
@@ -401,7 +509,8 @@ TEST(BitmapFile, ProfileTooCostlyForLittleCmsKeepsThePixels)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::writeFileBytes(source, v5Picture(gradient(8, 4), BmpBuilder::PROFILE_EMBEDDED,
-                                               test::repeatedClutProfile(c.stages, c.gridPoints)).build());
+                                               test::repeatedClutProfile(c.stages, c.gridPoints))
+                                         .build());
         TPicture holder;
         holder.LoadFromFile(source);
         EXPECT_EQ(holder.Bitmap().colourTransform() != nullptr, c.converted);
@@ -411,7 +520,8 @@ TEST(BitmapFile, ProfileTooCostlyForLittleCmsKeepsThePixels)
 TEST(BitmapFile, StandardInputTakesAnOs2BitmapArray)
 {
     TPicture holder;
-    holder.LoadFromData(BmpBuilder().bitmapArray().size(2, 1).bits(8).palette({0x123456, 0x654321}).rows({{1, 0}}).buildShared());
+    holder.LoadFromData(
+        BmpBuilder().bitmapArray().size(2, 1).bits(8).palette({0x123456, 0x654321}).rows({{1, 0}}).buildShared());
     EXPECT_EQ(pixelsOf(holder.Bitmap()).rgb, (Bytes{0x65, 0x43, 0x21, 0x12, 0x34, 0x56}));
 }
 

@@ -1,6 +1,7 @@
 // readBitmap and expandRowToBgr over files made with BmpBuilder: each rejection with its exact message
 // at the point where it starts, and the exact pixels of each accepted form, including the damaged ones
-// that still read (a last row without its padding, stray offsets, hostile RLE). The shared picture suite is in BmpSuiteTest.
+// that still read (a last row without its padding, stray offsets, hostile RLE). The shared picture suite is in
+// BmpSuiteTest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +16,8 @@
 #include <vector>
 
 #include "conversion/bmp/BitmapReader.h"
-#include "conversion/model/Exceptions.h"
 #include "conversion/bmp/RowExpander.h"
+#include "conversion/model/Exceptions.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/Pictures.h"
 
@@ -181,7 +182,8 @@ std::vector<Rejection> rejections()
         {"PngWithOs2Header", onebit().headerSize(64).compression(BmpBuilder::BI_PNG).build(), notValid},
         {"JpegWithOs2Header", onebit().headerSize(60).bits(8).compression(BmpBuilder::BI_JPEG).build(), notValid},
         {"AlphaBitfieldsWith24Bits", onebit().bits(24).compression(BI_ALPHABITFIELDS).build(), notValid},
-        {"AlphaBitfieldsWithOs2Header", onebit().headerSize(64).bits(32).compression(BI_ALPHABITFIELDS).build(), notValid},
+        {"AlphaBitfieldsWithOs2Header", onebit().headerSize(64).bits(32).compression(BI_ALPHABITFIELDS).build(),
+         notValid},
         {"TwoBitsRunLength", onebit().bits(2).compression(BI_RLE4).build(), notValid},
         {"SixtyFourBitsBitfields", onebit().bits(64).compression(BI_BITFIELDS).build(), notValid},
         {"Rle24TopDown", onebit().size(2, -1).headerSize(64).bits(24).compression(BCA_RLE24).build(), notValid},
@@ -198,10 +200,16 @@ std::vector<Rejection> rejections()
         {"FileEndsInsideMasksAfter64ByteHeader", bitfields565().headerSize(64).truncate(14 + 64 + 11).build(),
          readError},
         {"NonContiguousRedMask", bitfields565().masks(0x7C01, 0x03E0, 0x001F).build(), notValid},
-        {"NonContiguousAlphaMask", BmpBuilder().bits(32).compression(BI_ALPHABITFIELDS).masks(0xFF0000, 0xFF00, 0xFF, 0x0F000F00).build(),
+        {"NonContiguousAlphaMask",
+         BmpBuilder().bits(32).compression(BI_ALPHABITFIELDS).masks(0xFF0000, 0xFF00, 0xFF, 0x0F000F00).build(),
          notValid},
         {"FileEndsInsideAlphaMaskAfter40ByteHeader",
-         BmpBuilder().bits(32).compression(BI_ALPHABITFIELDS).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000).truncate(14 + 40 + 14).build(),
+         BmpBuilder()
+             .bits(32)
+             .compression(BI_ALPHABITFIELDS)
+             .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+             .truncate(14 + 40 + 14)
+             .build(),
          readError},
         {"NonContiguousGreenMaskInHeader",
          BmpBuilder().bits(32).compression(BI_BITFIELDS).headerSize(108).masks(0xFF0000, 0xFF00FF, 0).build(),
@@ -224,12 +232,12 @@ std::vector<Rejection> rejections()
         {"UncompressedWithoutPixels", BmpBuilder().size(2, 1).build(), readError},
         {"CoreFileEndingAfterItsTable", BmpBuilder().headerSize(12).size(2, 1).bits(1).palette({c0, c1}).build(),
          readError},
-        {"TruncatedBgr24", BmpBuilder().size(2, 2).rows({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}).truncate(54 + 4).build(),
-         readError},
-        {"TruncatedIndices", BmpBuilder().size(2, 2).bits(8).palette({c0, c1}).rows({{1, 1}, {1, 1}}).truncate(62 + 5).build(),
-         readError},
-        {"Truncated16BitPixel", BmpBuilder().size(2, 1).bits(16).rows({le16({0x7FFF, 0x7FFF})}).truncate(54 + 3).build(),
-         readError},
+        {"TruncatedBgr24",
+         BmpBuilder().size(2, 2).rows({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}).truncate(54 + 4).build(), readError},
+        {"TruncatedIndices",
+         BmpBuilder().size(2, 2).bits(8).palette({c0, c1}).rows({{1, 1}, {1, 1}}).truncate(62 + 5).build(), readError},
+        {"Truncated16BitPixel",
+         BmpBuilder().size(2, 1).bits(16).rows({le16({0x7FFF, 0x7FFF})}).truncate(54 + 3).build(), readError},
         {"LastRowMissingAPixelByte", bgr24Rows().size(3, 2).truncate(54 + 12 + 8).build(), readError},
         {"TopDownLastRowMissingAPixelByte", bgr24Rows().size(3, -2).truncate(54 + 12 + 8).build(), readError},
         {"SizeImageShorterThanThePixels", twoRowsOfIndex1().sizeImage(4).build(), readError},
@@ -242,7 +250,7 @@ std::vector<Rejection> rejections()
     return cases;
 }
 
-class Rejected : public testing::TestWithParam<Rejection> {};
+class Rejected : public testing::TestWithParam<Rejection> { };
 
 TEST_P(Rejected, WithItsMessage)
 {
@@ -268,7 +276,9 @@ std::vector<Accepted> maskPlacements()
     std::vector<Accepted> cases;
     for (const std::uint32_t biSize : {40u, 52u, 56u, 64u, 108u, 124u}) {
         cases.push_back({"Masks565With" + std::to_string(biSize) + "ByteHeader",
-                         bitfields565().headerSize(biSize).pixels(le16({0xF800, 0x0841})).build(), 2, 1,
+                         bitfields565().headerSize(biSize).pixels(le16({0xF800, 0x0841})).build(),
+                         2,
+                         1,
                          {0xFF0000, 0x080808}});
     }
     return cases;
@@ -302,7 +312,12 @@ const std::string black2 = "11 ", black8 = "000101 ", black32 = "000001101010 ",
 // A 1-bit OS/2 picture with Huffman 1D data, white index 0 (c0) and black index 1 (c1).
 BmpBuilder huffman(std::int32_t width, std::int32_t height, const std::string& bits, std::uint32_t biSize = 64)
 {
-    return BmpBuilder().headerSize(biSize).size(width, height).bits(1).compression(BCA_HUFFMAN1D).palette({c0, c1})
+    return BmpBuilder()
+        .headerSize(biSize)
+        .size(width, height)
+        .bits(1)
+        .compression(BCA_HUFFMAN1D)
+        .palette({c0, c1})
         .pixels(bitString(bits));
 }
 
@@ -341,33 +356,67 @@ std::vector<Accepted> rarerForms()
     return {
         // OS/2 1.x: a colour table shorter than 2^bits, bounded by the pixel offset.
         {"CoreTableShorterThanItsBitsEndsAtThePixels",
-         BmpBuilder().headerSize(12).size(3, 1).bits(8).palette({c0, c1, c2}).rows({{2, 1, 0}}).build(), 3, 1, {c2, c1, c0}},
+         BmpBuilder().headerSize(12).size(3, 1).bits(8).palette({c0, c1, c2}).rows({{2, 1, 0}}).build(),
+         3,
+         1,
+         {c2, c1, c0}},
         {"CoreTableBoundedBeforeTheTableIsEmpty",
-         BmpBuilder().headerSize(12).size(2, 1).bits(1).rows({{0x40}}).build(), 2, 1, {0x000000, 0x000000}},
+         BmpBuilder().headerSize(12).size(2, 1).bits(1).rows({{0x40}}).build(),
+         2,
+         1,
+         {0x000000, 0x000000}},
 
         // OS/2 2.x headers of any size from 16 to 64 bytes: the fields they lack are 0.
         {"Os2Header16", BmpBuilder().headerSize(16).size(2, 1).rows({rgb}).build(), 2, 1, {0x030201, 0x060504}},
-        {"Os2Header20HasTheDefaultTable", BmpBuilder().headerSize(20).size(2, 1).bits(1).palette({c0, c1}).rows({{0x40}}).build(),
-         2, 1, {c0, c1}},
-        {"Os2Header39", BmpBuilder().headerSize(39).size(2, 1).bits(8).palette({c0, c1}).rows({{1, 0}}).build(), 2, 1, {c1, c0}},
-        {"Os2Header64", BmpBuilder().headerSize(64).size(2, 1).bits(8).palette({c0, c1}).rows({{1, 0}}).build(), 2, 1, {c1, c0}},
+        {"Os2Header20HasTheDefaultTable",
+         BmpBuilder().headerSize(20).size(2, 1).bits(1).palette({c0, c1}).rows({{0x40}}).build(),
+         2,
+         1,
+         {c0, c1}},
+        {"Os2Header39",
+         BmpBuilder().headerSize(39).size(2, 1).bits(8).palette({c0, c1}).rows({{1, 0}}).build(),
+         2,
+         1,
+         {c1, c0}},
+        {"Os2Header64",
+         BmpBuilder().headerSize(64).size(2, 1).bits(8).palette({c0, c1}).rows({{1, 0}}).build(),
+         2,
+         1,
+         {c1, c0}},
 
         // RLE24: the RLE8 commands with blue-green-red pixels (bottom row first in the data).
         {"Rle24RunsAndAbsoluteRun",
-         BmpBuilder().headerSize(64).size(3, 2).bits(24).compression(BCA_RLE24)
-             .pixels({2, 0x30, 0x20, 0x10, 0, 0, 0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1}).build(),
-         3, 2, {0x030201, 0x060504, 0x090807, 0x102030, 0x102030, 0x000000}},
+         BmpBuilder()
+             .headerSize(64)
+             .size(3, 2)
+             .bits(24)
+             .compression(BCA_RLE24)
+             .pixels({2, 0x30, 0x20, 0x10, 0, 0, 0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1})
+             .build(),
+         3,
+         2,
+         {0x030201, 0x060504, 0x090807, 0x102030, 0x102030, 0x000000}},
         {"Rle24With40ByteHeaderDeltaAndOverrun",
-         BmpBuilder().size(3, 2).bits(24).compression(BCA_RLE24)
-             .pixels({0, 2, 1, 1, 5, 0xFF, 0, 0, 0, 1}).build(),
-         3, 2, {0x000000, 0x0000FF, 0x0000FF, 0x000000, 0x000000, 0x000000}},
+         BmpBuilder().size(3, 2).bits(24).compression(BCA_RLE24).pixels({0, 2, 1, 1, 5, 0xFF, 0, 0, 0, 1}).build(),
+         3,
+         2,
+         {0x000000, 0x0000FF, 0x0000FF, 0x000000, 0x000000, 0x000000}},
 
         // Huffman 1D (T.4 modified Huffman) on 8 × 2: with EOLs, without, and with make-up codes.
-        {"Huffman1DWithEols", huffman(8, 2, eol + white3 + black2 + white3 + eol + white0 + black8 + eol + eol).build(), 8, 2,
+        {"Huffman1DWithEols",
+         huffman(8, 2, eol + white3 + black2 + white3 + eol + white0 + black8 + eol + eol).build(),
+         8,
+         2,
          {c1, c1, c1, c1, c1, c1, c1, c1, c0, c0, c0, c1, c1, c0, c0, c0}},
-        {"Huffman1DWithoutEols", huffman(8, 2, white3 + black2 + white3 + white8, 40).build(), 8, 2,
+        {"Huffman1DWithoutEols",
+         huffman(8, 2, white3 + black2 + white3 + white8, 40).build(),
+         8,
+         2,
          {c0, c0, c0, c0, c0, c0, c0, c0, c0, c0, c0, c1, c1, c0, c0, c0}},
-        {"Huffman1DFillBeforeEol", huffman(8, 1, "0000 " + eol + white4 + "011 ").build(), 8, 1,
+        {"Huffman1DFillBeforeEol",
+         huffman(8, 1, "0000 " + eol + white4 + "011 ").build(),
+         8,
+         1,
          {c0, c0, c0, c0, c1, c1, c1, c1}},
         {"Huffman1DMakeUpCodes", huffman(100, 1, white64 + white4 + black32 + black0 + "").build(), 100, 1,
          runs({{68, c0}, {32, c1}})},
@@ -375,56 +424,127 @@ std::vector<Accepted> rarerForms()
          runs({{66, c1}, {4, c0}})},
         {"Huffman1DExtendedMakeUpCode", huffman(1801, 1, white1792 + white8 + "010 ").build(), 1801, 1,
          runs({{1800, c0}, {1, c1}})},
-        {"Huffman1DRunPastTheRowIsCut", huffman(4, 2, white8 + white3 + black2).build(), 4, 2,
+        {"Huffman1DRunPastTheRowIsCut",
+         huffman(4, 2, white8 + white3 + black2).build(),
+         4,
+         2,
          {c0, c0, c0, c1, c0, c0, c0, c0}},
-        {"Huffman1DInvalidCodeLeavesTheRestWhite", huffman(4, 2, white0 + black2 + "00000000 1 " + black2).build(),
-         4, 2, {c0, c0, c0, c0, c1, c1, c0, c0}},
+        {"Huffman1DInvalidCodeLeavesTheRestWhite",
+         huffman(4, 2, white0 + black2 + "00000000 1 " + black2).build(),
+         4,
+         2,
+         {c0, c0, c0, c0, c1, c1, c0, c0}},
 
         // An OS/2 bitmap array: its first bitmap.
-        {"BitmapArrayFirstBitmap", BmpBuilder().bitmapArray().size(2, 1).bits(8).palette({c0, c1}).rows({{1, 0}}).build(), 2, 1,
+        {"BitmapArrayFirstBitmap",
+         BmpBuilder().bitmapArray().size(2, 1).bits(8).palette({c0, c1}).rows({{1, 0}}).build(),
+         2,
+         1,
          {c1, c0}},
 
         // Windows CE: 2-bit indices.
-        {"TwoBitIndices", BmpBuilder().size(5, 1).bits(2).palette({c0, c1, c2, c3}).rows({{0x1B, 0x40}}).build(), 5, 1,
+        {"TwoBitIndices",
+         BmpBuilder().size(5, 1).bits(2).palette({c0, c1, c2, c3}).rows({{0x1B, 0x40}}).build(),
+         5,
+         1,
          {c0, c1, c2, c3, c1}},
 
         // Alpha, flattened onto white.
         {"AlphaBitfieldsFourMasksAfterTheHeader",
-         BmpBuilder().size(3, 1).bits(32).compression(BI_ALPHABITFIELDS).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
-             .pixels(le32({0x80FF0000, 0x00123456, 0xFF123456})).build(),
-         3, 1, {overWhite(0xFF0000, 128, 255), 0xFFFFFF, 0x123456}},
+         BmpBuilder()
+             .size(3, 1)
+             .bits(32)
+             .compression(BI_ALPHABITFIELDS)
+             .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+             .pixels(le32({0x80FF0000, 0x00123456, 0xFF123456}))
+             .build(),
+         3,
+         1,
+         {overWhite(0xFF0000, 128, 255), 0xFFFFFF, 0x123456}},
         {"V5AlphaMaskWithBiRgb",
-         BmpBuilder().headerSize(124).size(1, 1).bits(32).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
-             .pixels(le32({0x40102030})).build(),
-         1, 1, {overWhite(0x102030, 64, 255)}},
+         BmpBuilder()
+             .headerSize(124)
+             .size(1, 1)
+             .bits(32)
+             .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+             .pixels(le32({0x40102030}))
+             .build(),
+         1,
+         1,
+         {overWhite(0x102030, 64, 255)}},
         {"V4BitfieldsOneBitAlpha",
-         BmpBuilder().headerSize(108).size(2, 1).bits(16).compression(BI_BITFIELDS).masks(0x7C00, 0x03E0, 0x001F, 0x8000)
-             .rows({le16({0xFC00, 0x03E0})}).build(),
-         2, 1, {0xFF0000, 0xFFFFFF}},
+         BmpBuilder()
+             .headerSize(108)
+             .size(2, 1)
+             .bits(16)
+             .compression(BI_BITFIELDS)
+             .masks(0x7C00, 0x03E0, 0x001F, 0x8000)
+             .rows({le16({0xFC00, 0x03E0})})
+             .build(),
+         2,
+         1,
+         {0xFF0000, 0xFFFFFF}},
         {"AlphaOfTenBits",
-         BmpBuilder().size(1, 1).bits(32).compression(BI_ALPHABITFIELDS).masks(0xFF, 0xFF00, 0x3F0000, 0xFFC00000)
-             .pixels(le32({0x000000FFu | 100u << 22})).build(),
-         1, 1, {overWhite(0xFF0000, 100, 1023)}},
+         BmpBuilder()
+             .size(1, 1)
+             .bits(32)
+             .compression(BI_ALPHABITFIELDS)
+             .masks(0xFF, 0xFF00, 0x3F0000, 0xFFC00000)
+             .pixels(le32({0x000000FFu | 100u << 22}))
+             .build(),
+         1,
+         1,
+         {overWhite(0xFF0000, 100, 1023)}},
         {"EveryAlphaZeroIsOpaque",
-         BmpBuilder().headerSize(124).size(2, 1).bits(32).compression(BI_BITFIELDS).masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
-             .pixels(le32({0x00102030, 0x00405060})).build(),
-         2, 1, {0x102030, 0x405060}},
+         BmpBuilder()
+             .headerSize(124)
+             .size(2, 1)
+             .bits(32)
+             .compression(BI_BITFIELDS)
+             .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+             .pixels(le32({0x00102030, 0x00405060}))
+             .build(),
+         2,
+         1,
+         {0x102030, 0x405060}},
         {"FiftyTwoByteHeaderHasNoAlphaMask",
-         BmpBuilder().headerSize(52).size(1, 1).bits(32).compression(BI_BITFIELDS).masks(0xFF0000, 0xFF00, 0xFF)
-             .pixels(le32({0x00102030})).build(),
-         1, 1, {0x102030}},
+         BmpBuilder()
+             .headerSize(52)
+             .size(1, 1)
+             .bits(32)
+             .compression(BI_BITFIELDS)
+             .masks(0xFF0000, 0xFF00, 0xFF)
+             .pixels(le32({0x00102030}))
+             .build(),
+         1,
+         1,
+         {0x102030}},
 
         // 64-bit: linear s2.13 blue, green, red, alpha; colours clamped and encoded with the sRGB curve.
         {"SixtyFourBitLinearChannels",
-         BmpBuilder().size(3, 1).bits(64)
-             .pixels(le16({0, 8192, 4096, 8192, static_cast<std::uint16_t>(-100), 9000, 41, 8192, 1000, 2000, 3000, 8192})).build(),
-         3, 1, {srgb(4096) << 16 | 0xFF00, srgb(41) << 16 | 0xFF00, srgb(3000) << 16 | srgb(2000) << 8 | srgb(1000)}},
+         BmpBuilder()
+             .size(3, 1)
+             .bits(64)
+             .pixels(
+                 le16({0, 8192, 4096, 8192, static_cast<std::uint16_t>(-100), 9000, 41, 8192, 1000, 2000, 3000, 8192}))
+             .build(),
+         3,
+         1,
+         {srgb(4096) << 16 | 0xFF00, srgb(41) << 16 | 0xFF00, srgb(3000) << 16 | srgb(2000) << 8 | srgb(1000)}},
         {"SixtyFourBitAlpha",
-         BmpBuilder().size(3, 1).bits(64)
-             .pixels(le16({0, 0, 0, 4096, 0, 0, 8192, static_cast<std::uint16_t>(-5), 8192, 8192, 8192, 20000})).build(),
-         3, 1, {0x808080, 0xFFFFFF, 0xFFFFFF}},
+         BmpBuilder()
+             .size(3, 1)
+             .bits(64)
+             .pixels(le16({0, 0, 0, 4096, 0, 0, 8192, static_cast<std::uint16_t>(-5), 8192, 8192, 8192, 20000}))
+             .build(),
+         3,
+         1,
+         {0x808080, 0xFFFFFF, 0xFFFFFF}},
         {"SixtyFourBitEveryAlphaZeroIsOpaque",
-         BmpBuilder().size(1, 1).bits(64).pixels(le16({0, 0, 8192, 0})).build(), 1, 1, {0xFF0000}},
+         BmpBuilder().size(1, 1).bits(64).pixels(le16({0, 0, 8192, 0})).build(),
+         1,
+         1,
+         {0xFF0000}},
     };
 }
 
@@ -432,16 +552,22 @@ std::vector<Accepted> accepted()
 {
     std::vector<Accepted> cases = {
         {"EmptyFile", {}, 0, 0, {}},
-        {"ZeroWidthIsEmptyOnceItsTableIsRead", BmpBuilder().size(0, 3).bits(1).palette({0, 0xFFFFFF}).build(), 0, 0, {}},
+        {"ZeroWidthIsEmptyOnceItsTableIsRead",
+         BmpBuilder().size(0, 3).bits(1).palette({0, 0xFFFFFF}).build(),
+         0,
+         0,
+         {}},
         {"ZeroHeightIsEmpty", BmpBuilder().size(3, 0).build(), 0, 0, {}},
 
         // Header forms.
         {"CoreHeaderHas3ByteEntries",
          BmpBuilder().headerSize(12).size(3, 2).bits(1).palette({0x102030, 0xA0B0C0}).rows({{0xA0}, {0x40}}).build(),
-         3, 2, {0x102030, 0xA0B0C0, 0x102030, 0xA0B0C0, 0x102030, 0xA0B0C0}},
+         3,
+         2,
+         {0x102030, 0xA0B0C0, 0x102030, 0xA0B0C0, 0x102030, 0xA0B0C0}},
         {"CoreWidthIsUnsigned16Bit",
-         BmpBuilder().headerSize(12).size(0x8001, 1).bits(1).palette({c0, c1}).pixels(Bytes(4100, 0)).build(), 0x8001, 1,
-         Pixels(0x8001, c0)},
+         BmpBuilder().headerSize(12).size(0x8001, 1).bits(1).palette({c0, c1}).pixels(Bytes(4100, 0)).build(), 0x8001,
+         1, Pixels(0x8001, c0)},
         {"CoreHeightIsUnsigned16BitAndBottomUp",
          [] {
              Bytes rows(4 * 40000, 0);
@@ -457,49 +583,97 @@ std::vector<Accepted> accepted()
         {"HeaderSize66IsReadWhole", onebit().headerSize(66).build(), 2, 1, {0x000000, 0xFFFFFF}},
 
         // 24 and 32-bit, row order and padding.
-        {"Bgr24BottomUp", bgr24Rows().size(3, 2).build(), 3, 2,
+        {"Bgr24BottomUp",
+         bgr24Rows().size(3, 2).build(),
+         3,
+         2,
          {0x0C0B0A, 0x0F0E0D, 0x121110, 0x030201, 0x060504, 0x090807}},
-        {"Bgr24TopDown", bgr24Rows().size(3, -2).build(), 3, 2,
+        {"Bgr24TopDown",
+         bgr24Rows().size(3, -2).build(),
+         3,
+         2,
          {0x030201, 0x060504, 0x090807, 0x0C0B0A, 0x0F0E0D, 0x121110}},
-        {"Rgb32IgnoresTopByte", BmpBuilder().size(2, 1).bits(32).pixels(le32({0xFF123456, 0x00ABCDEF})).build(), 2, 1,
+        {"Rgb32IgnoresTopByte",
+         BmpBuilder().size(2, 1).bits(32).pixels(le32({0xFF123456, 0x00ABCDEF})).build(),
+         2,
+         1,
          {0x123456, 0xABCDEF}},
 
         // Masks and channel scaling.
-        {"Rgb16Is555", BmpBuilder().size(5, 1).bits(16).rows({le16({0x7FFF, 0x7C00, 0x03E0, 0x0003, 0x8000})}).build(),
-         5, 1, {0xFFFFFF, 0xFF0000, 0x00FF00, 0x000019, 0x000000}},
-        {"Bitfields565", bitfields565().size(5, 1).rows({le16({0xF800, 0x07E0, 0x001F, 0x0841, 0xFFFF})}).build(), 5, 1,
+        {"Rgb16Is555",
+         BmpBuilder().size(5, 1).bits(16).rows({le16({0x7FFF, 0x7C00, 0x03E0, 0x0003, 0x8000})}).build(),
+         5,
+         1,
+         {0xFFFFFF, 0xFF0000, 0x00FF00, 0x000019, 0x000000}},
+        {"Bitfields565",
+         bitfields565().size(5, 1).rows({le16({0xF800, 0x07E0, 0x001F, 0x0841, 0xFFFF})}).build(),
+         5,
+         1,
          {0xFF0000, 0x00FF00, 0x0000FF, 0x080808, 0xFFFFFF}},
         {"TenBitChannelsIn32Bits",
-         BmpBuilder().size(2, 1).bits(32).compression(BI_BITFIELDS).masks(0x3FF00000, 0x000FFC00, 0x000003FF)
-             .pixels(le32({1023u << 20 | 512u << 10 | 3u, 511u << 20 | 2u << 10 | 0u})).build(),
-         2, 1, {0xFF8001, 0x7F0000}},
+         BmpBuilder()
+             .size(2, 1)
+             .bits(32)
+             .compression(BI_BITFIELDS)
+             .masks(0x3FF00000, 0x000FFC00, 0x000003FF)
+             .pixels(le32({1023u << 20 | 512u << 10 | 3u, 511u << 20 | 2u << 10 | 0u}))
+             .build(),
+         2,
+         1,
+         {0xFF8001, 0x7F0000}},
         {"MasksInUnusualOrder",
-         BmpBuilder().size(1, 1).bits(32).compression(BI_BITFIELDS).masks(0xFF000000, 0x00000FF0, 0x00FF0000)
-             .pixels(le32({0x12560340})).build(),
-         1, 1, {0x123456}},
+         BmpBuilder()
+             .size(1, 1)
+             .bits(32)
+             .compression(BI_BITFIELDS)
+             .masks(0xFF000000, 0x00000FF0, 0x00FF0000)
+             .pixels(le32({0x12560340}))
+             .build(),
+         1,
+         1,
+         {0x123456}},
         {"ZeroMaskReadsZero",
          BmpBuilder().bits(16).compression(BI_BITFIELDS).masks(0xFF00, 0x00FF, 0).rows({le16({0x1234})}).build(),
-         1, 1, {0x123400}},
+         1,
+         1,
+         {0x123400}},
         {"MasksInHeaderIgnoredForBiRgb",
          BmpBuilder().size(1, 1).bits(16).headerSize(108).masks(0xF800, 0x07E0, 0x001F).rows({le16({0x7C00})}).build(),
-         1, 1, {0xFF0000}},
+         1,
+         1,
+         {0xFF0000}},
 
         // Indexed pictures and their tables.
         {"OneBitClrUsed0CrossesByte",
-         BmpBuilder().size(9, 1).bits(1).clrUsed(0).palette({c0, c1}).rows({{0x80, 0x80}}).build(), 9, 1,
+         BmpBuilder().size(9, 1).bits(1).clrUsed(0).palette({c0, c1}).rows({{0x80, 0x80}}).build(),
+         9,
+         1,
          {c1, c0, c0, c0, c0, c0, c0, c0, c1}},
         {"FourBitClrUsed0Reads16Entries",
-         BmpBuilder().size(3, 1).bits(4).clrUsed(0).palette(palette16()).rows({{0x1F, 0x20}}).build(), 3, 1,
+         BmpBuilder().size(3, 1).bits(4).clrUsed(0).palette(palette16()).rows({{0x1F, 0x20}}).build(),
+         3,
+         1,
          {c1, 0xFEDCBA, c2}},
         {"EightBitClrUsed0Reads256Entries",
-         BmpBuilder().size(3, 1).bits(8).clrUsed(0).palette(grey256()).rows({{0, 200, 255}}).build(), 3, 1,
+         BmpBuilder().size(3, 1).bits(8).clrUsed(0).palette(grey256()).rows({{0, 200, 255}}).build(),
+         3,
+         1,
          {0x000000, 0xC8C8C8, 0xFFFFFF}},
-        {"EightBitClrUsed3", BmpBuilder().size(3, 1).bits(8).palette({c0, c1, c2}).rows({{2, 1, 0}}).build(), 3, 1,
+        {"EightBitClrUsed3",
+         BmpBuilder().size(3, 1).bits(8).palette({c0, c1, c2}).rows({{2, 1, 0}}).build(),
+         3,
+         1,
          {c2, c1, c0}},
-        {"IndexBeyondTableIsBlack", BmpBuilder().size(3, 1).bits(8).palette({c0, c1}).rows({{1, 2, 255}}).build(), 3, 1,
+        {"IndexBeyondTableIsBlack",
+         BmpBuilder().size(3, 1).bits(8).palette({c0, c1}).rows({{1, 2, 255}}).build(),
+         3,
+         1,
          {c1, 0x000000, 0x000000}},
-        {"FourBitIndexBeyondTableIsBlack", BmpBuilder().size(2, 1).bits(4).palette({c0, c1}).rows({{0x12}}).build(),
-         2, 1, {c1, 0x000000}},
+        {"FourBitIndexBeyondTableIsBlack",
+         BmpBuilder().size(2, 1).bits(4).palette({c0, c1}).rows({{0x12}}).build(),
+         2,
+         1,
+         {c1, 0x000000}},
         {"TableOver256EntriesUsesFirst256",
          [] {
              std::vector<std::uint32_t> entries(300, 0xFFFFFF);
@@ -507,11 +681,19 @@ std::vector<Accepted> accepted()
                  entries[i] = 0x100000 + i;
              return BmpBuilder().size(2, 1).bits(8).palette(entries).rows({{0, 255}}).build();
          }(),
-         2, 1, {0x100000, 0x1000FF}},
-        {"TableOf24BitPictureIsSkipped", BmpBuilder().size(1, 1).palette({c1, c2}).rows({{1, 2, 3}}).build(), 1, 1,
+         2,
+         1,
+         {0x100000, 0x1000FF}},
+        {"TableOf24BitPictureIsSkipped",
+         BmpBuilder().size(1, 1).palette({c1, c2}).rows({{1, 2, 3}}).build(),
+         1,
+         1,
          {0x030201}},
-        {"TableAfterMasksIsSkipped", bitfields565().size(1, 1).palette({c1, c2, c3}).rows({le16({0x07E0})}).build(),
-         1, 1, {0x00FF00}},
+        {"TableAfterMasksIsSkipped",
+         bitfields565().size(1, 1).palette({c1, c2, c3}).rows({le16({0x07E0})}).build(),
+         1,
+         1,
+         {0x00FF00}},
 
         // Where the pixels start.
         {"OffBitsPastTableIsHonoured", offBitsCase(70), 1, 1, {c0}},
@@ -522,40 +704,85 @@ std::vector<Accepted> accepted()
         {"OffBits0IsIgnored", offBitsCase(0), 1, 1, {c1}},
 
         // Pixel data at its shortest: the last stored row without its padding.
-        {"LastRowMissingOnlyItsPadding", bgr24Rows().size(3, 2).truncate(54 + 12 + 9).build(), 3, 2,
+        {"LastRowMissingOnlyItsPadding",
+         bgr24Rows().size(3, 2).truncate(54 + 12 + 9).build(),
+         3,
+         2,
          {0x0C0B0A, 0x0F0E0D, 0x121110, 0x030201, 0x060504, 0x090807}},
-        {"TopDownLastRowMissingOnlyItsPadding", bgr24Rows().size(3, -2).truncate(54 + 12 + 9).build(), 3, 2,
+        {"TopDownLastRowMissingOnlyItsPadding",
+         bgr24Rows().size(3, -2).truncate(54 + 12 + 9).build(),
+         3,
+         2,
          {0x030201, 0x060504, 0x090807, 0x0C0B0A, 0x0F0E0D, 0x121110}},
         {"SizeImageBeyondFileIsCut", twoRowsOfIndex1().sizeImage(0x7FFFFFFF).build(), 1, 2, {c1, c1}},
 
         // RLE8 on a 4 × 3 picture (expected pixels top row first).
-        {"Rle8EncodedRunsAndEndOfLine", rle8({3, 1, 1, 2, 0, 0, 2, 3, 0, 0, 4, 4, 0, 1}), 4, 3,
+        {"Rle8EncodedRunsAndEndOfLine",
+         rle8({3, 1, 1, 2, 0, 0, 2, 3, 0, 0, 4, 4, 0, 1}),
+         4,
+         3,
          {c4, c4, c4, c4, c3, c3, c0, c0, c1, c1, c1, c2}},
-        {"Rle8AbsoluteRunSkipsPadByte", rle8({0, 3, 1, 2, 3, 0, 1, 4, 0, 0, 1, 5, 0, 1}), 4, 3,
+        {"Rle8AbsoluteRunSkipsPadByte",
+         rle8({0, 3, 1, 2, 3, 0, 1, 4, 0, 0, 1, 5, 0, 1}),
+         4,
+         3,
          {c0, c0, c0, c0, c5, c0, c0, c0, c1, c2, c3, c4}},
-        {"Rle8EvenAbsoluteRunHasNoPad", rle8({0, 4, 1, 2, 3, 4, 0, 0, 1, 5}), 4, 3,
+        {"Rle8EvenAbsoluteRunHasNoPad",
+         rle8({0, 4, 1, 2, 3, 4, 0, 0, 1, 5}),
+         4,
+         3,
          {c0, c0, c0, c0, c5, c0, c0, c0, c1, c2, c3, c4}},
-        {"Rle8DeltaLeavesSkippedPixelsAtIndex0", rle8({1, 1, 0, 2, 2, 1, 1, 2, 0, 1}), 4, 3,
+        {"Rle8DeltaLeavesSkippedPixelsAtIndex0",
+         rle8({1, 1, 0, 2, 2, 1, 1, 2, 0, 1}),
+         4,
+         3,
          {c0, c0, c0, c0, c0, c0, c0, c2, c1, c0, c0, c0}},
-        {"Rle8EndOfBitmapStopsDecoding", rle8({2, 1, 0, 1, 2, 2}), 4, 3,
+        {"Rle8EndOfBitmapStopsDecoding",
+         rle8({2, 1, 0, 1, 2, 2}),
+         4,
+         3,
          {c0, c0, c0, c0, c0, c0, c0, c0, c1, c1, c0, c0}},
-        {"Rle8RunPastRowEndIsDropped", rle8({6, 1, 2, 2, 0, 0, 1, 3}), 4, 3,
+        {"Rle8RunPastRowEndIsDropped",
+         rle8({6, 1, 2, 2, 0, 0, 1, 3}),
+         4,
+         3,
          {c0, c0, c0, c0, c3, c0, c0, c0, c1, c1, c1, c1}},
-        {"Rle8AbsoluteRunPastRowEndIsDropped", rle8({0, 5, 1, 2, 3, 4, 5, 0, 1, 3, 0, 0, 1, 4}), 4, 3,
+        {"Rle8AbsoluteRunPastRowEndIsDropped",
+         rle8({0, 5, 1, 2, 3, 4, 5, 0, 1, 3, 0, 0, 1, 4}),
+         4,
+         3,
          {c0, c0, c0, c0, c4, c0, c0, c0, c1, c2, c3, c4}},
-        {"Rle8DeltaPastTopEndsDecoding", rle8({1, 1, 0, 2, 0, 3, 1, 2}), 4, 3,
+        {"Rle8DeltaPastTopEndsDecoding",
+         rle8({1, 1, 0, 2, 0, 3, 1, 2}),
+         4,
+         3,
          {c0, c0, c0, c0, c0, c0, c0, c0, c1, c0, c0, c0}},
-        {"Rle8EndOfLineOnTopRowEndsDecoding", rle8({0, 0, 0, 0, 1, 1, 0, 0, 1, 2}), 4, 3,
+        {"Rle8EndOfLineOnTopRowEndsDecoding",
+         rle8({0, 0, 0, 0, 1, 1, 0, 0, 1, 2}),
+         4,
+         3,
          {c1, c0, c0, c0, c0, c0, c0, c0, c0, c0, c0, c0}},
-        {"Rle8DataEndingInsideAbsoluteRun", rle8({1, 3, 0, 4, 1, 2}), 4, 3,
+        {"Rle8DataEndingInsideAbsoluteRun",
+         rle8({1, 3, 0, 4, 1, 2}),
+         4,
+         3,
          {c0, c0, c0, c0, c0, c0, c0, c0, c3, c1, c2, c0}},
 
         // RLE4 on a 5 × 2 picture.
-        {"Rle4EncodedRunAlternatesNibbles", rle4({5, 0x12, 0, 0, 3, 0x34}), 5, 2,
+        {"Rle4EncodedRunAlternatesNibbles",
+         rle4({5, 0x12, 0, 0, 3, 0x34}),
+         5,
+         2,
          {c3, c4, c3, c0, c0, c1, c2, c1, c2, c1}},
-        {"Rle4OddByteAbsoluteRunSkipsPad", rle4({0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 1, 0x70}), 5, 2,
+        {"Rle4OddByteAbsoluteRunSkipsPad",
+         rle4({0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 1, 0x70}),
+         5,
+         2,
          {c7, c0, c0, c0, c0, c1, c2, c3, c4, c5}},
-        {"Rle4EvenByteAbsoluteRunHasNoPad", rle4({0, 3, 0x12, 0x30, 1, 0x40}), 5, 2,
+        {"Rle4EvenByteAbsoluteRunHasNoPad",
+         rle4({0, 3, 0x12, 0x30, 1, 0x40}),
+         5,
+         2,
          {c0, c0, c0, c0, c0, c1, c2, c3, c4, c0}},
     };
     for (Accepted& placement : maskPlacements())
@@ -565,7 +792,7 @@ std::vector<Accepted> accepted()
     return cases;
 }
 
-class Accepts : public testing::TestWithParam<Accepted> {};
+class Accepts : public testing::TestWithParam<Accepted> { };
 
 TEST_P(Accepts, WithExactPixels)
 {
@@ -645,11 +872,15 @@ std::vector<SizeClaim> sizeClaims()
         {"Rle128PixelsAByte", [=] { return rleWithMiBOfData(1 << 27).build(); }, true},
         {"Rle128PixelsAByteAndOneMore", [=] { return rleWithMiBOfData((1 << 27) + 1).build(); }, false},
         {"RleOnePixelWideCountsRowBytes", [=] { return rleWithMiBOfData(1, 1 << 25).build(); }, true},
-        {"RleOnePixelWideCountsRowBytesAndOneRowMore", [=] { return rleWithMiBOfData(1, (1 << 25) + 1).build(); }, false},
+        {"RleOnePixelWideCountsRowBytesAndOneRowMore", [=] { return rleWithMiBOfData(1, (1 << 25) + 1).build(); },
+         false},
         {"Rle4CountsTheSame", [=] { return rleWith4Bytes(8192, 8193).bits(4).compression(BI_RLE4).build(); }, false},
-        {"Huffman1DCountsTheSame", [=] { return rleWith4Bytes(8192, 8193).bits(1).compression(BCA_HUFFMAN1D).build(); }, false},
-        {"Rle24BelievedRasterBytes", [=] { return rleWith4Bytes(8192, 2730).headerSize(64).bits(24).compression(BCA_RLE24).build(); }, true},
-        {"Rle24CountsRasterBytes", [=] { return rleWith4Bytes(8192, 2731).headerSize(64).bits(24).compression(BCA_RLE24).build(); }, false},
+        {"Huffman1DCountsTheSame", [=] { return rleWith4Bytes(8192, 8193).bits(1).compression(BCA_HUFFMAN1D).build(); },
+         false},
+        {"Rle24BelievedRasterBytes",
+         [=] { return rleWith4Bytes(8192, 2730).headerSize(64).bits(24).compression(BCA_RLE24).build(); }, true},
+        {"Rle24CountsRasterBytes",
+         [=] { return rleWith4Bytes(8192, 2731).headerSize(64).bits(24).compression(BCA_RLE24).build(); }, false},
         {"RleLargestClaim",
          [=] {
              constexpr auto max = std::numeric_limits<std::int32_t>::max();
@@ -659,7 +890,7 @@ std::vector<SizeClaim> sizeClaims()
     };
 }
 
-class SizeClaimGuard : public testing::TestWithParam<SizeClaim> {};
+class SizeClaimGuard : public testing::TestWithParam<SizeClaim> { };
 
 TEST_P(SizeClaimGuard, BelievesWhatTheFileJustifies)
 {
@@ -686,8 +917,12 @@ TEST(BitmapReader, ColourTableMustLieWithinTheFirst64KiB)
 
 TEST(BitmapReader, MaskLayoutRecordsShiftAndWidth)
 {
-    const TBitmap bitmap =
-        readBitmap(BmpBuilder().bits(32).compression(BI_BITFIELDS).masks(0x3FF00000, 0x000FFC00, 0).pixels(le32({0})).buildShared());
+    const TBitmap bitmap = readBitmap(BmpBuilder()
+                                          .bits(32)
+                                          .compression(BI_BITFIELDS)
+                                          .masks(0x3FF00000, 0x000FFC00, 0)
+                                          .pixels(le32({0}))
+                                          .buildShared());
     EXPECT_EQ(bitmap.layout().format, PixelFormat::Masked32);
     EXPECT_EQ(bitmap.layout().red, (ChannelMask{0x3FF00000, 20, 10}));
     EXPECT_EQ(bitmap.layout().green, (ChannelMask{0x000FFC00, 10, 10}));
@@ -703,10 +938,22 @@ struct Scaling {
 TEST(ScaleChannel, RoundsToNearestAtTheEdges)
 {
     const std::vector<Scaling> cases = {
-        {0, 0, 0},       {5, 0, 0},        {0, 1, 0},          {1, 1, 255},   {3, 5, 25},
-        {15, 5, 123},    {16, 5, 132},     {31, 5, 255},       {32, 6, 130},  {128, 8, 128},
-        {511, 10, 127},  {512, 10, 128},   {1023, 10, 255},    {0x7FFFFFFF, 32, 127},
-        {0x80000000, 32, 128},             {0xFFFFFFFF, 32, 255},
+        {0, 0, 0},
+        {5, 0, 0},
+        {0, 1, 0},
+        {1, 1, 255},
+        {3, 5, 25},
+        {15, 5, 123},
+        {16, 5, 132},
+        {31, 5, 255},
+        {32, 6, 130},
+        {128, 8, 128},
+        {511, 10, 127},
+        {512, 10, 128},
+        {1023, 10, 255},
+        {0x7FFFFFFF, 32, 127},
+        {0x80000000, 32, 128},
+        {0xFFFFFFFF, 32, 255},
     };
     for (const Scaling& c : cases)
         EXPECT_EQ(scaleChannel(c.value, c.bits), c.expected) << c.value << " of " << c.bits << " bits";

@@ -1,7 +1,7 @@
 // readBitmap and expandRowToBgr over the shared picture suite, read from the files as a conversion reads
-// them: every good file (and b/rgb16-880.bmp) gives exactly its reference picture's RGB pixels, and every bad file gives the picture or the error
-// pinned for it below, so that a change in how damage is handled shows up here. The listings of g/ and
-// b/ are checked against the tables, so a file added to the suite cannot go untested.
+// them: every good file (and b/rgb16-880.bmp) gives exactly its reference picture's RGB pixels, and every bad file
+// gives the picture or the error pinned for it below, so that a change in how damage is handled shows up here. The
+// listings of g/ and b/ are checked against the tables, so a file added to the suite cannot go untested.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "conversion/bmp/BitmapReader.h"
-#include "conversion/model/Exceptions.h"
 #include "conversion/bmp/RowExpander.h"
 #include "conversion/files/SourceFile.h"
+#include "conversion/model/Exceptions.h"
 #include "tests/support/BmpSuite.h"
 #include "tests/support/PngImage.h"
 
@@ -40,7 +40,7 @@ std::set<std::string> suiteFiles(const std::string& folder)
     return files;
 }
 
-class SuitePictureMatchesReference : public testing::TestWithParam<test::SuitePicture> {};
+class SuitePictureMatchesReference : public testing::TestWithParam<test::SuitePicture> { };
 
 TEST_P(SuitePictureMatchesReference, PixelForPixel)
 {
@@ -69,9 +69,9 @@ TEST_P(SuitePictureMatchesReference, PixelForPixel)
         for (std::uint32_t x = 0; x < bitmap.Width(); ++x) {
             const std::uint8_t* got = &bgr[3 * x];
             ASSERT_TRUE(got[2] == expected[3 * x] && got[1] == expected[3 * x + 1] && got[0] == expected[3 * x + 2])
-                << "first difference at x " << x << ", y " << y << ": got RGB " << int{got[2]} << ","
-                << int{got[1]} << "," << int{got[0]} << ", expected " << int{expected[3 * x]} << ","
-                << int{expected[3 * x + 1]} << "," << int{expected[3 * x + 2]};
+                << "first difference at x " << x << ", y " << y << ": got RGB " << int{got[2]} << "," << int{got[1]}
+                << "," << int{got[0]} << ", expected " << int{expected[3 * x]} << "," << int{expected[3 * x + 1]} << ","
+                << int{expected[3 * x + 2]};
         }
     }
 }
@@ -161,7 +161,7 @@ const std::vector<BadFile>& badFiles()
     return files;
 }
 
-class BadSuiteFile : public testing::TestWithParam<BadFile> {};
+class BadSuiteFile : public testing::TestWithParam<BadFile> { };
 
 TEST_P(BadSuiteFile, GivesItsPinnedOutcome)
 {
@@ -169,8 +169,9 @@ TEST_P(BadSuiteFile, GivesItsPinnedOutcome)
     EXPECT_EQ(outcomeOf(GetParam().bmp), GetParam().outcome);
 }
 
-INSTANTIATE_TEST_SUITE_P(BmpSuite, BadSuiteFile, testing::ValuesIn(badFiles()),
-                         [](const auto& paramInfo) { return test::suiteTestName({paramInfo.param.bmp, ""}); });
+INSTANTIATE_TEST_SUITE_P(BmpSuite, BadSuiteFile, testing::ValuesIn(badFiles()), [](const auto& paramInfo) {
+    return test::suiteTestName({paramInfo.param.bmp, ""});
+});
 
 TEST(BmpSuite, EveryBadFileIsPinned)
 {

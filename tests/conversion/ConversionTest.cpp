@@ -15,8 +15,8 @@
 #include <optional>
 
 #include <cstdio>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "conversion/Conversion.h"
 #include "conversion/model/Exceptions.h"
@@ -49,7 +49,8 @@ std::vector<std::uint8_t> noiseRgb(std::uint32_t width, std::uint32_t height)
     return rgb;
 }
 
-std::string writeBmp(const TempDir& folder, const std::string& name, std::uint32_t width = 40, std::uint32_t height = 30)
+std::string writeBmp(const TempDir& folder, const std::string& name, std::uint32_t width = 40,
+                     std::uint32_t height = 30)
 {
     const std::string path = folder.file(name);
     test::writePlainBmp24(path, width, height, gradientRgb(width, height));
@@ -91,7 +92,7 @@ struct FailureCase {
     friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class ConversionFailure : public ::testing::TestWithParam<FailureCase> {};
+class ConversionFailure : public ::testing::TestWithParam<FailureCase> { };
 
 // Every failure leaves an earlier destination byte for byte and adds no file.
 TEST_P(ConversionFailure, SaysWhyAndLosesNothing)
@@ -165,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir& f) { return withBytes(f, "vacio.bmp", {}, "Bitmap image is not valid"); }},
         FailureCase{"ZeroWidthBitmap",
                     [](const TempDir& f) {
-                        return withBytes(f, "estrecho.bmp", BmpBuilder().size(0, 5).build(), "Bitmap image is not valid");
+                        return withBytes(f, "estrecho.bmp", BmpBuilder().size(0, 5).build(),
+                                         "Bitmap image is not valid");
                     }},
         FailureCase{"ZeroHeightBitmap",
                     [](const TempDir& f) {
@@ -196,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PictureTooWideForTheLibrary",
                     [](const TempDir& f) {
                         // 70000 × 1 black pixels: read, then refused by the encoder.
-                        std::vector<std::uint8_t> bmp{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                                                      0x70, 0x11, 0x01, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+                        std::vector<std::uint8_t> bmp{'B', 'M', 0, 0,    0,    0,    0, 0, 0, 0, 54, 0, 0, 0,  40,
+                                                      0,   0,   0, 0x70, 0x11, 0x01, 0, 1, 0, 0, 0,  1, 0, 24, 0};
                         bmp.resize(54 + 70000 * 3, 0);
                         return withBytes(f, "ancho.bmp", bmp, "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG));
                     }},
@@ -251,7 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         FailureCase{"DamagedJpegSource",
                     [](const TempDir& f) {
-                        return withBytes(f, "roto.jpg", {0xFF, 0xD8, 0xFF, 0xD9}, "JPEG error #" + std::to_string(JERR_NO_IMAGE));
+                        return withBytes(f, "roto.jpg", {0xFF, 0xD8, 0xFF, 0xD9},
+                                         "JPEG error #" + std::to_string(JERR_NO_IMAGE));
                     }},
         // A JPEG that ends early is refused like a short bitmap, whether the file stops inside the
         // scan, the scan stops at a marker too soon, or only the end marker is missing.
@@ -427,9 +430,9 @@ TEST(Conversion, ShortWriteIsAWriteErrorAndKeepsTheEarlierDestination)
         int quality;
         unsigned threads;
     };
-    for (const Case& c : {Case{"written at the end", 300, 200, 60, 1},
-                          Case{"written while encoding", 1000, 1000, 100, 1},
-                          Case{"written while encoding in stripes", 1000, 1000, 100, 2}}) {
+    for (const Case& c :
+         {Case{"written at the end", 300, 200, 60, 1}, Case{"written while encoding", 1000, 1000, 100, 1},
+          Case{"written while encoding in stripes", 1000, 1000, 100, 2}}) {
         SCOPED_TRACE(c.name);
         TempDir folder;
         const std::string source = folder.file("grande.bmp");
@@ -469,9 +472,9 @@ TEST(Conversion, RasterThatCannotBeAllocatedIsOutOfMemory)
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so a child under RLIMIT_AS cannot start";
 #endif
     TempDir folder;
-    std::vector<std::uint8_t> bmp{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0,  // file header
-                                  40, 0, 0, 0, 0, 0x80, 0, 0, 0, 0x80, 0, 0,      // 32768 × 32768
-                                  1, 0, 8, 0, 1, 0, 0, 0};                        // 8 bits, BI_RLE8
+    std::vector<std::uint8_t> bmp{'B', 'M', 0, 0, 0, 0,    0, 0, 0, 0,    58, 0, 0, 0,  // file header
+                                  40,  0,   0, 0, 0, 0x80, 0, 0, 0, 0x80, 0,  0,        // 32768 × 32768
+                                  1,   0,   8, 0, 1, 0,    0, 0};                       // 8 bits, BI_RLE8
     bmp.resize(46, 0);
     bmp.insert(bmp.end(), {1, 0, 0, 0, 0, 0, 0, 0});  // one colour used, none important
     bmp.insert(bmp.end(), {0x20, 0x40, 0x60, 0});     // the colour table
@@ -485,7 +488,8 @@ TEST(Conversion, RasterThatCannotBeAllocatedIsOutOfMemory)
         const rlimit oneGiB{1u << 30, 1u << 30};
         ::setrlimit(RLIMIT_AS, &oneGiB);
         TPicture holder;
-        ::_exit(conversionMessage(holder, folder.file("enorme.bmp"), folder.file("enorme.jpg")) == "Out of memory" ? 0 : 1);
+        ::_exit(conversionMessage(holder, folder.file("enorme.bmp"), folder.file("enorme.jpg")) == "Out of memory" ? 0
+                                                                                                                   : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -497,7 +501,7 @@ TEST(Conversion, RasterThatCannotBeAllocatedIsOutOfMemory)
 // Sets the process's umask for one test.
 class UmaskForTest {
 public:
-    explicit UmaskForTest(mode_t mask) : previous_(::umask(mask)) {}
+    explicit UmaskForTest(mode_t mask) : previous_(::umask(mask)) { }
     UmaskForTest(const UmaskForTest&) = delete;
     UmaskForTest& operator=(const UmaskForTest&) = delete;
     ~UmaskForTest() { ::umask(previous_); }
@@ -534,7 +538,7 @@ TEST(Conversion, DestinationPermissions)
         const UmaskForTest mask(c.umask);
         TPicture holder;
         convertirBMPJPEG(holder, source, destination, 60);
-        struct stat status {};
+        struct stat status { };
         ASSERT_EQ(::stat(destination.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, c.expected);
     }

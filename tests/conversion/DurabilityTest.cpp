@@ -36,7 +36,7 @@ Function next(const char* name)
 
 void recordSync(const char* call, int fd)
 {
-    struct stat status {};
+    struct stat status { };
     if (recording && ::fstat(fd, &status) == 0)
         events.push_back({call, status.st_ino});
 }
@@ -70,7 +70,7 @@ namespace {
 
 ino_t inodeOf(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
     return status.st_ino;
 }
@@ -94,9 +94,9 @@ TEST(Durability, ReplacedDestinationIsSyncedBeforeAndAfterTheRename)
     test::writeFileBytes(destination, std::vector<std::uint8_t>{'o', 'l', 'd'});
 
     const auto calls = convertRecording(source, destination);
-    EXPECT_EQ(calls, (std::vector<SyncEvent>{{"fdatasync", inodeOf(destination)},
-                                             {"renameat", 0},
-                                             {"fsync", inodeOf(folder.path().string())}}));
+    EXPECT_EQ(calls,
+              (std::vector<SyncEvent>{
+                  {"fdatasync", inodeOf(destination)}, {"renameat", 0}, {"fsync", inodeOf(folder.path().string())}}));
     EXPECT_EQ(test::readFileBytes(destination), test::cjpegBytes(source, 60));
 }
 

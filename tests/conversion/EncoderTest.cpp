@@ -4,28 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <map>
 
 #include "conversion/Conversion.h"
-#include "conversion/model/Exceptions.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/TJPEGImage.h"
+#include "conversion/model/Exceptions.h"
 #include "tests/support/BmpSuite.h"
 #include "tests/support/Cjpeg.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/PngImage.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/Pictures.h"
 
 namespace quorvanel {
 namespace {
 
 using test::TempDir;
 
-class SuiteMatchesCjpeg : public ::testing::TestWithParam<test::SuitePicture> {};
+class SuiteMatchesCjpeg : public ::testing::TestWithParam<test::SuitePicture> { };
 
 TEST_P(SuiteMatchesCjpeg, AtLowMiddleAndHighQuality)
 {
@@ -159,8 +159,7 @@ TEST(Encoder, WritesBaselineJfifInTheExpectedOrder)
     // JFIF 1.01, no density unit, 1:1, no thumbnail.
     EXPECT_EQ(found[0].second, (std::vector<std::uint8_t>{'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}));
     // 8-bit precision, height 9, width 17, Y 2×2 on table 0, Cb and Cr 1×1 on table 1.
-    EXPECT_EQ(found[3].second,
-              (std::vector<std::uint8_t>{8, 0, 9, 0, 17, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1}));
+    EXPECT_EQ(found[3].second, (std::vector<std::uint8_t>{8, 0, 9, 0, 17, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1}));
 }
 
 TEST(Encoder, QualityScalesTheQuantisationTables)
@@ -199,8 +198,8 @@ TEST(Encoder, StorageOrderAndPaletteDoNotChangeTheBytes)
     indexed.format = PixelFormat::Indexed8;
     indexed.stride = 16;
     for (int i = 0; i < 28; ++i)
-        indexed.palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(255 - i * 5),
-                              static_cast<std::uint8_t>(i * 9)};
+        indexed.palette[static_cast<std::size_t>(i)] = {
+            static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(255 - i * 5), static_cast<std::uint8_t>(i * 9)};
     auto indices = ByteBuffer::zeroed(indexed.stride * height);
     std::vector<std::uint8_t> rgb;
     for (std::uint32_t y = 0; y < height; ++y)

@@ -31,13 +31,13 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "conversion/bmp/BitmapReader.h"
 #include "conversion/Conversion.h"
-#include "conversion/model/Exceptions.h"
+#include "conversion/bmp/BitmapReader.h"
 #include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/ScanLimit.h"
 #include "conversion/jpeg/TJPEGImage.h"
+#include "conversion/model/Exceptions.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
@@ -66,7 +66,7 @@ void changeBeforeReading(int fd, off_t offset)
 {
     if (!changeOnRead.armed || offset < changeOnRead.fromOffset)
         return;
-    struct stat status {};
+    struct stat status { };
     if (::fstat(fd, &status) == 0 && status.st_dev == changeOnRead.device && status.st_ino == changeOnRead.inode) {
         changeOnRead.armed = false;
         changeOnRead.change();
@@ -100,15 +100,14 @@ namespace quorvanel {
 namespace {
 
 using test::ChildOutcome;
-using test::PermissionsRestorer;
 using test::conversionMessage;
 using test::earlierContent;
+using test::PermissionsRestorer;
 using test::readFileBytes;
 using test::runInChild;
 using test::TempDir;
 using test::writeFileBytes;
 using Bytes = std::vector<std::uint8_t>;
-
 
 // A 40 × 30 24-bit picture of a gradient: 54 header bytes, then rows of 120 bytes.
 Bytes gradientBmp()
@@ -123,7 +122,6 @@ Bytes gradientBmp()
     return BmpBuilder().size(40, 30).rows(rows).build();
 }
 
-
 // --- Permissions, as nobody -------------------------------------------------------------------------
 
 struct PermissionCase {
@@ -135,7 +133,7 @@ struct PermissionCase {
     friend void PrintTo(const PermissionCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class UnprivilegedFailure : public testing::TestWithParam<PermissionCase> {};
+class UnprivilegedFailure : public testing::TestWithParam<PermissionCase> { };
 
 TEST_P(UnprivilegedFailure, SaysWhyAndLosesNothing)
 {
@@ -198,7 +196,7 @@ struct VanishingFolderCase {
     friend void PrintTo(const VanishingFolderCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class DestinationFolderChangedAfterEncoding : public testing::TestWithParam<VanishingFolderCase> {};
+class DestinationFolderChangedAfterEncoding : public testing::TestWithParam<VanishingFolderCase> { };
 
 TEST_P(DestinationFolderChangedAfterEncoding, IsACreateErrorAndTheEncodedBytesStay)
 {
@@ -228,9 +226,7 @@ TEST_P(DestinationFolderChangedAfterEncoding, IsACreateErrorAndTheEncodedBytesSt
 
 INSTANTIATE_TEST_SUITE_P(Faults, DestinationFolderChangedAfterEncoding,
                          testing::Values(VanishingFolderCase{"Removed",
-                                                             [](const std::string& f) {
-                                                                 std::filesystem::remove(f);
-                                                             }},
+                                                             [](const std::string& f) { std::filesystem::remove(f); }},
                                          VanishingFolderCase{"ReplacedByAFile",
                                                              [](const std::string& f) {
                                                                  std::filesystem::remove(f);
@@ -240,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, DestinationFolderChangedAfterEncoding,
 
 // --- Character devices as sources --------------------------------------------------------------------
 
-class CharacterDeviceSource : public testing::TestWithParam<const char*> {};
+class CharacterDeviceSource : public testing::TestWithParam<const char*> { };
 
 // Run in a child, so that a regression that reads the device forever fails instead of hanging.
 TEST_P(CharacterDeviceSource, CannotBeOpenedAndNothingHangs)
@@ -266,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, CharacterDeviceSource, testing::Values("/dev/ze
 struct ResizeCase {
     const char* name;
     std::function<Bytes()> source;  // made when the test runs: a JPEG takes cjpeg
-    off_t fromOffset;  // the change comes before the first read from here on
+    off_t fromOffset;               // the change comes before the first read from here on
     std::function<void(const std::string& path)> change;
     // The file whose conversion the result must equal, or nullopt when the conversion must fail with
     // `message`.
@@ -276,7 +272,7 @@ struct ResizeCase {
     friend void PrintTo(const ResizeCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class SourceResizedWhileRead : public testing::TestWithParam<ResizeCase> {};
+class SourceResizedWhileRead : public testing::TestWithParam<ResizeCase> { };
 
 // A source is converted as it was when it was opened, as from a file that always held those bytes: one
 // that grows converts the same, and one that shrinks fails as a short file does, whether it is cut
@@ -291,9 +287,10 @@ TEST_P(SourceResizedWhileRead, ConvertsWhatWasThereOrSaysWhy)
     writeFileBytes(destination, earlierContent);
     const auto treeBefore = folder.tree();
 
-    struct stat status {};
+    struct stat status { };
     ASSERT_EQ(::stat(source.c_str(), &status), 0);
-    changeOnRead = {true, false, status.st_dev, status.st_ino, GetParam().fromOffset, [&] { GetParam().change(source); }};
+    changeOnRead = {
+        true, false, status.st_dev, status.st_ino, GetParam().fromOffset, [&] { GetParam().change(source); }};
     const std::string message = conversionMessage(source, destination);
     const bool fired = changeOnRead.fired;
     changeOnRead = {};
@@ -328,24 +325,24 @@ Bytes noisyJpeg()
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SourceResizedWhileRead,
-    testing::Values(
-        ResizeCase{"ShrinksBeforeItsPixelsAreRead", gradientBmp, 54,
-                   [](const std::string& path) { std::filesystem::resize_file(path, 54 + 120 * 10 + 7); },
-                   std::nullopt, "Stream read error"},
-        ResizeCase{"ShrinksInsideTheHeader", gradientBmp, 0,
-                   [](const std::string& path) { std::filesystem::resize_file(path, 30); }, std::nullopt,
-                   "Stream read error"},
-        ResizeCase{"Grows", gradientBmp, 0,
-                   [](const std::string& path) {
-                       const int file = ::open(path.c_str(), O_WRONLY | O_APPEND);
-                       const Bytes more(4096, 0xAB);
-                       EXPECT_EQ(::write(file, more.data(), more.size()), static_cast<ssize_t>(more.size()));
-                       ::close(file);
-                   },
-                   gradientBmp(), ""},
-        ResizeCase{"JpegShrinksWhileItsScanIsDecoded", noisyJpeg, 65536,
-                   [](const std::string& path) { std::filesystem::resize_file(path, 70000); }, std::nullopt,
-                   "Stream read error"}),
+    testing::Values(ResizeCase{"ShrinksBeforeItsPixelsAreRead", gradientBmp, 54,
+                               [](const std::string& path) { std::filesystem::resize_file(path, 54 + 120 * 10 + 7); },
+                               std::nullopt, "Stream read error"},
+                    ResizeCase{"ShrinksInsideTheHeader", gradientBmp, 0,
+                               [](const std::string& path) { std::filesystem::resize_file(path, 30); }, std::nullopt,
+                               "Stream read error"},
+                    ResizeCase{"Grows", gradientBmp, 0,
+                               [](const std::string& path) {
+                                   const int file = ::open(path.c_str(), O_WRONLY | O_APPEND);
+                                   const Bytes more(4096, 0xAB);
+                                   EXPECT_EQ(::write(file, more.data(), more.size()),
+                                             static_cast<ssize_t>(more.size()));
+                                   ::close(file);
+                               },
+                               gradientBmp(), ""},
+                    ResizeCase{"JpegShrinksWhileItsScanIsDecoded", noisyJpeg, 65536,
+                               [](const std::string& path) { std::filesystem::resize_file(path, 70000); }, std::nullopt,
+                               "Stream read error"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // The address space this process has mapped, in bytes.
@@ -377,7 +374,8 @@ TEST(Faults, JpegSourceClaimingFarMoreThanItHoldsIsRefused)
     writeFileBytes(folder.file("bomba-out.jpg"), earlierContent);
 
     EXPECT_EQ(conversionMessage(folder.file("creible.jpg"), folder.file("creible-out.jpg")), "Stream read error");
-    EXPECT_EQ(conversionMessage(folder.file("bomba.jpg"), folder.file("bomba-out.jpg")), "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG));
+    EXPECT_EQ(conversionMessage(folder.file("bomba.jpg"), folder.file("bomba-out.jpg")),
+              "JPEG error #" + std::to_string(JERR_IMAGE_TOO_BIG));
     EXPECT_EQ(readFileBytes(folder.file("bomba-out.jpg")), earlierContent);
 }
 
@@ -387,8 +385,13 @@ TEST(Faults, JpegSourceClaimingFarMoreThanItHoldsIsRefused)
 TEST(Faults, ProgressiveEncodingCountsItsCoefficientsInTheGuard)
 {
     TempDir folder;
-    writeFileBytes(folder.file("rle.bmp"),
-                   BmpBuilder().size(4096, 4097).bits(8).compression(BmpBuilder::BI_RLE8).palette({0}).pixels({2, 1, 0, 1}).build());
+    writeFileBytes(folder.file("rle.bmp"), BmpBuilder()
+                                               .size(4096, 4097)
+                                               .bits(8)
+                                               .compression(BmpBuilder::BI_RLE8)
+                                               .palette({0})
+                                               .pixels({2, 1, 0, 1})
+                                               .build());
     const auto messageAs = [&](bool progressive) -> std::string {
         ConversionSettings settings;
         settings.jpeg = atQuality(60);
@@ -417,8 +420,13 @@ TEST(Faults, CodedPictureTooWideForJpegIsRefusedBeforeDecoding)
 #endif
     TempDir folder;
     // 65501 × 1024: a raster of 64 MiB, which the guard believes whatever the data.
-    writeFileBytes(folder.file("ancho.bmp"),
-                   BmpBuilder().size(65501, 1024).bits(8).compression(BmpBuilder::BI_RLE8).palette({0}).pixels({2, 1, 0, 1}).build());
+    writeFileBytes(folder.file("ancho.bmp"), BmpBuilder()
+                                                 .size(65501, 1024)
+                                                 .bits(8)
+                                                 .compression(BmpBuilder::BI_RLE8)
+                                                 .palette({0})
+                                                 .pixels({2, 1, 0, 1})
+                                                 .build());
     const ChildOutcome outcome = runInChild(
         [&]() -> std::string {
             const rlim_t limit = mappedBytes() + (std::uint64_t{32} << 20);
@@ -549,8 +557,7 @@ TEST(Faults, ThreadsThatCannotStartLeaveTheWorkToFewer)
             try {
                 std::thread([] {}).join();
                 return "-threads still start";
-            } catch (const std::system_error&) {
-            }
+            } catch (const std::system_error&) { }
             return encodedWithThreads(bitmap, 4) == expected ? "same bytes" : "other bytes";
         },
         true);

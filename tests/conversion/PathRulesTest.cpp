@@ -2,10 +2,10 @@
 // final period of the error text.
 #include <gtest/gtest.h>
 
-#include "conversion/model/Exceptions.h"
-#include "conversion/model/MessageFormat.h"
 #include "conversion/PathRules.h"
 #include "conversion/PictureKinds.h"
+#include "conversion/model/Exceptions.h"
+#include "conversion/model/MessageFormat.h"
 
 namespace quorvanel {
 namespace {
@@ -18,7 +18,7 @@ struct PathCase {
     friend void PrintTo(const PathCase& c, std::ostream* out) { *out << '"' << c.path << '"'; }
 };
 
-class PathRules : public ::testing::TestWithParam<PathCase> {};
+class PathRules : public ::testing::TestWithParam<PathCase> { };
 
 TEST_P(PathRules, ExtensionAndDerivedDestination)
 {
@@ -31,18 +31,14 @@ INSTANTIATE_TEST_SUITE_P(
     WindowsAndLinuxPaths, PathRules,
     ::testing::Values(PathCase{R"(C:\fotos\casa.bmp)", "bmp", R"(C:\fotos\casa.jpg)"},
                       PathCase{R"(C:\fotos\CASA.BMP)", "BMP", R"(C:\fotos\CASA.jpg)"},
-                      PathCase{R"(C:\f)", "", R"(C:\f.jpg)"},
-                      PathCase{R"(C:\fotos\casa.)", "", R"(C:\fotos\casa.jpg)"},
+                      PathCase{R"(C:\f)", "", R"(C:\f.jpg)"}, PathCase{R"(C:\fotos\casa.)", "", R"(C:\fotos\casa.jpg)"},
                       PathCase{R"(C:\mis.fotos\casa)", "", R"(C:\mis.fotos\casa.jpg)"},
-                      PathCase{"casa.tar.bmp", "bmp", "casa.tar.jpg"},
-                      PathCase{"C:casa", "", "C:casa.jpg"},
-                      PathCase{"C:casa.bmp", "bmp", "C:casa.jpg"},
-                      PathCase{"mis.fotos:casa", "", "mis.fotos:casa.jpg"},
+                      PathCase{"casa.tar.bmp", "bmp", "casa.tar.jpg"}, PathCase{"C:casa", "", "C:casa.jpg"},
+                      PathCase{"C:casa.bmp", "bmp", "C:casa.jpg"}, PathCase{"mis.fotos:casa", "", "mis.fotos:casa.jpg"},
                       PathCase{"", "", ".jpg"},
                       PathCase{"/home/ana/mis.fotos/casa", "", "/home/ana/mis.fotos/casa.jpg"},
                       PathCase{"/home/ana/fotos/casa.bmp", "bmp", "/home/ana/fotos/casa.jpg"},
-                      PathCase{"./.bmp", "bmp", "./.jpg"},
-                      PathCase{"foto.jpg", "jpg", "foto.jpg"}));
+                      PathCase{"./.bmp", "bmp", "./.jpg"}, PathCase{"foto.jpg", "jpg", "foto.jpg"}));
 
 TEST(PictureKinds, RegisteredInOrderAndFoundWithoutRegardToCase)
 {
@@ -66,7 +62,8 @@ TEST(DisplayText, AddsAPeriodOnlyAfterCharactersThatSortAfterIt)
     EXPECT_EQ(displayText("Bitmap image is not valid"), "Bitmap image is not valid.");
     EXPECT_EQ(displayText("Cannot open file /tmp/a.bmp"), "Cannot open file /tmp/a.bmp.");
     EXPECT_EQ(displayText("JPEG error #42"), "JPEG error #42.");
-    EXPECT_EQ(displayText("Cannot create file caf\xC3\xA9"), "Cannot create file caf\xC3\xA9.");  // bytes compare unsigned
+    EXPECT_EQ(displayText("Cannot create file caf\xC3\xA9"),
+              "Cannot create file caf\xC3\xA9.");  // bytes compare unsigned
     EXPECT_EQ(displayText("Unknown picture file extension (.)"), "Unknown picture file extension (.)");
     EXPECT_EQ(displayText("ends in a space "), "ends in a space ");
     EXPECT_EQ(displayText("ends in a period."), "ends in a period.");

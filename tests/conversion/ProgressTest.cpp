@@ -45,7 +45,11 @@ Bytes rle8Picture()
         // A run of the whole row, then the end of the line.
         data.insert(data.end(), {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(y % 2), 0, 0});
     data.insert(data.end(), {0, 1});  // end of bitmap
-    return BmpBuilder().size(width, height).bits(8).compression(BmpBuilder::BI_RLE8).palette({0x102030, 0xF0E0D0})
+    return BmpBuilder()
+        .size(width, height)
+        .bits(8)
+        .compression(BmpBuilder::BI_RLE8)
+        .palette({0x102030, 0xF0E0D0})
         .pixels(data)
         .build();
 }
@@ -61,7 +65,11 @@ Bytes huffman1DPicture()
     Bytes data((bits.size() + 7) / 8, 0);
     for (std::size_t i = 0; i < bits.size(); ++i)
         data[i / 8] |= static_cast<std::uint8_t>((bits[i] - '0') << (7 - i % 8));
-    return BmpBuilder().headerSize(64).size(width, height).bits(1).compression(BmpBuilder::BCA_HUFFMAN1D)
+    return BmpBuilder()
+        .headerSize(64)
+        .size(width, height)
+        .bits(1)
+        .compression(BmpBuilder::BCA_HUFFMAN1D)
         .palette({0xFFFFFF, 0})
         .pixels(data)
         .build();
@@ -80,7 +88,11 @@ Bytes jpegOf(const Bytes& bmp)
 
 Bytes embeddedJpegPicture()
 {
-    return BmpBuilder().size(width, height).bits(0).compression(BmpBuilder::BI_JPEG).pixels(jpegOf(storedPicture()))
+    return BmpBuilder()
+        .size(width, height)
+        .bits(0)
+        .compression(BmpBuilder::BI_JPEG)
+        .pixels(jpegOf(storedPicture()))
         .build();
 }
 
@@ -89,9 +101,8 @@ Bytes embeddedJpegPicture()
 class StopOnRead final : public ByteSource {
 public:
     StopOnRead(Bytes bytes, std::uint64_t stopFrom, ConversionProgress& progress)
-        : bytes_(std::move(bytes)), stopFrom_(stopFrom), progress_(progress)
-    {
-    }
+            : bytes_(std::move(bytes)), stopFrom_(stopFrom), progress_(progress)
+    { }
 
     std::uint64_t size() const noexcept override { return bytes_.size(); }
     bool readAt(std::uint64_t offset, std::span<std::uint8_t> into) const noexcept override
@@ -135,7 +146,7 @@ const std::vector<Form>& forms()
     return all;
 }
 
-class ProgressOfEveryForm : public testing::TestWithParam<Form> {};
+class ProgressOfEveryForm : public testing::TestWithParam<Form> { };
 
 TEST_P(ProgressOfEveryForm, FinishedWorkHasCountedEveryRowOnce)
 {

@@ -35,7 +35,7 @@ void PrintTo(const Ownership& o, std::ostream* out)
 
 Ownership ownershipOf(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
     return {status.st_uid, status.st_gid, static_cast<mode_t>(status.st_mode & 07777)};
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/model/StoredRows.h"
 #include "conversion/files/SourceFile.h"
+#include "conversion/model/StoredRows.h"
 #include "tests/support/TempDir.h"
 
 namespace quorvanel {
@@ -19,8 +19,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t height = 37;
 constexpr std::size_t stride = 12;
-constexpr std::uint64_t offset = 10;                          // where the rows start in the file
-constexpr std::uint64_t available = height * stride - 2;      // the last stored row lacks two bytes
+constexpr std::uint64_t offset = 10;                      // where the rows start in the file
+constexpr std::uint64_t available = height * stride - 2;  // the last stored row lacks two bytes
 
 // A file of `offset` bytes, then the stored rows, each byte telling its row and place.
 std::string writeRows(const test::TempDir& folder)

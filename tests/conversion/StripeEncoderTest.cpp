@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "conversion/jpeg/BitmapScanlines.h"
-#include "conversion/model/ByteSink.h"
-#include "conversion/model/ProcessorCount.h"
 #include "conversion/TPicture.h"
+#include "conversion/bmp/BitmapReader.h"
 #include "conversion/jpeg/BitJoiner.h"
+#include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/jpeg/HuffmanCoder.h"
 #include "conversion/jpeg/PictureEncoding.h"
-#include "conversion/bmp/BitmapReader.h"
+#include "conversion/model/ByteSink.h"
+#include "conversion/model/ProcessorCount.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/BmpSuite.h"
 #include "tests/support/Cjpeg.h"
@@ -58,7 +58,8 @@ TBitmap loadBitmap(TPicture& holder, const std::string& path)
 // shrunk: its readers hand out the rows above and then a null row with a read failure.
 class FailingRows final : public ScanlineSource {
 public:
-    FailingRows(const ScanlineSource& picture, std::uint32_t failingRow) : picture_(picture), failingRow_(failingRow) {}
+    FailingRows(const ScanlineSource& picture, std::uint32_t failingRow)
+            : picture_(picture), failingRow_(failingRow) { }
 
     std::uint32_t width() const noexcept override { return picture_.width(); }
     std::uint32_t height() const noexcept override { return picture_.height(); }
@@ -71,7 +72,9 @@ public:
 private:
     class Reader final : public ScanlineReader {
     public:
-        Reader(std::unique_ptr<ScanlineReader> rows, std::uint32_t failingRow) : rows_(std::move(rows)), failingRow_(failingRow) {}
+        Reader(std::unique_ptr<ScanlineReader> rows, std::uint32_t failingRow)
+                : rows_(std::move(rows)), failingRow_(failingRow)
+        { }
         const std::uint8_t* row(std::uint32_t rowFromTop) noexcept override
         {
             return rowFromTop >= failingRow_ ? nullptr : rows_->row(rowFromTop);
@@ -90,7 +93,7 @@ private:
 // Output that holds `room` bytes and no more, as a file on a disk that fills.
 class FillingSink final : public ByteSink {
 public:
-    explicit FillingSink(std::size_t room) : room_(room) {}
+    explicit FillingSink(std::size_t room) : room_(room) { }
     std::span<std::uint8_t> reserve(std::size_t size) noexcept override
     {
         if (used_ + size > room_)
@@ -140,7 +143,7 @@ TEST(StripeEncoder, AFaultInAnyOneStripeFailsTheWholePicture)
     }
 }
 
-class SuiteInStripesMatchesCjpeg : public testing::TestWithParam<test::SuitePicture> {};
+class SuiteInStripesMatchesCjpeg : public testing::TestWithParam<test::SuitePicture> { };
 
 TEST_P(SuiteInStripesMatchesCjpeg, InStripesOfOneAndTwoMcuRows)
 {
@@ -155,7 +158,8 @@ TEST_P(SuiteInStripesMatchesCjpeg, InStripesOfOneAndTwoMcuRows)
     for (const int quality : qualities) {
         const Bytes expected = test::cjpegBytes(plainBmp, quality);
         for (const std::uint32_t mcuRows : smallStripes) {
-            SCOPED_TRACE("quality " + std::to_string(quality) + ", stripes of " + std::to_string(mcuRows) + " MCU rows");
+            SCOPED_TRACE("quality " + std::to_string(quality) + ", stripes of " + std::to_string(mcuRows) +
+                         " MCU rows");
             EXPECT_EQ(encodeInStripes(bitmap, quality, {threads, mcuRows}), expected);
         }
     }
@@ -186,8 +190,8 @@ void expectStripesMatchCjpeg(std::uint32_t width, std::uint32_t height, const st
     for (const int quality : qualities) {
         const Bytes expected = test::cjpegBytes(plainBmp, quality, form);
         for (const StripePlan& plan : plans) {
-            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", quality " + std::to_string(quality) +
-                         ", " + std::to_string(plan.threads) + " threads, stripes of " +
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", quality " +
+                         std::to_string(quality) + ", " + std::to_string(plan.threads) + " threads, stripes of " +
                          std::to_string(plan.mcuRowsPerStripe) + " MCU rows, " + form.name);
             EXPECT_EQ(encodeInStripes(bitmap, quality, plan, form), expected);
         }
@@ -244,9 +248,13 @@ TEST(BitJoiner, StuffsEveryFFOfTheJoinedStreamAndPadsWithOnes)
         {"padding with ones", {"101"}, {0xBF}},
         {"padding that completes FF", {"1111111"}, {0xFF, 0x00}},
         {"nothing to pad", {"10000001"}, {0x81}},
-        {"word after one bit", {"0", ones64}, {0x7F, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00}},
+        {"word after one bit",
+         {"0", ones64},
+         {0x7F, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00}},
         {"empty pieces", {"", "1100", "", "0011"}, {0xC3}},
-        {"word then tail at an offset", {"101", std::string(60, '0') + "1111", "11"}, {0xA0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0xFF, 0x00}},
+        {"word then tail at an offset",
+         {"101", std::string(60, '0') + "1111", "11"},
+         {0xA0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0xFF, 0x00}},
     };
     for (const auto& joinCase : cases) {
         MemorySink sink(16);

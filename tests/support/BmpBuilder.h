@@ -239,7 +239,7 @@ public:
             file[0] = 'B';
             file[1] = 'A';
             write32(file, 2, static_cast<std::uint32_t>(fileHeaderSize));  // cbSize
-            write32(file, 6, 0);                                          // offNext: the last entry
+            write32(file, 6, 0);                                           // offNext: the last entry
         }
 
         for (const auto& [offset, bytes] : patches_) {

@@ -20,8 +20,8 @@ struct SuitePicture {
 inline constexpr const char* suiteMissing = QUORVANEL_BMPSUITE_MISSING;
 
 // The first statement of a GoogleTest test that reads the suite.
-#define QUORVANEL_SKIP_WITHOUT_BMPSUITE()             \
-    if (*::quorvanel::test::suiteMissing != '\0')    \
+#define QUORVANEL_SKIP_WITHOUT_BMPSUITE()                                                                              \
+    if (*::quorvanel::test::suiteMissing != '\0')                                                                      \
     GTEST_SKIP() << ::quorvanel::test::suiteMissing
 
 inline std::string suitePath(const std::string& relative)

@@ -49,7 +49,7 @@ std::string becomeNobody()
 std::string whyOthersCannotEnter(const std::string& folder)
 {
     for (std::filesystem::path path = std::filesystem::absolute(folder);; path = path.parent_path()) {
-        struct stat status {};
+        struct stat status { };
         if (::stat(path.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0)
             return "other users cannot enter " + path.string();
         if (path == path.root_path())

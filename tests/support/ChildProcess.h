@@ -49,9 +49,9 @@ struct ProgramResult {
 
 struct ProgramSetup {
     std::vector<std::string> arguments = {};  // after the program's name
-    std::string input = {};              // written to standard input, which is then closed
+    std::string input = {};                   // written to standard input, which is then closed
     std::vector<int> closedDescriptors = {};  // of 0, 1 and 2: closed instead of connected to pipes
-    std::function<void()> inChild = {};  // runs in the child just before exec (limits, user)
+    std::function<void()> inChild = {};       // runs in the child just before exec (limits, user)
 };
 
 // A program started with pipes on its standard descriptors (except those set up closed), every signal

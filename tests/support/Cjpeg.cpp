@@ -66,7 +66,9 @@ const std::vector<NamedJpegForm>& otherJpegForms()
     static const std::vector<NamedJpegForm> forms{
         {"grey", {.grayscale = true}, {"--grayscale"}, {"-grayscale"}},
         {"progressive", {.progressive = true}, {"--progressive"}, {"-progressive"}},
-        {"grey progressive", {.grayscale = true, .progressive = true}, {"--grayscale", "--progressive"},
+        {"grey progressive",
+         {.grayscale = true, .progressive = true},
+         {"--grayscale", "--progressive"},
          {"-grayscale", "-progressive"}},
     };
     return forms;

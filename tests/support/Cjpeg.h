@@ -44,7 +44,8 @@ struct NamedJpegForm {
                                                    const NamedJpegForm& form = baselineForm());
 
 // Runs cjpeg with `options` on a file and returns what it wrote: JPEG sources of every kind.
-[[nodiscard]] std::vector<std::uint8_t> cjpegBytesWith(const std::string& bmpPath, const std::vector<std::string>& options);
+[[nodiscard]] std::vector<std::uint8_t> cjpegBytesWith(const std::string& bmpPath,
+                                                       const std::vector<std::string>& options);
 
 // Runs djpeg on a JPEG file and writes the decoded picture as a 24-bit BMP.
 void djpegToBmp(const std::string& jpegPath, const std::string& bmpPath);

@@ -5,8 +5,8 @@
 
 namespace quorvanel::test {
 
-std::string conversionMessage(TPicture& holder, const std::string& source, const std::string& destination,
-                              int quality, unsigned threads)
+std::string conversionMessage(TPicture& holder, const std::string& source, const std::string& destination, int quality,
+                              unsigned threads)
 {
     try {
         ConversionSettings settings;

@@ -13,8 +13,8 @@ namespace quorvanel::test {
 inline const std::vector<std::uint8_t> earlierContent{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 
 // Runs the conversion (on up to `threads` threads) and returns its message, or "" when it succeeded.
-[[nodiscard]] std::string conversionMessage(TPicture& holder, const std::string& source,
-                                            const std::string& destination, int quality = 60, unsigned threads = 1);
+[[nodiscard]] std::string conversionMessage(TPicture& holder, const std::string& source, const std::string& destination,
+                                            int quality = 60, unsigned threads = 1);
 
 // The same into a picture holder of its own.
 [[nodiscard]] std::string conversionMessage(const std::string& source, const std::string& destination,

@@ -34,11 +34,10 @@ Number number(const std::string& text)
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: quorvanel_fixture bmp OUT WIDTH HEIGHT BITS COMPRESSION ENTRIES DATA-BYTES\n"
-                 "       quorvanel_fixture claim-size IN.jpg OUT.jpg WIDTH HEIGHT\n"
-                 "       quorvanel_fixture many-scans IN.jpg OUT.jpg SCAN TIMES\n"
-                 "       quorvanel_fixture profile-bmp OUT repeated-clut STAGES GRID-POINTS | claimed-clut\n");
+    std::fprintf(stderr, "usage: quorvanel_fixture bmp OUT WIDTH HEIGHT BITS COMPRESSION ENTRIES DATA-BYTES\n"
+                         "       quorvanel_fixture claim-size IN.jpg OUT.jpg WIDTH HEIGHT\n"
+                         "       quorvanel_fixture many-scans IN.jpg OUT.jpg SCAN TIMES\n"
+                         "       quorvanel_fixture profile-bmp OUT repeated-clut STAGES GRID-POINTS | claimed-clut\n");
     return 2;
 }
 
@@ -67,8 +66,9 @@ int main(int argc, char** argv)
             return 0;
         }
         if (arguments.size() == 5 && arguments[0] == "many-scans") {
-            test::writeFileBytes(arguments[2], test::withScanRepeated(test::readFileBytes(arguments[1]),
-                                                                      number<int>(arguments[3]), number<int>(arguments[4])));
+            test::writeFileBytes(arguments[2],
+                                 test::withScanRepeated(test::readFileBytes(arguments[1]), number<int>(arguments[3]),
+                                                        number<int>(arguments[4])));
             return 0;
         }
         const bool repeated = arguments.size() == 5 && arguments[2] == "repeated-clut";
@@ -76,13 +76,14 @@ int main(int argc, char** argv)
             const std::vector<std::uint8_t> profile =
                 repeated ? test::repeatedClutProfile(number<int>(arguments[3]), number<int>(arguments[4]))
                          : test::claimedClutProfile();
-            test::writeFileBytes(arguments[1], BmpBuilder()
-                                                   .headerSize(124)
-                                                   .size(8, 8)
-                                                   .colourSpace(BmpBuilder::PROFILE_EMBEDDED)
-                                                   .rows(std::vector<std::vector<std::uint8_t>>(8, std::vector<std::uint8_t>(24, 0x80)))
-                                                   .profile(profile)
-                                                   .build());
+            test::writeFileBytes(
+                arguments[1], BmpBuilder()
+                                  .headerSize(124)
+                                  .size(8, 8)
+                                  .colourSpace(BmpBuilder::PROFILE_EMBEDDED)
+                                  .rows(std::vector<std::vector<std::uint8_t>>(8, std::vector<std::uint8_t>(24, 0x80)))
+                                  .profile(profile)
+                                  .build());
             return 0;
         }
     } catch (const std::exception& error) {

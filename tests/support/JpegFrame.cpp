@@ -45,7 +45,7 @@ std::vector<std::uint8_t> withScanRepeated(const std::vector<std::uint8_t>& jpeg
     // Segments after the start-of-image marker: FF, the marker, a big-endian length that counts itself.
     std::size_t at = 2;
     std::size_t tablesStart = 0;  // of the Huffman table segments right before `at`, or 0
-    for (int seen = 0; at + 4 <= jpeg.size(); ) {
+    for (int seen = 0; at + 4 <= jpeg.size();) {
         const std::uint8_t marker = jpeg[at + 1];
         if (marker == 0xDA) {
             const std::size_t start = tablesStart != 0 ? tablesStart : at;

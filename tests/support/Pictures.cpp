@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "conversion/model/ByteSource.h"
 #include "conversion/bmp/RowExpander.h"
+#include "conversion/model/ByteSource.h"
 
 namespace quorvanel::test {
 
@@ -14,8 +14,9 @@ std::vector<std::uint8_t> gradientRgb(std::uint32_t width, std::uint32_t height)
     rgb.reserve(std::size_t{width} * height * 3);
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x)
-            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 255 / width), static_cast<std::uint8_t>(y * 255 / height),
-                                   static_cast<std::uint8_t>((x ^ y) & 0xFF)});
+            rgb.insert(rgb.end(),
+                       {static_cast<std::uint8_t>(x * 255 / width), static_cast<std::uint8_t>(y * 255 / height),
+                        static_cast<std::uint8_t>((x ^ y) & 0xFF)});
     return rgb;
 }
 

@@ -30,7 +30,8 @@ struct ErrorText {
     png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp) {}
+void onWarning(png_structp, png_const_charp)
+{ }
 
 // libpng's read state for one file and what the reading needs besides the picture.
 struct ReadState {

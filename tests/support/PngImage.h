@@ -1,6 +1,6 @@
-// Writes PNG streams for fixtures, and reads a PNG file into 8-bit RGB so tests can compare pictures pixel by pixel. Palette and grey pictures
-// are expanded, 16-bit samples keep their high byte, and alpha is dropped rather than blended with any
-// background. No gamma or colour-space conversion is applied: the stored samples are what is compared.
+// Writes PNG streams for fixtures, and reads a PNG file into 8-bit RGB so tests can compare pictures pixel by pixel.
+// Palette and grey pictures are expanded, 16-bit samples keep their high byte, and alpha is dropped rather than blended
+// with any background. No gamma or colour-space conversion is applied: the stored samples are what is compared.
 #pragma once
 
 #include <cstdint>

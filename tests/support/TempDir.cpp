@@ -1,14 +1,15 @@
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <algorithm>
 
 namespace quorvanel::test {
 
-TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path())
+{ }
 
 TempDir::TempDir(const std::filesystem::path& parent)
 {

@@ -36,7 +36,7 @@ private:
 // remove what is inside.
 class PermissionsRestorer {
 public:
-    explicit PermissionsRestorer(std::filesystem::path path) : path_(std::move(path)) {}
+    explicit PermissionsRestorer(std::filesystem::path path) : path_(std::move(path)) { }
     PermissionsRestorer(const PermissionsRestorer&) = delete;
     PermissionsRestorer& operator=(const PermissionsRestorer&) = delete;
     ~PermissionsRestorer()

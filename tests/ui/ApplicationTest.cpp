@@ -66,8 +66,8 @@ void ApplicationTest::exceptionBecomesErrorBox_data()
     QTest::newRow("message ending in a parenthesis")
         << Throwing([] { throw quorvanel::EInvalidGraphic::unknownExtension(""); })
         << "Unknown picture file extension (.)";
-    QTest::newRow("message ending in a space") << Throwing([] { throw std::runtime_error("Falta algo "); })
-                                               << "Falta algo ";
+    QTest::newRow("message ending in a space")
+        << Throwing([] { throw std::runtime_error("Falta algo "); }) << "Falta algo ";
     QTest::newRow("empty message") << Throwing([] { throw std::runtime_error(""); }) << "";
     QTest::newRow("out of memory") << Throwing([] { throw std::bad_alloc(); }) << "Out of memory.";
     QTest::newRow("not a standard exception") << Throwing([] { throw 42; }) << "";

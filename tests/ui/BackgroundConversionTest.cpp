@@ -1,14 +1,14 @@
 // The window while it converts: the work runs on a worker thread held back by the test (a conversion
 // that waits until it is let go or stopped, then converts), so the test acts while it runs. More clicks
-// (and presses without input events) made during the work convert nothing more; Esc and closing the window stop it, leaving an earlier
-// destination as it was and no error box; the progress bar takes the link's place while a long work
+// (and presses without input events) made during the work convert nothing more; Esc and closing the window stop it,
+// leaving an earlier destination as it was and no error box; the progress bar takes the link's place while a long work
 // runs, and goes when it ends.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>

@@ -87,8 +87,8 @@ ConversionPreviewWindow* ConversionPreviewTest::openPreview(const QString& path,
     window->txtPorcentajeCompresion->setValue(quality);
     // A mnemonic presses the button as a click does, a moment later.
     QTest::keyClick(window.get(), Qt::Key_V, Qt::AltModifier);
-    const bool done = QTest::qWaitFor(
-        [this] { return window->previewWindow() && !window->previewWindow()->encoding(); }, waitMs);
+    const bool done =
+        QTest::qWaitFor([this] { return window->previewWindow() && !window->previewWindow()->encoding(); }, waitMs);
     return done ? window->previewWindow() : nullptr;
 }
 
@@ -125,7 +125,8 @@ void ConversionPreviewTest::countIsTheSizeConvertirWritesAndNothingIsWritten()
     QCOMPARE(preview->windowTitle(), QString("Vista previa - foto.bmp"));
     QVERIFY(!preview->isModal());
     const QString status = preview->statusText();
-    QVERIFY2(status.contains(QString(" % del original · calidad %1 · 127 × 64 píxeles").arg(quality)), qPrintable(status));
+    QVERIFY2(status.contains(QString(" % del original · calidad %1 · 127 × 64 píxeles").arg(quality)),
+             qPrintable(status));
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{"foto.bmp"});
     QCOMPARE(window->txtJPEG->text(), folder->filePath("foto.jpg"));
 

@@ -73,7 +73,8 @@ protected:
 void typeText(QWidget* widget, const QString& text)
 {
     for (const QChar character : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(character.toUpper().unicode()), QString(character), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(character.toUpper().unicode()), QString(character),
+                            Qt::NoModifier);
 }
 
 QByteArray fileBytes(const QString& path)
@@ -209,17 +210,28 @@ void MainWindowTest::derivesDestinationWhileTyping_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("destination");
-    QTest::newRow("windows path") << "C:\\fotos\\casa.bmp" << "C:\\fotos\\casa.jpg";
-    QTest::newRow("while typing the folder") << "C:\\f" << "C:\\f.jpg";
-    QTest::newRow("while typing the extension") << "C:\\fotos\\casa." << "C:\\fotos\\casa.jpg";
-    QTest::newRow("dot in a folder name") << "C:\\mis.fotos\\casa" << "C:\\mis.fotos\\casa.jpg";
-    QTest::newRow("two extensions") << "casa.tar.bmp" << "casa.tar.jpg";
-    QTest::newRow("drive without folder") << "C:casa" << "C:casa.jpg";
-    QTest::newRow("upper-case extension") << "CASA.BMP" << "CASA.jpg";
-    QTest::newRow("linux path") << "/home/ana/fotos/casa.bmp" << "/home/ana/fotos/casa.jpg";
-    QTest::newRow("linux dot in a folder name") << "/home/ana/mis.fotos/casa" << "/home/ana/mis.fotos/casa.jpg";
-    QTest::newRow("linux folder only") << "/home/ana/fotos.d/" << "/home/ana/fotos.d/.jpg";
-    QTest::newRow("non-ascii name") << "/home/ana/año ñandú.bmp" << "/home/ana/año ñandú.jpg";
+    QTest::newRow("windows path") << "C:\\fotos\\casa.bmp"
+                                  << "C:\\fotos\\casa.jpg";
+    QTest::newRow("while typing the folder") << "C:\\f"
+                                             << "C:\\f.jpg";
+    QTest::newRow("while typing the extension") << "C:\\fotos\\casa."
+                                                << "C:\\fotos\\casa.jpg";
+    QTest::newRow("dot in a folder name") << "C:\\mis.fotos\\casa"
+                                          << "C:\\mis.fotos\\casa.jpg";
+    QTest::newRow("two extensions") << "casa.tar.bmp"
+                                    << "casa.tar.jpg";
+    QTest::newRow("drive without folder") << "C:casa"
+                                          << "C:casa.jpg";
+    QTest::newRow("upper-case extension") << "CASA.BMP"
+                                          << "CASA.jpg";
+    QTest::newRow("linux path") << "/home/ana/fotos/casa.bmp"
+                                << "/home/ana/fotos/casa.jpg";
+    QTest::newRow("linux dot in a folder name") << "/home/ana/mis.fotos/casa"
+                                                << "/home/ana/mis.fotos/casa.jpg";
+    QTest::newRow("linux folder only") << "/home/ana/fotos.d/"
+                                       << "/home/ana/fotos.d/.jpg";
+    QTest::newRow("non-ascii name") << "/home/ana/año ñandú.bmp"
+                                    << "/home/ana/año ñandú.jpg";
 }
 
 void MainWindowTest::derivesDestinationWhileTyping()
@@ -315,8 +327,10 @@ void MainWindowTest::failureShowsErrorBoxAndKeepsFields_data()
 {
     QTest::addColumn<QString>("typedSource");
     QTest::addColumn<QString>("message");
-    QTest::newRow("both fields empty") << "" << "Unknown picture file extension (.)";
-    QTest::newRow("missing source") << "/no/such/folder/casa.bmp" << "Cannot open file /no/such/folder/casa.bmp.";
+    QTest::newRow("both fields empty") << ""
+                                       << "Unknown picture file extension (.)";
+    QTest::newRow("missing source") << "/no/such/folder/casa.bmp"
+                                    << "Cannot open file /no/such/folder/casa.bmp.";
 }
 
 void MainWindowTest::failureShowsErrorBoxAndKeepsFields()
@@ -504,10 +518,12 @@ void MainWindowTest::convertCaptionFitsInsideItsButton()
     for (const QPushButton* button : {window->bConvertir, window->bVistaPrevia}) {
         QStyleOptionButton option;
         option.initFrom(button);
-        const QSize frameAndMargins = button->style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(), button);
+        const QSize frameAndMargins =
+            button->style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(), button);
         const QSize caption = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
-        QVERIFY2(caption.width() + frameAndMargins.width() <= button->width(),
-                 qPrintable(QString("%1 + %2 > %3").arg(caption.width()).arg(frameAndMargins.width()).arg(button->width())));
+        QVERIFY2(
+            caption.width() + frameAndMargins.width() <= button->width(),
+            qPrintable(QString("%1 + %2 > %3").arg(caption.width()).arg(frameAndMargins.width()).arg(button->width())));
         QCOMPARE(button->font().family(), window->font().family());
         QCOMPARE(button->font().pixelSize(), window->font().pixelSize());
         QVERIFY(button->font().stretch() <= QFont::Unstretched);
@@ -532,8 +548,9 @@ void MainWindowTest::tabOrderAndFirstFocus()
 {
     showWindow();
     QCOMPARE(QApplication::focusWidget(), window->txtBMP);
-    const QList<QWidget*> order = {window->bSeleccionar, window->txtJPEG, window->bConvertir,
-                                   window->txtPorcentajeCompresion, window->bVistaPrevia, window->txtBMP};
+    const QList<QWidget*> order = {window->bSeleccionar, window->txtJPEG,
+                                   window->bConvertir,   window->txtPorcentajeCompresion,
+                                   window->bVistaPrevia, window->txtBMP};
     for (QWidget* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), expected);
@@ -582,19 +599,32 @@ void MainWindowTest::controlsHaveAccessibleNamesAndRoles_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QAccessible::Role>("role");
-    QTest::newRow("Label1") << "Label1" << "Imagen BMP" << QAccessible::StaticText;
-    QTest::newRow("txtBMP") << "txtBMP" << "Imagen BMP" << QAccessible::EditableText;
-    QTest::newRow("bSeleccionar") << "bSeleccionar" << "Seleccionar el fichero BMP" << QAccessible::Button;
-    QTest::newRow("Label2") << "Label2" << "Destino (JPEG)" << QAccessible::StaticText;
-    QTest::newRow("txtJPEG") << "txtJPEG" << "Destino (JPEG)" << QAccessible::EditableText;
-    QTest::newRow("bConvertir") << "bConvertir" << "Convertir" << QAccessible::Button;
-    QTest::newRow("bVistaPrevia") << "bVistaPrevia" << "Vista previa" << QAccessible::Button;
-    QTest::newRow("Label3") << "Label3" << "% Calidad" << QAccessible::StaticText;
-    QTest::newRow("txtPorcentajeCompresion") << "txtPorcentajeCompresion" << "% Calidad" << QAccessible::SpinBox;
-    QTest::newRow("up arrow") << "upArrow" << "Aumentar la calidad" << QAccessible::Button;
-    QTest::newRow("down arrow") << "downArrow" << "Disminuir la calidad" << QAccessible::Button;
-    QTest::newRow("LWEB") << "LWEB" << "https://quorvanel.example/" << QAccessible::Link;
-    QTest::newRow("the window") << "formMenuPrincipal" << "Quorvanel" << QAccessible::Window;
+    QTest::newRow("Label1") << "Label1"
+                            << "Imagen BMP" << QAccessible::StaticText;
+    QTest::newRow("txtBMP") << "txtBMP"
+                            << "Imagen BMP" << QAccessible::EditableText;
+    QTest::newRow("bSeleccionar") << "bSeleccionar"
+                                  << "Seleccionar el fichero BMP" << QAccessible::Button;
+    QTest::newRow("Label2") << "Label2"
+                            << "Destino (JPEG)" << QAccessible::StaticText;
+    QTest::newRow("txtJPEG") << "txtJPEG"
+                             << "Destino (JPEG)" << QAccessible::EditableText;
+    QTest::newRow("bConvertir") << "bConvertir"
+                                << "Convertir" << QAccessible::Button;
+    QTest::newRow("bVistaPrevia") << "bVistaPrevia"
+                                  << "Vista previa" << QAccessible::Button;
+    QTest::newRow("Label3") << "Label3"
+                            << "% Calidad" << QAccessible::StaticText;
+    QTest::newRow("txtPorcentajeCompresion") << "txtPorcentajeCompresion"
+                                             << "% Calidad" << QAccessible::SpinBox;
+    QTest::newRow("up arrow") << "upArrow"
+                              << "Aumentar la calidad" << QAccessible::Button;
+    QTest::newRow("down arrow") << "downArrow"
+                                << "Disminuir la calidad" << QAccessible::Button;
+    QTest::newRow("LWEB") << "LWEB"
+                          << "https://quorvanel.example/" << QAccessible::Link;
+    QTest::newRow("the window") << "formMenuPrincipal"
+                                << "Quorvanel" << QAccessible::Window;
 }
 
 void MainWindowTest::controlsHaveAccessibleNamesAndRoles()
@@ -654,8 +684,9 @@ void MainWindowTest::pictureHolderIsNotInTheTree()
         children << child->object();
     }
     QVERIFY(!children.contains(window->imagenBMP));
-    for (QWidget* control : {static_cast<QWidget*>(window->txtBMP), static_cast<QWidget*>(window->bConvertir),
-                             static_cast<QWidget*>(window->txtPorcentajeCompresion), static_cast<QWidget*>(window->LWEB)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(window->txtBMP), static_cast<QWidget*>(window->bConvertir),
+          static_cast<QWidget*>(window->txtPorcentajeCompresion), static_cast<QWidget*>(window->LWEB)})
         QVERIFY(children.contains(control));
     QCOMPARE(accessible->indexOfChild(QAccessible::queryAccessibleInterface(window->imagenBMP)), -1);
 }
@@ -741,7 +772,8 @@ void MainWindowTest::dropIsCopyOfOneFile_data()
     QTest::newRow("copy proposed") << 1 << all << Qt::KeyboardModifiers() << Qt::CopyAction << true;
     QTest::newRow("move proposed") << 1 << all << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::MoveAction << true;
     QTest::newRow("link proposed") << 1 << all << (Qt::ControlModifier | Qt::ShiftModifier) << Qt::LinkAction << true;
-    QTest::newRow("move only") << 1 << Qt::DropActions(Qt::MoveAction) << Qt::KeyboardModifiers() << Qt::MoveAction << false;
+    QTest::newRow("move only") << 1 << Qt::DropActions(Qt::MoveAction) << Qt::KeyboardModifiers() << Qt::MoveAction
+                               << false;
     QTest::newRow("two files") << 2 << all << Qt::KeyboardModifiers() << Qt::CopyAction << false;
 }
 
@@ -786,10 +818,14 @@ void MainWindowTest::startsWithFileArgumentUnconverted_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("expected");  // in the temporary folder, which is the current one
-    QTest::newRow("no file") << "" << "";
-    QTest::newRow("relative path") << "casa.bmp" << "casa.bmp";
-    QTest::newRow("absolute path") << "<folder>/casa.bmp" << "casa.bmp";
-    QTest::newRow("file that does not exist") << "nueva.bmp" << "nueva.bmp";
+    QTest::newRow("no file") << ""
+                             << "";
+    QTest::newRow("relative path") << "casa.bmp"
+                                   << "casa.bmp";
+    QTest::newRow("absolute path") << "<folder>/casa.bmp"
+                                   << "casa.bmp";
+    QTest::newRow("file that does not exist") << "nueva.bmp"
+                                              << "nueva.bmp";
 }
 
 void MainWindowTest::startsWithFileArgumentUnconverted()

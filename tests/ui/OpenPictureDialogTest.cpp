@@ -2,24 +2,24 @@
 // (checked against the reference pictures of the BMP suite) or "(None)", its button opens the picture
 // in a window that Escape closes, a typed name need not exist, the last file is offered again, and
 // the window takes the confirmed file.
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QColorSpace>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -125,14 +125,30 @@ void OpenPictureDialogTest::previewShowsWhatConversionReads_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("reference");
-    QTest::newRow("8-bit palette") << "g/pal8.bmp" << " (127x64)" << "ref/pal8.png";
-    QTest::newRow("4-bit run-length") << "g/pal4rle.bmp" << " (127x64)" << "ref/pal4.png";
-    QTest::newRow("16-bit 565") << "g/rgb16-565.bmp" << " (127x64)" << "ref/rgb16-565.png";
-    QTest::newRow("24-bit") << "g/rgb24.bmp" << " (127x64)" << "ref/rgb24.png";
-    QTest::newRow("bad file") << "b/badbitcount.bmp" << "Picture:" << "";
-    QTest::newRow("missing file") << "g/no-such-file.bmp" << "Picture:" << "";
-    QTest::newRow("folder") << "g" << "Picture:" << "";
-    QTest::newRow("nothing selected") << "" << "Picture:" << "";
+    QTest::newRow("8-bit palette") << "g/pal8.bmp"
+                                   << " (127x64)"
+                                   << "ref/pal8.png";
+    QTest::newRow("4-bit run-length") << "g/pal4rle.bmp"
+                                      << " (127x64)"
+                                      << "ref/pal4.png";
+    QTest::newRow("16-bit 565") << "g/rgb16-565.bmp"
+                                << " (127x64)"
+                                << "ref/rgb16-565.png";
+    QTest::newRow("24-bit") << "g/rgb24.bmp"
+                            << " (127x64)"
+                            << "ref/rgb24.png";
+    QTest::newRow("bad file") << "b/badbitcount.bmp"
+                              << "Picture:"
+                              << "";
+    QTest::newRow("missing file") << "g/no-such-file.bmp"
+                                  << "Picture:"
+                                  << "";
+    QTest::newRow("folder") << "g"
+                            << "Picture:"
+                            << "";
+    QTest::newRow("nothing selected") << ""
+                                      << "Picture:"
+                                      << "";
 }
 
 void OpenPictureDialogTest::previewShowsWhatConversionReads()
@@ -166,17 +182,29 @@ void OpenPictureDialogTest::previewShowsTheRarerForms_data()
     using quorvanel::BmpBuilder;
     QTest::addColumn<std::vector<std::uint8_t>>("bmp");
     QTest::addColumn<QList<QRgb>>("pixels");
-    QTest::newRow("alpha onto white")
-        << BmpBuilder().headerSize(124).size(2, 1).bits(32).compression(BmpBuilder::BI_BITFIELDS)
-               .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000).pixels(quorvanel::le32({0x00000000, 0x80FF0000})).build()
-        << QList<QRgb>{qRgb(255, 255, 255), qRgb(255, 127, 127)};
-    QTest::newRow("64-bit linear") << BmpBuilder().size(1, 1).bits(64).pixels(quorvanel::le16({8192, 1024, 0, 8192})).build()
-                                   << QList<QRgb>{qRgb(0, 99, 255)};
-    QTest::newRow("OS/2 RLE24") << BmpBuilder().headerSize(64).size(2, 1).bits(24).compression(BmpBuilder::BCA_RLE24)
-                                       .pixels({2, 30, 20, 10, 0, 1}).build()
+    QTest::newRow("alpha onto white") << BmpBuilder()
+                                             .headerSize(124)
+                                             .size(2, 1)
+                                             .bits(32)
+                                             .compression(BmpBuilder::BI_BITFIELDS)
+                                             .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+                                             .pixels(quorvanel::le32({0x00000000, 0x80FF0000}))
+                                             .build()
+                                      << QList<QRgb>{qRgb(255, 255, 255), qRgb(255, 127, 127)};
+    QTest::newRow("64-bit linear")
+        << BmpBuilder().size(1, 1).bits(64).pixels(quorvanel::le16({8192, 1024, 0, 8192})).build()
+        << QList<QRgb>{qRgb(0, 99, 255)};
+    QTest::newRow("OS/2 RLE24") << BmpBuilder()
+                                       .headerSize(64)
+                                       .size(2, 1)
+                                       .bits(24)
+                                       .compression(BmpBuilder::BCA_RLE24)
+                                       .pixels({2, 30, 20, 10, 0, 1})
+                                       .build()
                                 << QList<QRgb>{qRgb(10, 20, 30), qRgb(10, 20, 30)};
-    QTest::newRow("OS/2 bitmap array") << BmpBuilder().bitmapArray().size(2, 1).bits(8).palette({0x123456, 0x654321}).rows({{1, 0}}).build()
-                                       << QList<QRgb>{qRgb(0x65, 0x43, 0x21), qRgb(0x12, 0x34, 0x56)};
+    QTest::newRow("OS/2 bitmap array")
+        << BmpBuilder().bitmapArray().size(2, 1).bits(8).palette({0x123456, 0x654321}).rows({{1, 0}}).build()
+        << QList<QRgb>{qRgb(0x65, 0x43, 0x21), qRgb(0x12, 0x34, 0x56)};
 }
 
 void OpenPictureDialogTest::previewShowsTheRarerForms()
@@ -218,8 +246,13 @@ void OpenPictureDialogTest::wideRowIsSampledWithoutWideningIt()
 #endif
     quorvanel::test::TempDir folder;
     const std::string path = folder.file("ancha.bmp");
-    quorvanel::test::writeFileBytes(path, quorvanel::BmpBuilder().size(20'000'000, 1).bits(8).compression(quorvanel::BmpBuilder::BI_RLE8)
-                                              .palette({0x000000, 0x123456}).pixels({4, 1, 0, 1}).build());
+    quorvanel::test::writeFileBytes(path, quorvanel::BmpBuilder()
+                                              .size(20'000'000, 1)
+                                              .bits(8)
+                                              .compression(quorvanel::BmpBuilder::BI_RLE8)
+                                              .palette({0x000000, 0x123456})
+                                              .pixels({4, 1, 0, 1})
+                                              .build());
     // The child writes what it made, and how far its peak grew, to a pipe.
     int pipeEnds[2];
     QVERIFY(::pipe(pipeEnds) == 0);
@@ -287,7 +320,8 @@ void OpenPictureDialogTest::previewButtonOpensWindowThatEscapeCloses()
 
     QCOMPARE(previewButton(preview)->toolTip(), QString("Preview"));
     // A screen reader names the button, which shows an icon only.
-    QCOMPARE(QAccessible::queryAccessibleInterface(previewButton(preview))->text(QAccessible::Name), QString("Preview"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(previewButton(preview))->text(QAccessible::Name),
+             QString("Preview"));
     bool escaped = false;
     whenModalOpens([&](QWidget* modal) {
         auto* window = qobject_cast<quorvanel::PreviewWindow*>(modal);
@@ -495,9 +529,11 @@ void OpenPictureDialogTest::opensWideEnoughForColumnsAndFilter()
                 continue;
             const QModelIndex item = view->model()->index(0, column, view->rootIndex());
             const int needed = std::max(view->sizeHintForIndex(item).width(), header->sectionSizeHint(column));
-            QTRY_VERIFY2(header->sectionSize(column) >= needed,
-                         qPrintable(QString("column %1 (%2): %3 < %4").arg(column).arg(item.data().toString())
-                                        .arg(header->sectionSize(column)).arg(needed)));
+            QTRY_VERIFY2(header->sectionSize(column) >= needed, qPrintable(QString("column %1 (%2): %3 < %4")
+                                                                               .arg(column)
+                                                                               .arg(item.data().toString())
+                                                                               .arg(header->sectionSize(column))
+                                                                               .arg(needed)));
         }
         auto* filter = dialog.findChild<QComboBox*>("fileTypeCombo");
         QTRY_VERIFY2(filter->width() >= filter->sizeHint().width(),
@@ -539,18 +575,28 @@ void OpenPictureDialogTest::offersExistingSourceElseLastChoice_data()
     QTest::addColumn<bool>("cancelled");      // whether that opening was cancelled
     QTest::addColumn<QString>("source");      // then in txtBMP
     QTest::addColumn<bool>("sourceExists");
-    QTest::addColumn<QString>("folder");      // the dialog then opens in
-    QTest::addColumn<QString>("name");        // with this name offered
-    QTest::newRow("existing source, nothing chosen") << "" << false << "B/casa.bmp" << true << "B" << "casa.bmp";
-    QTest::newRow("existing source beats last choice") << "A/foto.bmp" << false << "B/casa.bmp" << true << "B" << "casa.bmp";
-    QTest::newRow("missing source: last choice") << "A/foto.bmp" << false << "B/casa.bmp" << false << "A" << "foto.bmp";
-    QTest::newRow("source in missing folder: last choice") << "A/foto.bmp" << false << "gone/casa.bmp" << false << "A" << "foto.bmp";
-    QTest::newRow("empty source: last choice") << "A/foto.bmp" << false << "" << false << "A" << "foto.bmp";
-    QTest::newRow("last choice in the source folder") << "B/foto.bmp" << false << "B/casa.bmp" << false << "B" << "foto.bmp";
-    QTest::newRow("cancelled choice is not kept") << "A/foto.bmp" << true << "B/casa.bmp" << false << "start" << "";
-    QTest::newRow("cancelled, existing source") << "A/foto.bmp" << true << "B/casa.bmp" << true << "B" << "casa.bmp";
-    QTest::newRow("nothing chosen, nothing named") << "" << false << "" << false << "start" << "";
-    QTest::newRow("nothing chosen, missing source") << "" << false << "B/casa.bmp" << false << "start" << "";
+    QTest::addColumn<QString>("folder");  // the dialog then opens in
+    QTest::addColumn<QString>("name");    // with this name offered
+    QTest::newRow("existing source, nothing chosen") << "" << false << "B/casa.bmp" << true << "B"
+                                                     << "casa.bmp";
+    QTest::newRow("existing source beats last choice") << "A/foto.bmp" << false << "B/casa.bmp" << true << "B"
+                                                       << "casa.bmp";
+    QTest::newRow("missing source: last choice") << "A/foto.bmp" << false << "B/casa.bmp" << false << "A"
+                                                 << "foto.bmp";
+    QTest::newRow("source in missing folder: last choice") << "A/foto.bmp" << false << "gone/casa.bmp" << false << "A"
+                                                           << "foto.bmp";
+    QTest::newRow("empty source: last choice") << "A/foto.bmp" << false << "" << false << "A"
+                                               << "foto.bmp";
+    QTest::newRow("last choice in the source folder") << "B/foto.bmp" << false << "B/casa.bmp" << false << "B"
+                                                      << "foto.bmp";
+    QTest::newRow("cancelled choice is not kept") << "A/foto.bmp" << true << "B/casa.bmp" << false << "start"
+                                                  << "";
+    QTest::newRow("cancelled, existing source") << "A/foto.bmp" << true << "B/casa.bmp" << true << "B"
+                                                << "casa.bmp";
+    QTest::newRow("nothing chosen, nothing named") << "" << false << "" << false << "start"
+                                                   << "";
+    QTest::newRow("nothing chosen, missing source") << "" << false << "B/casa.bmp" << false << "start"
+                                                    << "";
 }
 
 void OpenPictureDialogTest::offersExistingSourceElseLastChoice()

@@ -158,7 +158,8 @@ int main(int argc, char* argv[])
         }
     }
     std::printf("selection change to an 8000x6000 24-bit bitmap, %zu changes, median (max) in ms:\n", answered.size());
-    std::printf("  answered      %8.1f (%8.1f)\n", median(answered), *std::max_element(answered.begin(), answered.end()));
+    std::printf("  answered      %8.1f (%8.1f)\n", median(answered),
+                *std::max_element(answered.begin(), answered.end()));
     std::printf("  longest pause %8.1f (%8.1f)\n", median(pauses), *std::max_element(pauses.begin(), pauses.end()));
     std::printf("  shown         %8.1f (%8.1f)\n", median(shown), *std::max_element(shown.begin(), shown.end()));
 
@@ -183,8 +184,10 @@ int main(int argc, char* argv[])
         [&] {
             const QImage& image = dialog.preview()->image();
             return step == pictureCount - 1 && !image.isNull() && image.cacheKey() != beforeLastStep;
-        }, clock);
-    std::printf("walk with Down every %d ms through %d pictures: longest pause %.1f ms, last picture shown after %.1f ms\n",
-                walkStepMs, pictureCount, walkPause, double(clock.nsecsElapsed()) / 1e6);
+        },
+        clock);
+    std::printf(
+        "walk with Down every %d ms through %d pictures: longest pause %.1f ms, last picture shown after %.1f ms\n",
+        walkStepMs, pictureCount, walkPause, double(clock.nsecsElapsed()) / 1e6);
     return 0;
 }

@@ -61,8 +61,10 @@ void ProgramArgumentsTest::answersOnTheRightStream_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");  // how the standard output starts
     QTest::addColumn<QString>("err");  // the whole standard error
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: quorvanel [OPTION]... [FILE]\n" << "";
-    QTest::newRow("version") << QStringList{"--version"} << 0 << "quorvanel " QUORVANEL_VERSION "\n" << "";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: quorvanel [OPTION]... [FILE]\n"
+                          << "";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "quorvanel " QUORVANEL_VERSION "\n"
+                             << "";
     QTest::newRow("usage error") << QStringList{"a.bmp", "b.bmp"} << 2 << ""
                                  << "quorvanel: only one FILE can be given, not 'b.bmp' too\n"
                                     "Try 'quorvanel --help' for more information.\n";

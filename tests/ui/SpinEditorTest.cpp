@@ -149,16 +149,26 @@ void SpinEditorTest::typingFilter_data()
     QTest::addColumn<int>("beeps");
     const QLocale spanish(QLocale::Spanish, QLocale::Spain);
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    QTest::newRow("digits") << spanish << "1234567890" << "1234567890" << 0;
-    QTest::newRow("signs") << spanish << "+-" << "+-" << 0;
-    QTest::newRow("letters refused") << spanish << "1a2B" << "12" << 2;
-    QTest::newRow("space refused") << spanish << "4 5" << "45" << 1;
-    QTest::newRow("comma is the separator") << spanish << "6,5" << "6,5" << 0;
-    QTest::newRow("point is not") << spanish << "6.5" << "65" << 1;
-    QTest::newRow("point is the separator") << english << "6.5" << "6.5" << 0;
-    QTest::newRow("comma is not") << english << "6,5" << "65" << 1;
-    QTest::newRow("backspace is a control key") << spanish << "12\b" << "1" << 0;
-    QTest::newRow("enter refused") << spanish << "7\r" << "7" << 1;
+    QTest::newRow("digits") << spanish << "1234567890"
+                            << "1234567890" << 0;
+    QTest::newRow("signs") << spanish << "+-"
+                           << "+-" << 0;
+    QTest::newRow("letters refused") << spanish << "1a2B"
+                                     << "12" << 2;
+    QTest::newRow("space refused") << spanish << "4 5"
+                                   << "45" << 1;
+    QTest::newRow("comma is the separator") << spanish << "6,5"
+                                            << "6,5" << 0;
+    QTest::newRow("point is not") << spanish << "6.5"
+                                  << "65" << 1;
+    QTest::newRow("point is the separator") << english << "6.5"
+                                            << "6.5" << 0;
+    QTest::newRow("comma is not") << english << "6,5"
+                                  << "65" << 1;
+    QTest::newRow("backspace is a control key") << spanish << "12\b"
+                                                << "1" << 0;
+    QTest::newRow("enter refused") << spanish << "7\r"
+                                   << "7" << 1;
 }
 
 void SpinEditorTest::typingFilter()
@@ -190,13 +200,20 @@ void SpinEditorTest::leavingLimitsWholeNumbers_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
-    QTest::newRow("above") << "250" << "100";
-    QTest::newRow("zero") << "0" << "1";
-    QTest::newRow("negative") << "-3" << "1";
-    QTest::newRow("inside") << "50" << "50";
-    QTest::newRow("decimal stays") << "6,5" << "6,5";
-    QTest::newRow("empty stays") << "" << "";
-    QTest::newRow("signs only stay") << "+-" << "+-";
+    QTest::newRow("above") << "250"
+                           << "100";
+    QTest::newRow("zero") << "0"
+                          << "1";
+    QTest::newRow("negative") << "-3"
+                              << "1";
+    QTest::newRow("inside") << "50"
+                            << "50";
+    QTest::newRow("decimal stays") << "6,5"
+                                   << "6,5";
+    QTest::newRow("empty stays") << ""
+                                 << "";
+    QTest::newRow("signs only stay") << "+-"
+                                     << "+-";
 }
 
 void SpinEditorTest::leavingLimitsWholeNumbers()

@@ -5,11 +5,11 @@
 
 #include "RecordingApplication.h"
 
-#define QUORVANEL_UI_TEST_MAIN(TestObject)                                   \
-    int main(int argc, char* argv[])                                         \
-    {                                                                        \
-        quorvanel::test::RecordingApplication application(argc, argv);       \
-        application.setAttribute(Qt::AA_Use96Dpi, true);                     \
-        TestObject test;                                                     \
-        return QTest::qExec(&test, argc, argv);                              \
+#define QUORVANEL_UI_TEST_MAIN(TestObject)                                                                             \
+    int main(int argc, char* argv[])                                                                                   \
+    {                                                                                                                  \
+        quorvanel::test::RecordingApplication application(argc, argv);                                                 \
+        application.setAttribute(Qt::AA_Use96Dpi, true);                                                               \
+        TestObject test;                                                                                               \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

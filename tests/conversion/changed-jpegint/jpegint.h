@@ -1,6 +1,7 @@
 /* Stands in for the JPEG library's internal header in a test of the configure-time check: an entropy
  * encoder laid out as libjpeg-turbo 3 lays it out, with members for lossless mode between encode_mcu
- * and finish_pass. The stripe encoder must refuse it. */
+ * and finish_pass. The stripe encoder must refuse it. Laid out as the library lays out its own header. */
+/* clang-format off */
 struct jpeg_entropy_encoder {
   void (*start_pass) (j_compress_ptr cinfo, boolean gather_statistics);
   boolean (*encode_mcu) (j_compress_ptr cinfo, JBLOCKROW *MCU_data);
