@@ -19,6 +19,7 @@ packages=(
   valgrind                                                # tools/test-sanitizers.sh
   clang libclang-rt-14-dev                                # the fuzz preset (fuzz/run-fuzzers.sh)
   hyperfine time                                          # bench/run.sh, fuzz/measure-cost.sh
+  clang-format                                            # tools/check-format.sh
 )
 
 missing=()

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# On a fresh Debian 12 machine: installs what is missing, builds with the "ci" preset (build-ci/:
-# warnings are errors, the benchmark's tools too) and runs every test; then the sanitizer and valgrind
-# runs of tools/test-sanitizers.sh; and checks the Debian package with lintian and
-# tools/check-package.sh.
+# On a fresh Debian 12 machine: installs what is missing, checks the C++ layout (tools/check-format.sh),
+# builds with the "ci" preset (build-ci/: warnings are errors, the benchmark's tools too) and runs every
+# test; then the sanitizer and valgrind runs of tools/test-sanitizers.sh; and checks the Debian package
+# with lintian and tools/check-package.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
+bash tools/check-format.sh
 cmake --preset ci
 cmake --build --preset ci -j "$(nproc)"
 ctest --preset ci -j "$(nproc)"
