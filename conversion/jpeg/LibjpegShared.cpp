@@ -95,11 +95,11 @@ void installTable(JHUFF_TBL* table, const HuffmanTableSpec& spec)
     std::copy(spec.symbols.begin(), spec.symbols.end(), std::begin(table->huffval));
 }
 
-// As cjpeg takes it from a BMP: both resolutions given, in dots per centimetre, kept to 16 bits as
-// the library's fields are.
+// As cjpeg takes it from a BMP: both resolutions given, and positive as the header's signed fields, in
+// dots per centimetre, kept to 16 bits as the library's fields are.
 void setDensity(jpeg_compress_struct& compressor, PixelsPerMetre density)
 {
-    if (density.x == 0 || density.y == 0)
+    if (static_cast<std::int32_t>(density.x) <= 0 || static_cast<std::int32_t>(density.y) <= 0)
         return;
     compressor.density_unit = 2;
     compressor.X_density = static_cast<UINT16>(density.x / 100);

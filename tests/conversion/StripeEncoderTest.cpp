@@ -123,23 +123,26 @@ TEST(StripeEncoder, AFaultInAnyOneStripeFailsTheWholePicture)
             rows[y][x] = static_cast<std::uint8_t>(x * 3 + y * 5);
     const TBitmap bitmap = readBitmap(sharedBytes(BmpBuilder().size(64, 480).rows(rows).build()));
     const BitmapScanlines picture(bitmap);
-    const JpegSettings settings{.quality = 90};
     const StripePlan plan{.threads = threads, .mcuRowsPerStripe = 1};
-    ByteBuffer whole;
-    ASSERT_EQ(encodePictureOnThreads(picture, settings, plan, whole).kind, Failure::Kind::None);
+    // With tables made for the picture, a read failure comes while the symbols are counted.
+    for (const JpegSettings settings : {JpegSettings{.quality = 90}, JpegSettings{.quality = 90, .optimize = true}}) {
+        SCOPED_TRACE(settings.optimize ? "optimized" : "standard tables");
+        ByteBuffer whole;
+        ASSERT_EQ(encodePictureOnThreads(picture, settings, plan, whole).kind, Failure::Kind::None);
 
-    for (const std::uint32_t failingRow : {16u * 7, 16u * 19 + 5}) {
-        const FailingRows failing(picture, failingRow);
-        ByteBuffer out = ByteBuffer::uninitialised(3);
-        std::fill_n(out.data(), 3, std::uint8_t{7});
-        EXPECT_EQ(encodePictureOnThreads(failing, settings, plan, out).kind, Failure::Kind::ReadError)
-            << "rows fail from " << failingRow;
-        EXPECT_EQ(Bytes(out.data(), out.data() + out.size()), Bytes(3, 7)) << "rows fail from " << failingRow;
-    }
-    for (const std::size_t room : {whole.size() / 3, whole.size() - 10}) {
-        FillingSink full(room);
-        EXPECT_EQ(encodePictureOnThreads(picture, settings, plan, full).kind, Failure::Kind::OutputCannotGrow)
-            << "room for " << room << " of " << whole.size() << " bytes";
+        for (const std::uint32_t failingRow : {16u * 7, 16u * 19 + 5}) {
+            const FailingRows failing(picture, failingRow);
+            ByteBuffer out = ByteBuffer::uninitialised(3);
+            std::fill_n(out.data(), 3, std::uint8_t{7});
+            EXPECT_EQ(encodePictureOnThreads(failing, settings, plan, out).kind, Failure::Kind::ReadError)
+                << "rows fail from " << failingRow;
+            EXPECT_EQ(Bytes(out.data(), out.data() + out.size()), Bytes(3, 7)) << "rows fail from " << failingRow;
+        }
+        for (const std::size_t room : {whole.size() / 3, whole.size() - 10}) {
+            FillingSink full(room);
+            EXPECT_EQ(encodePictureOnThreads(picture, settings, plan, full).kind, Failure::Kind::OutputCannotGrow)
+                << "room for " << room << " of " << whole.size() << " bytes";
+        }
     }
 }
 
@@ -202,7 +205,10 @@ TEST(StripeEncoder, EveryAwkwardSizeMatchesCjpeg)
 {
     // Widths that leave a partial MCU at the right; heights of one row, of just under, just at and just
     // over one and two MCU rows (of either height), and one with a partial last stripe of 2 rows.
-    for (const auto* form : {&test::baselineForm(), &test::otherJpegForm("grey")})
+    // Forms whose MCU is 16 rows high, 8 rows high, and one whose tables are made from the counts of
+    // every stripe, the DC differences between stripes among them.
+    for (const auto* form : {&test::baselineForm(), &test::otherJpegForm("grey"), &test::otherJpegForm("2x1"),
+                             &test::otherJpegForm("optimized")})
         for (const std::uint32_t width : {1u, 16u, 17u, 31u})
             for (const std::uint32_t height : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 33u, 50u})
                 expectStripesMatchCjpeg(width, height, {{threads, 1}, {threads, 2}}, *form);
@@ -220,6 +226,8 @@ TEST(StripeEncoder, OneThreadOrAFallbackBuildGivesTheSameBytes)
     if (!stripeEncoderBuilt())
         GTEST_SKIP() << "built without the stripe encoder: every encoding here is on one thread";
     expectStripesMatchCjpeg(40, 70, {{1, 1}, {threads, 1}});
+    // Tables made for the picture are counted in stripes on one thread too, and coded by the library.
+    expectStripesMatchCjpeg(40, 70, {{1, 1}, {1, 0}, {threads, 1}}, test::otherJpegForm("optimized"));
 }
 
 // The bits of a joined stream, given as strings of '0' and '1' per piece, and the bytes they make.
