@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <memory>
 
 #include "conversion/model/ByteSink.h"
 
@@ -90,15 +89,13 @@ Failure encodeWithTablesForPicture(const ScanlineSource& picture, const JpegSett
 {
     const StripeSplit counting =
         picture.sequential() ? StripeSplit{1, picture.height(), 1} : stripesFor(picture, settings, plan);
-    auto counts = std::make_unique_for_overwrite<SymbolCounts>();
+    SymbolCounts counts;  // some 16 KiB
     ScanCoding coding;
     PictureTables tables;
-    if (!counts)
-        return {Failure::Kind::OutOfMemory, 0};
     if (const Failure status =
-            countSymbolsInParallel(picture, settings, counting.rowsPerStripe, counting.threads, *counts, coding))
+            countSymbolsInParallel(picture, settings, counting.rowsPerStripe, counting.threads, counts, coding))
         return status;
-    if (const Failure status = buildOptimalTables(*counts, coding, tables))
+    if (const Failure status = buildOptimalTables(counts, coding, tables))
         return status;
     if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
         return encodeStripesInParallel(picture, settings, &tables, split.rowsPerStripe, split.threads, out);

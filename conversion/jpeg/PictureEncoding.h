@@ -20,7 +20,8 @@ namespace quorvanel {
 struct StripePlan {
     unsigned threads = 1;                // the calling thread included
     std::uint32_t mcuRowsPerStripe = 0;  // 0: chosen from the picture's size and the threads; an MCU row
-                                         // is 16 pixel rows in colour, 8 in grey
+                                         // is 16 pixel rows in colour (8 with the luma sampled 2x1 or
+                                         // 1x1), 8 in grey
 };
 
 // Whether this build has the stripe encoder.
