@@ -4,6 +4,8 @@
 // stripe, each stripe's first MCU coded against the last DC values of the stripe above, then its other
 // MCUs at bit level, and EOI after the last. So the output leaves in order while other stripes are
 // still being encoded, and only the stripes finished ahead of the one being joined wait in memory.
+// Tables made for the picture come from a pass before that one, over the same stripes, that only counts
+// the symbols each stripe would be coded with.
 #pragma once
 
 #include <cstdint>
