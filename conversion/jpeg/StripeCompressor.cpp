@@ -130,6 +130,9 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
     // its rows are whole MCU rows, so no block of it changes. Every other compressor takes its stripe for
     // a picture of its own, and the last one pads a partial MCU row as the picture's end.
     configureCompressor(compressor, picture, firstRow == 0 ? picture.height() : rowCount, settings, state.tables);
+    // Our encoder counts a stripe's symbols itself: the library must not hold the picture's coefficients
+    // to count them.
+    compressor.optimize_coding = FALSE;
     jpeg_start_compress(&compressor, TRUE);
     describeScan(compressor, *state.coding);
     compressor.entropy = &state.entropy.library;

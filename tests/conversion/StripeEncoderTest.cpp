@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <string>
@@ -23,6 +24,7 @@
 #include "conversion/model/ProcessorCount.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/BmpSuite.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/PngImage.h"
 #include "tests/support/TempDir.h"
@@ -144,6 +146,62 @@ TEST(StripeEncoder, AFaultInAnyOneStripeFailsTheWholePicture)
                 << "room for " << room << " of " << whole.size() << " bytes";
         }
     }
+}
+
+// A picture of one grey, every row handed out from one buffer: as large as it is, it costs nothing to read.
+class GreyRows final : public ScanlineSource {
+public:
+    GreyRows(std::uint32_t width, std::uint32_t height) : row_(std::size_t{width} * 3, 0x80), height_(height) { }
+
+    std::uint32_t width() const noexcept override { return static_cast<std::uint32_t>(row_.size() / 3); }
+    std::uint32_t height() const noexcept override { return height_; }
+    ScanlineLayout layout() const noexcept override { return ScanlineLayout::Bgr; }
+    std::unique_ptr<ScanlineReader> reader(std::uint32_t, std::uint32_t) const override
+    {
+        return std::make_unique<Reader>(row_);
+    }
+
+private:
+    class Reader final : public ScanlineReader {
+    public:
+        explicit Reader(const std::vector<std::uint8_t>& row) : row_(row) { }
+        const std::uint8_t* row(std::uint32_t) noexcept override { return row_.data(); }
+
+    private:
+        const std::vector<std::uint8_t>& row_;
+    };
+
+    std::vector<std::uint8_t> row_;
+    std::uint32_t height_;
+};
+
+// Tables made for the picture are counted stripe by stripe, and no compressor holds the coefficients of
+// the whole picture (some 12 GiB for the largest the library takes): under an address space of 2 GiB,
+// counting reads the largest picture's rows until they fail.
+TEST(StripeEncoder, CountingSymbolsHoldsNoCoefficientsOfTheWholePicture)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so a child under RLIMIT_AS cannot start";
+#endif
+    if (!stripeEncoderBuilt())
+        GTEST_SKIP() << "built without the stripe encoder: the library makes the tables from every coefficient";
+    const test::ChildOutcome outcome = test::runInChild(
+        [] {
+            const rlimit twoGiB{std::uint64_t{2} << 30, std::uint64_t{2} << 30};
+            if (::setrlimit(RLIMIT_AS, &twoGiB) != 0)
+                return std::string("cannot limit the address space");
+            const GreyRows largest(jpegMaxDimension(), jpegMaxDimension());
+            const FailingRows failing(largest, 64);
+            ByteBuffer out;
+            const Failure status =
+                encodePictureOnThreads(failing, JpegSettings{.optimize = true}, {.threads = threads}, out);
+            return "failure kind " + std::to_string(static_cast<int>(status.kind)) + ", library code " +
+                   std::to_string(status.libraryCode);
+        },
+        false);
+    ASSERT_TRUE(outcome.text) << outcome.whyNot;
+    EXPECT_EQ(*outcome.text,
+              "failure kind " + std::to_string(static_cast<int>(Failure::Kind::ReadError)) + ", library code 0");
 }
 
 class SuiteInStripesMatchesCjpeg : public testing::TestWithParam<test::SuitePicture> { };
