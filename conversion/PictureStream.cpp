@@ -81,6 +81,8 @@ public:
         return true;
     }
 
+    bool rereadable() const noexcept override { return false; }
+
     bool holds(std::uint64_t bytes) const noexcept override
     {
         const std::lock_guard lock(lock_);

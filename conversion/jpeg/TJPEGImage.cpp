@@ -11,6 +11,7 @@
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/PictureEncoding.h"
 #include "conversion/jpeg/TurnedPicture.h"
+#include "conversion/jpeg/UpsideDownRows.h"
 #include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
@@ -144,6 +145,11 @@ void TJPEGImage::LoadFromSource(std::shared_ptr<const ByteSource> file, Conversi
         layout.stride = std::size_t{layout.width} * 3;
         bitmap.emplace(
             layout, std::make_shared<const JpegRows>(file, std::move(decoder), orientation == Orientation::Mirrored));
+    } else if (!exchangesSides(orientation) && file->rereadable()) {
+        layout.width = decoder->width();
+        layout.height = decoder->height();
+        layout.stride = std::size_t{layout.width} * 3;
+        bitmap.emplace(layout, std::make_shared<const UpsideDownRows>(file, std::move(decoder), orientation));
     } else {
         // A raster decoded now is counted twice: its rows as they are decoded, then as the encoder reads them.
         const std::uint64_t rowsBefore = progress ? progress->rowsDone() : 0;

@@ -1,7 +1,8 @@
-// A JPEG source whose EXIF orientation changes the order of its rows (upside down, or rows made
-// columns) is decoded whole, into the raster of the picture as it is shown: a JPEG decodes from the top
-// only, so the row such a picture shows first comes last, or is spread over every stored row. Sources
-// shown in their stored row order are decoded row by row instead (JpegRows).
+// A JPEG source whose EXIF orientation makes its rows columns (a quarter turn, a transposition) is
+// decoded whole, into the raster of the picture as it is shown: the row such a picture shows first is
+// spread over every stored row. So is one shown upside down when it comes on a stream, which cannot be
+// decoded again for each band (UpsideDownRows.h). Sources shown in their stored row order are decoded
+// row by row (JpegRows).
 #pragma once
 
 #include "conversion/jpeg/LibjpegBridge.h"

@@ -34,6 +34,9 @@ public:
     // Says that nothing before `offset` will be asked for again: a stream lets those bytes go.
     virtual void forget(std::uint64_t /*offset*/) const noexcept { }
 
+    // Whether bytes may be read again once read (not so a stream's).
+    [[nodiscard]] virtual bool rereadable() const noexcept { return true; }
+
 protected:
     ByteSource() = default;
     ByteSource(const ByteSource&) = default;

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "conversion/Conversion.h"
+#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/TurnedPicture.h"
+#include "conversion/jpeg/UpsideDownRows.h"
 #include "conversion/model/Exceptions.h"
+#include "tests/support/BmpBuilder.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/ConversionRun.h"
 #include "tests/support/IccProfile.h"
@@ -183,6 +189,46 @@ TEST(JpegSource, TurnedSourceCutShortFailsAsAnyOther)
     turned.resize(turned.size() - 100);
     test::writeFileBytes(folder.file("cut.jpg"), turned);
     EXPECT_EQ(test::conversionMessage(folder.file("cut.jpg"), folder.file("out.jpg")), "Stream read error");
+}
+
+// Upside down, a file's rows are had a band at a time from the bottom, each band decoded again from the
+// top: bands of every size give the rows of the picture decoded whole and turned, and a file cut short
+// fails at the first row asked for, the band at the bottom having read on to the end.
+TEST(JpegSource, UpsideDownInBandsGivesThePictureDecodedWhole)
+{
+    TempDir folder;
+    const Bytes stored = cameraJpeg(folder);
+    const auto file = sharedBytes(stored);
+    Bytes cut = stored;
+    cut.resize(cut.size() - 50);
+    const auto cutFile = sharedBytes(cut);
+    const auto opened = [](const ByteSource& source) {
+        auto decoder = std::make_unique<JpegDecoder>(source);
+        EXPECT_FALSE(decoder->readHeader());
+        return decoder;
+    };
+    for (const Orientation orientation : {Orientation::UpsideDown, Orientation::MirroredUpsideDown}) {
+        SCOPED_TRACE(static_cast<int>(orientation));
+        DecodedPicture whole;
+        ASSERT_FALSE(decodeTurned(*opened(*file), orientation, whole, nullptr));
+        const std::size_t rowBytes = std::size_t{whole.width} * 3;
+        for (const std::size_t bandRows : {std::size_t{1}, std::size_t{5}, std::size_t{22}}) {
+            SCOPED_TRACE(bandRows);
+            const UpsideDownRows rows(file, opened(*file), orientation, bandRows * rowBytes);
+            const auto reader = rows.reader(0, rows.height());
+            Bytes read;
+            for (std::uint32_t y = 0; y < rows.height(); ++y) {
+                std::span<const std::uint8_t> row;
+                ASSERT_TRUE(reader->row(y, row));
+                read.insert(read.end(), row.begin(), row.end());
+            }
+            EXPECT_TRUE(std::ranges::equal(read, whole.bgr.span()));
+
+            const UpsideDownRows cutRows(cutFile, opened(*cutFile), orientation, bandRows * rowBytes);
+            std::span<const std::uint8_t> row;
+            EXPECT_FALSE(cutRows.reader(0, cutRows.height())->row(0, row));
+        }
+    }
 }
 
 }  // namespace
