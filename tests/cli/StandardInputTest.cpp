@@ -147,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A JPEG on standard input is decoded as it comes, never held whole: here one of 300 MiB, more than the
 // address space the program has, almost all of it fill bytes (FF, which may stand before any marker)
-// before its end marker. Upright, its rows are decoded as they are encoded; turned a quarter, its
-// picture is decoded whole while it loads; both from the one reading of the stream.
+// before its end marker. Upright, its rows are decoded as they are encoded; upside down or turned a
+// quarter, its picture is decoded whole while it loads; all from the one reading of the stream.
 TEST(StandardInput, JpegLargerThanMemoryIsDecodedAsItComes)
 {
 #ifdef __SANITIZE_ADDRESS__
@@ -159,7 +159,7 @@ TEST(StandardInput, JpegLargerThanMemoryIsDecodedAsItComes)
     test::writePlainBmp24(bmp, 40, 30, test::gradientRgb(40, 30));
     const std::vector<std::uint8_t> upright = test::cjpegBytesWith(bmp, {"-quality", "90"});
     const std::string fill(std::size_t{1} << 20, '\xFF');
-    for (const int orientation : {1, 6}) {
+    for (const int orientation : {1, 3, 6}) {
         SCOPED_TRACE(orientation);
         // The same JPEG as a file, converted as every file is, is what the stream must give.
         const std::vector<std::uint8_t> jpeg = test::withExifOrientation(upright, orientation);
