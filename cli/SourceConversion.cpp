@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <new>
 
 #include "cli/CommandMessages.h"
@@ -15,6 +17,7 @@
 #include "conversion/files/FileLocation.h"
 #include "conversion/files/FileTimes.h"
 #include "conversion/files/FolderTree.h"
+#include "conversion/model/ByteSource.h"
 #include "conversion/model/Exceptions.h"
 #include "conversion/model/MessageFormat.h"
 #include "conversion/model/Messages.h"
@@ -74,13 +77,35 @@ std::uint64_t sizeOf(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
-// Loads the source into the holder: a file, or standard input (which can be read once).
-void loadSource(TPicture& holder, const PlannedSource& planned, const ConversionSettings& settings, std::istream& in)
+// Whether the picture's rows are read more than once: tables made for it are counted in a pass of their
+// own, and a size to meet encodes it at several qualities.
+bool rowsReadAgain(const CommandOptions& options)
 {
-    if (planned.source == standardStreamName)
-        holder.LoadFromData(readPictureStream(in), settings.jpeg, settings.progress);
-    else
+    return options.targetSize || (options.jpeg.optimize && !options.jpeg.progressive);
+}
+
+// A picture on standard input that can be read again: a JPEG there, decoded as it comes, is first read
+// to its end and held in memory, as a bitmap there is anyway.
+std::shared_ptr<const ByteSource> heldWhole(std::shared_ptr<const ByteSource> picture)
+{
+    if (picture->rereadable())
+        return picture;
+    (void)picture->holds(UINT64_MAX);  // reads to the end of the stream, keeping every byte
+    return std::make_shared<const MemorySource>(readBytes(*picture, 0, picture->size()));
+}
+
+// Loads the source into the holder: a file, or standard input (which can be read once).
+void loadSource(TPicture& holder, const PlannedSource& planned, const CommandOptions& options,
+                const ConversionSettings& settings, std::istream& in)
+{
+    if (planned.source == standardStreamName) {
+        std::shared_ptr<const ByteSource> picture = readPictureStream(in);
+        if (rowsReadAgain(options))
+            picture = heldWhole(std::move(picture));
+        holder.LoadFromData(std::move(picture), settings.jpeg, settings.progress);
+    } else {
         holder.LoadFromFile(planned.sourceFile, settings.jpeg, settings.progress);
+    }
 }
 
 std::uint64_t encodedSizeOfLoaded(TPicture& holder, const ConversionSettings& settings)
@@ -141,7 +166,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         const auto chooseQuality = [&] {
             if (!options.targetSize)
                 return true;
-            loadSource(holder, planned, settings, in);
+            loadSource(holder, planned, options, settings, in);
             loaded = true;
             const ChosenQuality chosen = highestQualityWithin(holder, settings, *options.targetSize);
             if (chosen.quality == 0) {
@@ -166,7 +191,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
                 chooseQuality();
                 return;
             }
-            loadSource(holder, planned, settings, in);
+            loadSource(holder, planned, options, settings, in);
             outcome.bytesWritten = encodedSizeOfLoaded(holder, settings);
             return;
         }
@@ -195,7 +220,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         if (!chooseQuality())
             return;
         if (!loaded)
-            loadSource(holder, planned, settings, in);
+            loadSource(holder, planned, options, settings, in);
         TJPEGImage jpeg = encoderForPicture(holder, settings);
         if (toOutput) {
             OutputStream stream(out);

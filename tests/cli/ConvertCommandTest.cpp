@@ -189,6 +189,34 @@ TEST(ConvertCommand, TargetSizeWritesTheHighestQualityThatFits)
     }
 }
 
+// A JPEG on standard input is decoded as it comes; when its rows are read more than once (tables made for
+// it, a size to meet) it is held whole first, and converts as the same file does.
+TEST(ConvertCommand, JpegOnStandardInputReadTwiceConvertsAsTheFileDoes)
+{
+    TempDir folder;
+    // Busy pixels: a file of several times the blocks the stream is read in, whose read part is let go.
+    std::vector<std::uint8_t> rgb(400 * 300 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<std::uint8_t>(i * 37 % 251);
+    const std::string bmp = folder.file("casa.bmp");
+    test::writePlainBmp24(bmp, 400, 300, rgb);
+    const std::string jpeg = folder.file("casa.jpg");
+    writeFileBytes(jpeg, test::cjpegBytes(bmp, 95));
+    const std::string destination = folder.file("otra.jpg");
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+             {"--optimize"}, {"--target-size=100k"}, {"--optimize", "--target-size=100k"}}) {
+        SCOPED_TRACE(::testing::PrintToString(options));
+        std::vector<std::string> fromFile = options;
+        fromFile.insert(fromFile.end(), {"-o", destination, jpeg});
+        ASSERT_EQ(runCommand(fromFile).status, 0);
+        std::vector<std::string> fromInput = options;
+        fromInput.push_back("-");
+        const CommandRun streamed = runCommand(fromInput, asText(readFileBytes(jpeg)));
+        EXPECT_EQ(streamed.status, 0) << streamed.err;
+        EXPECT_EQ(streamed.out, asText(readFileBytes(destination)));
+    }
+}
+
 // When even quality 1 does not fit, the source fails with a line that says so, and nothing is written:
 // no file, nothing on standard output, an earlier destination left as it was.
 TEST(ConvertCommand, TargetSizeThatQualityOneDoesNotFitFailsAndWritesNothing)
