@@ -22,7 +22,7 @@ QSize displayedSize(const TBitmap& bitmap, QSize limit)
 
 }  // namespace
 
-QImage bitmapImage(const TBitmap& bitmap, QSize limit)
+QImage bitmapImage(const TBitmap& bitmap, QSize limit, const ConversionProgress* progress)
 {
     if (bitmap.Empty())
         return {};
@@ -41,6 +41,7 @@ QImage bitmapImage(const TBitmap& bitmap, QSize limit)
     const auto rows = bitmap.rowReader();
     std::span<const std::uint8_t> stored;
     for (int y = 0; y < size.height(); ++y) {
+        throwIfStopped(progress);
         const auto sourceRow = std::uint32_t(std::uint64_t(y) * bitmap.Height() / std::uint64_t(size.height()));
         if (!rows->row(sourceRow, stored))
             throwFailure(rows->failure());

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSize>
 
+#include "conversion/model/ConversionProgress.h"
 #include "conversion/model/TBitmap.h"
 
 namespace quorvanel {
@@ -14,7 +15,9 @@ namespace quorvanel {
 inline constexpr QSize bitmapImageLimit{4096, 4096};
 
 // A null image for the empty bitmap, or when the memory for the image cannot be had. Throws what reading
-// the bitmap's rows fails with (EReadError for a source file that shrank).
-[[nodiscard]] QImage bitmapImage(const TBitmap& bitmap, QSize limit = bitmapImageLimit);
+// the bitmap's rows fails with (EReadError for a source file that shrank), and ConversionStopped at the
+// next row once `progress` asks for a stop.
+[[nodiscard]] QImage bitmapImage(const TBitmap& bitmap, QSize limit = bitmapImageLimit,
+                                 const ConversionProgress* progress = nullptr);
 
 }  // namespace quorvanel
