@@ -7,9 +7,6 @@
 // usage: quorvanel_quality_preview PICTURE [CHANGES]   (CHANGES quality steps, 5 when not given)
 // Prints one line: "first view S s, quality change to view MEDIAN ms (min MIN, max MAX), peak K KiB".
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -18,6 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "EventLoopTiming.h"
 #include "conversion/model/ProcessorCount.h"
 #include "ui/ConversionPreviewWindow.h"
 
@@ -25,22 +23,18 @@ using quorvanel::ConversionPreviewWindow;
 
 namespace {
 
-constexpr int waitLimitMs = 600000;
-
 // Asks for one quality and waits for it to be shown; the milliseconds it took, or -1.
 double timeOneView(ConversionPreviewWindow& window, const QString& path, int quality)
 {
     quorvanel::ConversionSettings settings;
     settings.jpeg = quorvanel::atQuality(quality);
     settings.threads = quorvanel::usableProcessors();  // as the main window encodes
-    QEventLoop loop;
-    QObject::connect(&window, &ConversionPreviewWindow::shown, &loop, &QEventLoop::quit);
-    QTimer::singleShot(waitLimitMs, &loop, [&loop] { loop.exit(1); });
-    QElapsedTimer clock;
-    clock.start();
-    window.preview(path, settings);
-    const int failed = loop.exec();
-    return failed ? -1 : double(clock.nsecsElapsed()) / 1e6;
+    bool shown = false;
+    const auto connection = QObject::connect(&window, &ConversionPreviewWindow::shown, [&shown] { shown = true; });
+    const auto timing =
+        quorvanel::bench::timeEventLoop([&] { window.preview(path, settings); }, [&shown] { return shown; });
+    QObject::disconnect(connection);
+    return timing.done ? timing.milliseconds : -1;
 }
 
 }  // namespace
@@ -48,10 +42,8 @@ double timeOneView(ConversionPreviewWindow& window, const QString& path, int qua
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: quorvanel_quality_preview PICTURE [CHANGES]\n");
+    if (!quorvanel::bench::argumentsFit(argc, 1, 2, "quorvanel_quality_preview PICTURE [CHANGES]"))
         return 2;
-    }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const int changes = argc == 3 ? std::max(1, std::atoi(argv[2])) : 5;
     ConversionPreviewWindow window;

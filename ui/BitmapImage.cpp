@@ -1,5 +1,7 @@
 #include "ui/BitmapImage.h"
 
+#include <QScreen>
+
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -21,6 +23,13 @@ QSize displayedSize(const TBitmap& bitmap, QSize limit)
 }
 
 }  // namespace
+
+QSize screenImageLimit(const QScreen* screen)
+{
+    if (!screen)
+        return bitmapImageLimit;
+    return (screen->size() * screen->devicePixelRatio()).boundedTo(bitmapImageLimit);
+}
 
 QImage bitmapImage(const TBitmap& bitmap, QSize limit, const ConversionProgress* progress)
 {

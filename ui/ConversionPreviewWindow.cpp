@@ -50,7 +50,8 @@ ConversionPreviewWindow::ConversionPreviewWindow(QWidget* parent)
 void ConversionPreviewWindow::preview(const QString& path, const ConversionSettings& settings)
 {
     setWindowTitle("Vista previa - " + QFileInfo(path).fileName());
-    encoder_->request({path, settings, bitmapImageLimit});
+    // A picture larger than the screen is shown from a sampling the screen can show.
+    encoder_->request({path, settings, screenImageLimit(screen())});
     status_->setText(lastStatus_.isEmpty() ? encodingNote : lastStatus_ + " · " + encodingNote);
 }
 
