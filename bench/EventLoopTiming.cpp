@@ -1,6 +1,6 @@
 #include "EventLoopTiming.h"
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
@@ -13,21 +13,25 @@ EventLoopTiming timeEventLoop(const QElapsedTimer& clock, const std::function<vo
 {
     EventLoopTiming timing;
     qint64 lastTick = 0;  // the first gap counts from the clock's start
+    QEventLoop loop;
+    // Each tick notes its gap and looks whether the work is done: the loop sleeps in between, so the
+    // measurement takes next to no processor time from the work it measures.
     const auto tick = [&] {
         const qint64 now = clock.nsecsElapsed();
         timing.longestPauseMs = std::max(timing.longestPauseMs, double(now - lastTick) / 1e6);
         lastTick = now;
+        if ((timing.done = done()))
+            loop.quit();
     };
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, tick);
     ticker.start(1);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
     start();
-    QElapsedTimer limit;
-    limit.start();
-    while (!(timing.done = done()) && limit.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     tick();
+    if (!timing.done)
+        loop.exec();
     timing.milliseconds = double(clock.nsecsElapsed()) / 1e6;
     return timing;
 }

@@ -66,16 +66,23 @@ QRect BeforeAfterView::visibleArea() const
 }
 
 // Only a view that enlarges its sampled images needs more: at 100 % and more, the pixels of a sampled
-// picture are more than the images hold. Half a view of room each side spares a request for a small pan.
-void BeforeAfterView::askForDetail()
+// picture are more than the images hold. A quarter of a view of room each side spares a request for a
+// small pan.
+bool BeforeAfterView::waitsForDetail() const
 {
     if (source_.isNull() || source_.width() >= pictureSize_.width() || scale() < 1)
+        return false;
+    const QRect visible = visibleArea();
+    return !visible.isEmpty() && !detailArea_.contains(visible);
+}
+
+void BeforeAfterView::askForDetail()
+{
+    if (!waitsForDetail())
         return;
     const QRect visible = visibleArea();
-    if (visible.isEmpty() || detailArea_.contains(visible))
-        return;
-    const int marginX = visible.width() / 2;
-    const int marginY = visible.height() / 2;
+    const int marginX = visible.width() / 4;
+    const int marginY = visible.height() / 4;
     emit detailWanted(
         visible.adjusted(-marginX, -marginY, marginX, marginY).intersected(QRect(QPoint(0, 0), pictureSize_)));
 }

@@ -26,7 +26,8 @@ public:
 
     explicit BeforeAfterView(QWidget* parent = nullptr);
 
-    // Both images the same size; `pictureSize` is the picture's own. Null images empty the view. Zoom,
+    // Each image covers the whole picture, at a size of its own (a sampling, a reduced decoding);
+    // `pictureSize` is the picture's own. Null images empty the view. Zoom,
     // pan and divider stay as they were, so that a new quality is compared at the same place.
     void setImages(const QImage& source, const QImage& jpeg, QSize pictureSize);
     void clear();
@@ -34,6 +35,9 @@ public:
     // shown; kept until the images change.
     void setDetail(QRect area, const QImage& source, const QImage& jpeg);
     [[nodiscard]] QRect detailArea() const { return detailArea_; }
+    // Whether the view enlarges a sampling where the picture's own pixels are wanted, and has not had
+    // them yet.
+    [[nodiscard]] bool waitsForDetail() const;
     // The part of the picture in view, in its own pixels.
     [[nodiscard]] QRect visibleArea() const;
 

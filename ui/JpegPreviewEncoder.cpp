@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "conversion/bmp/RowExpander.h"
@@ -21,25 +22,17 @@ void throwDecodingFailure(const Failure& failure, const ConversionProgress& prog
     throwFailure(failure);
 }
 
-// `decoded` sampled to `size` (nearest pixel), as bitmapImage samples the source.
-QImage sampledImage(const DecodedArea& decoded, QSize size)
+// `decoded` as an image of its own size, over its own bytes: a huge picture's JPEG is not held twice.
+QImage imageOf(DecodedArea&& decoded)
 {
-    QImage image(size, QImage::Format_BGR888);
-    if (image.isNull() || decoded.width == 0 || decoded.height == 0)
+    if (decoded.width == 0 || decoded.height == 0)
         return {};
-    const std::size_t rowBytes = std::size_t{decoded.width} * 3;
-    std::vector<std::size_t> columns(std::size_t(size.width()));
-    for (std::size_t x = 0; x < columns.size(); ++x)
-        columns[x] = std::size_t(std::uint64_t(x) * decoded.width / columns.size()) * 3;
-    for (int y = 0; y < size.height(); ++y) {
-        const std::uint8_t* row = decoded.bgr.data() + rowBytes * std::size_t(std::uint64_t(y) * decoded.height /
-                                                                              std::uint64_t(size.height()));
-        std::uint8_t* line = image.scanLine(y);
-        for (const std::size_t column : columns) {
-            std::copy_n(row + column, 3, line);
-            line += 3;
-        }
-    }
+    auto bytes = std::make_unique<ByteBuffer>(std::move(decoded.bgr));
+    QImage image(
+        bytes->data(), int(decoded.width), int(decoded.height), qsizetype(decoded.width) * 3, QImage::Format_BGR888,
+        [](void* owned) { delete static_cast<ByteBuffer*>(owned); }, bytes.get());
+    if (!image.isNull())
+        static_cast<void>(bytes.release());  // the image's now: freed with its last copy
     return image;
 }
 
@@ -81,13 +74,14 @@ JpegPreview encodeJpegPreview(const JpegPreviewRequest& request, PreviewSourceCa
         jpeg->Compress();
         preview.jpegBytes = jpeg->EncodedData().size();
 
-        // Decoded no larger than shown, in a fraction of the time of the whole picture.
+        // Decoded at the library's smallest scale that still gives the size shown (up to twice as large
+        // each way): a fraction of the time of the whole picture. The view draws it over the same place.
         DecodedArea reduced;
         const QSize shown = preview.source.size();
         if (const Failure failure = decodeJpegReduced(jpeg->EncodedData(), std::uint32_t(shown.width()),
                                                       std::uint32_t(shown.height()), reduced, &progress))
             throwDecodingFailure(failure, progress);
-        preview.jpeg = sampledImage(reduced, shown);
+        preview.jpeg = imageOf(std::move(reduced));
         preview.picture = source.picture;
         preview.encoded = std::move(jpeg);
     } catch (const ConversionStopped&) {
@@ -111,7 +105,7 @@ PreviewDetail previewDetail(const JpegPreview& preview, QRect area, ConversionPr
                                 std::uint32_t(detail.area.width()), std::uint32_t(detail.area.height())};
         if (const Failure failure = decodeJpegArea(preview.encoded->EncodedData(), jpegArea, decoded, &progress))
             throwDecodingFailure(failure, progress);
-        detail.jpeg = sampledImage(decoded, detail.area.size());
+        detail.jpeg = imageOf(std::move(decoded));
     } catch (const ConversionStopped&) {
         throw;
     } catch (...) {

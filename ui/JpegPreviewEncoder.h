@@ -37,7 +37,7 @@ struct JpegPreview {
     std::uint64_t sourceBytes = 0;  // the size of the source file
     QSize pictureSize;              // the picture's own size
     QImage source;                  // the picture as the encoder reads it
-    QImage jpeg;                    // the encoded JPEG decoded again, the same size as `source`
+    QImage jpeg;                    // the encoded JPEG decoded again, at least the size of `source`
     QString failure;                // the error box's text when the picture cannot be converted
     // What a part of the picture is decoded from at full size (previewDetail): the bitmap as the encoder
     // reads it and the encoded JPEG. Null after a failure.

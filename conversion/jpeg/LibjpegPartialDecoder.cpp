@@ -72,6 +72,9 @@ bool runPartialDecoding(PartialDecoding& state)
         decompressor.scale_num = reducedJpegEighths(decompressor.image_width, decompressor.image_height,
                                                     state.request.atLeastWidth, state.request.atLeastHeight);
         decompressor.scale_denom = 8;
+        // A reduced picture is for looking at: plain chroma replication, which the library merges with
+        // the colour conversion, costs far less than smoothing and shows no difference at that size.
+        decompressor.do_fancy_upsampling = FALSE;
     }
     jpeg_start_decompress(&decompressor);
 

@@ -279,7 +279,9 @@ void ConversionPreviewTest::pictureLargerThanTheScreenShowsItsOwnPixelsAt100()
 
     BeforeAfterView* view = preview->view();
     view->setZoom(1.0);
-    QTRY_VERIFY_WITH_TIMEOUT(view->detailArea().contains(view->visibleArea()), waitMs);
+    QVERIFY(view->waitsForDetail());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->waitsForDetail(), waitMs);
+    QVERIFY(view->detailArea().contains(view->visibleArea()));
     QVERIFY(view->detailArea().width() < stripes.width());  // only a part is decoded
     view->setDivider(0.5);
     const QImage shown = view->grab().toImage();
