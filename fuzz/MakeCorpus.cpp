@@ -19,6 +19,7 @@
 #include "tests/support/CmykJpeg.h"
 #include "tests/support/IccProfile.h"
 #include "tests/support/JpegFrame.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/PngImage.h"
 
 namespace {
@@ -36,24 +37,25 @@ std::vector<std::uint32_t> greys(std::uint32_t count)
     return entries;
 }
 
-BmpBuilder rle8(Bytes encoded)
+// A grey-palette picture whose pixels are run-length coded: `bits` 8 for RLE8, 4 for RLE4.
+BmpBuilder runLengthCoded(std::int32_t width, std::int32_t height, std::uint16_t bits, Bytes encoded)
 {
     return BmpBuilder()
-        .size(6, 4)
-        .bits(8)
-        .compression(BmpBuilder::BI_RLE8)
+        .size(width, height)
+        .bits(bits)
+        .compression(bits == 8 ? BmpBuilder::BI_RLE8 : BmpBuilder::BI_RLE4)
         .palette(greys(16))
         .pixels(std::move(encoded));
 }
 
+BmpBuilder rle8(Bytes encoded)
+{
+    return runLengthCoded(6, 4, 8, std::move(encoded));
+}
+
 BmpBuilder rle4(Bytes encoded)
 {
-    return BmpBuilder()
-        .size(7, 3)
-        .bits(4)
-        .compression(BmpBuilder::BI_RLE4)
-        .palette(greys(16))
-        .pixels(std::move(encoded));
+    return runLengthCoded(7, 3, 4, std::move(encoded));
 }
 
 Bytes rgba(std::uint32_t pixels)
@@ -258,18 +260,12 @@ Bytes encoded(const Bytes& bmp, std::uint8_t quality)
 
 std::vector<std::pair<std::string, Bytes>> jpegSeeds()
 {
-    std::vector<std::vector<std::uint8_t>> rows;
-    for (std::uint8_t y = 0; y < 9; ++y) {
-        std::vector<std::uint8_t> row;
-        for (std::uint8_t x = 0; x < 17; ++x)
-            row.insert(row.end(), {static_cast<std::uint8_t>(x * 15), static_cast<std::uint8_t>(y * 28), 200});
-        rows.push_back(row);
-    }
-    const Bytes gradient = encoded(BmpBuilder().size(17, 9).rows(rows).build(), 75);
+    const Bytes gradientBmp = quorvanel::test::gradientBmp(17, 9);
+    const Bytes gradient = encoded(gradientBmp, 75);
     return {
         {"one-pixel", encoded(BmpBuilder().size(1, 1).rows({{10, 20, 30}}).build(), 100)},
         {"gradient-17x9", gradient},
-        {"gradient-quality-1", encoded(BmpBuilder().size(17, 9).rows(rows).build(), 1)},
+        {"gradient-quality-1", encoded(gradientBmp, 1)},
         {"gradient-cut-in-scan", Bytes(gradient.begin(), gradient.end() - 40)},
         {"gradient-claiming-4096x4097", quorvanel::test::claimingSize(gradient, 4096, 4097)},
         {"cmyk", quorvanel::test::cmykJpeg(5, 3, rgba(15), quorvanel::test::InkSpace::Cmyk)},

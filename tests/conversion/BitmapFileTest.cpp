@@ -119,6 +119,19 @@ Bytes rgbaAsBgraLe32(const Bytes& rgba)
     return stored;
 }
 
+// rgbaPixels as a 3 × 2 top-down 32-bit picture with an alpha mask, its header of `headerSize` bytes.
+std::pair<std::string, Bytes> alphaPicture(std::string name, std::uint32_t headerSize, std::uint32_t compression)
+{
+    return {std::move(name), BmpBuilder()
+                                 .headerSize(headerSize)
+                                 .size(3, -2)
+                                 .bits(32)
+                                 .compression(compression)
+                                 .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+                                 .pixels(rgbaAsBgraLe32(rgbaPixels()))
+                                 .build()};
+}
+
 // The pixels of a 24-bit V5 picture with a colour-space field and maybe a profile.
 BmpBuilder v5Picture(const Picture& picture, std::uint32_t colourSpace, Bytes profile = {})
 {
@@ -218,17 +231,7 @@ std::vector<Form> forms()
          [] {
              return Picture{4, 1, {255, 128, 0, 170, 170, 170, 85, 85, 85, 0, 0, 0}};
          }},
-        {"WindowsCeAlphaBitfields",
-         [] {
-             return std::pair{std::string("d.bmp"), BmpBuilder()
-                                                        .size(3, 2)
-                                                        .bits(32)
-                                                        .compression(BmpBuilder::BI_ALPHABITFIELDS)
-                                                        .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
-                                                        .size(3, -2)
-                                                        .pixels(rgbaAsBgraLe32(rgbaPixels()))
-                                                        .build()};
-         },
+        {"WindowsCeAlphaBitfields", [] { return alphaPicture("d.bmp", 40, BmpBuilder::BI_ALPHABITFIELDS); },
          [] { return flattened(rgbaPixels(), 3, 2, 255); }},
         {"SixtyFourBitLinear",
          [] {
@@ -268,29 +271,9 @@ std::vector<Form> forms()
                                                         .build()};
          },
          [] { return flattened(rgbaPixels(), 3, 2, 255); }},
-        {"V5AlphaOntoWhite",
-         [] {
-             return std::pair{std::string("g.bmp"), BmpBuilder()
-                                                        .headerSize(124)
-                                                        .size(3, -2)
-                                                        .bits(32)
-                                                        .compression(BmpBuilder::BI_BITFIELDS)
-                                                        .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
-                                                        .pixels(rgbaAsBgraLe32(rgbaPixels()))
-                                                        .build()};
-         },
+        {"V5AlphaOntoWhite", [] { return alphaPicture("g.bmp", 124, BmpBuilder::BI_BITFIELDS); },
          [] { return flattened(rgbaPixels(), 3, 2, 255); }},
-        {"FiftySixByteHeaderAlpha",
-         [] {
-             return std::pair{std::string("g.bmp"), BmpBuilder()
-                                                        .headerSize(56)
-                                                        .size(3, -2)
-                                                        .bits(32)
-                                                        .compression(BmpBuilder::BI_BITFIELDS)
-                                                        .masks(0xFF0000, 0xFF00, 0xFF, 0xFF000000)
-                                                        .pixels(rgbaAsBgraLe32(rgbaPixels()))
-                                                        .build()};
-         },
+        {"FiftySixByteHeaderAlpha", [] { return alphaPicture("g.bmp", 56, BmpBuilder::BI_BITFIELDS); },
          [] { return flattened(rgbaPixels(), 3, 2, 255); }},
         {"EmbeddedProfileConverted",
          [scene] {

@@ -43,6 +43,7 @@
 #include "tests/support/Cjpeg.h"
 #include "tests/support/ConversionRun.h"
 #include "tests/support/JpegFrame.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -112,14 +113,7 @@ using Bytes = std::vector<std::uint8_t>;
 // A 40 × 30 24-bit picture of a gradient: 54 header bytes, then rows of 120 bytes.
 Bytes gradientBmp()
 {
-    std::vector<std::vector<std::uint8_t>> rows;
-    for (std::uint32_t y = 0; y < 30; ++y) {
-        std::vector<std::uint8_t> row;
-        for (std::uint32_t x = 0; x < 40; ++x)
-            row.insert(row.end(), {static_cast<std::uint8_t>(x * 6), static_cast<std::uint8_t>(y * 8), 90});
-        rows.push_back(row);
-    }
-    return BmpBuilder().size(40, 30).rows(rows).build();
+    return test::gradientBmp(40, 30);
 }
 
 // --- Permissions, as nobody -------------------------------------------------------------------------

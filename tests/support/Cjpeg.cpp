@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "tests/support/BmpBuilder.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
 namespace quorvanel::test {
@@ -33,19 +33,7 @@ void run(const std::vector<std::string>& command)
 void writePlainBmp24(const std::string& path, std::uint32_t width, std::uint32_t height,
                      const std::vector<std::uint8_t>& rgb)
 {
-    std::vector<std::vector<std::uint8_t>> storedRows;  // bottom row first, blue first
-    for (std::uint32_t row = height; row-- > 0;) {
-        const std::uint8_t* pixel = rgb.data() + std::size_t{row} * width * 3;
-        auto& stored = storedRows.emplace_back();
-        for (std::uint32_t x = 0; x < width; ++x, pixel += 3)
-            stored.insert(stored.end(), {pixel[2], pixel[1], pixel[0]});
-    }
-    writeFileBytes(path, BmpBuilder()
-                             .size(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))
-                             .bits(24)
-                             .rows(storedRows)
-                             .pixelsPerMetre(0, 0)  // no resolution, as the converter writes none
-                             .build());
+    writeFileBytes(path, plainBmp24(width, height, rgb));
 }
 
 JpegSettings NamedJpegForm::at(int quality) const

@@ -5,6 +5,7 @@
 
 #include "conversion/bmp/RowExpander.h"
 #include "conversion/model/ByteSource.h"
+#include "tests/support/BmpBuilder.h"
 
 namespace quorvanel::test {
 
@@ -18,6 +19,28 @@ std::vector<std::uint8_t> gradientRgb(std::uint32_t width, std::uint32_t height)
                        {static_cast<std::uint8_t>(x * 255 / width), static_cast<std::uint8_t>(y * 255 / height),
                         static_cast<std::uint8_t>((x ^ y) & 0xFF)});
     return rgb;
+}
+
+std::vector<std::uint8_t> plainBmp24(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgb)
+{
+    std::vector<std::vector<std::uint8_t>> storedRows;  // bottom row first, blue first
+    for (std::uint32_t row = height; row-- > 0;) {
+        const std::uint8_t* pixel = rgb.data() + std::size_t{row} * width * 3;
+        auto& stored = storedRows.emplace_back();
+        for (std::uint32_t x = 0; x < width; ++x, pixel += 3)
+            stored.insert(stored.end(), {pixel[2], pixel[1], pixel[0]});
+    }
+    return BmpBuilder()
+        .size(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))
+        .bits(24)
+        .rows(storedRows)
+        .pixelsPerMetre(0, 0)  // no resolution, as the converter writes none
+        .build();
+}
+
+std::vector<std::uint8_t> gradientBmp(std::uint32_t width, std::uint32_t height)
+{
+    return plainBmp24(width, height, gradientRgb(width, height));
 }
 
 std::vector<std::uint8_t> rgbOf(const TBitmap& bitmap)

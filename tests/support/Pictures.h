@@ -1,5 +1,5 @@
-// Pictures the tests make and read back: a smooth gradient, the pixels of a bitmap as red, green and
-// blue, and a bitmap over bytes held in memory.
+// Pictures the tests make and read back: a smooth gradient, as pixels and as a BMP file, the pixels of a bitmap as red,
+// green and blue, and a bitmap over bytes held in memory.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,14 @@ namespace quorvanel::test {
 // A smooth picture, width × height × 3 bytes, top row first, red first: red grows to the right, green
 // downwards, and blue is a fine pattern. JPEG coding keeps it close enough to compare decoders.
 [[nodiscard]] std::vector<std::uint8_t> gradientRgb(std::uint32_t width, std::uint32_t height);
+
+// `rgb` (width × height × 3, top row first, red first) as a 24-bit bottom-up BMP file with a 40-byte
+// header and no resolution: 54 header bytes, then rows of width × 3 bytes padded to 4.
+[[nodiscard]] std::vector<std::uint8_t> plainBmp24(std::uint32_t width, std::uint32_t height,
+                                                   const std::vector<std::uint8_t>& rgb);
+
+// The gradient of gradientRgb as a plain 24-bit BMP file.
+[[nodiscard]] std::vector<std::uint8_t> gradientBmp(std::uint32_t width, std::uint32_t height);
 
 // Every pixel of `bitmap` widened as a conversion widens it, top row first, red first.
 [[nodiscard]] std::vector<std::uint8_t> rgbOf(const TBitmap& bitmap);
