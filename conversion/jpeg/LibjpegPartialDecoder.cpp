@@ -73,8 +73,9 @@ bool runPartialDecoding(PartialDecoding& state)
                                                     state.request.atLeastWidth, state.request.atLeastHeight);
         decompressor.scale_denom = 8;
         // A reduced picture is for looking at: plain chroma replication, which the library merges with
-        // the colour conversion, costs far less than smoothing and shows no difference at that size.
-        decompressor.do_fancy_upsampling = FALSE;
+        // the colour conversion, costs far less than smoothing and shows no difference at that size. At
+        // full size the pixels stay those of the whole decoding.
+        decompressor.do_fancy_upsampling = decompressor.scale_num < 8 ? FALSE : TRUE;
     }
     jpeg_start_decompress(&decompressor);
 
