@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/model/Exceptions.h"
@@ -53,9 +55,80 @@ private:
     bool ended_ = false;
 };
 
-// The size a bitmap's headers are read against when the stream's end is not yet known: larger than
+// The size of a stream whose end is not yet known (a bitmap's headers are read against it): larger than
 // any extent they can give, small enough that no sum of them overflows.
 constexpr std::uint64_t notYetKnownSize = std::uint64_t{1} << 62;
+
+// A JPEG on a stream, read as its decoder asks for it: only the bytes not yet handed over to it are held
+// (and, while the decoder checks that the stream holds as much as a large picture claims, those up to
+// there). Its size is known at its end; until then it is one no stream reaches.
+class StreamedJpeg final : public ByteSource {
+public:
+    StreamedJpeg(std::istream& in, std::span<const std::uint8_t> first) : in_(in), held_(first.begin(), first.end()) { }
+
+    std::uint64_t size() const noexcept override
+    {
+        const std::lock_guard lock(lock_);
+        return ended_ ? start_ + held_.size() - front_ : notYetKnownSize;
+    }
+
+    bool readAt(std::uint64_t offset, std::span<std::uint8_t> into) const noexcept override
+    {
+        const std::lock_guard lock(lock_);
+        if (offset < start_ || !readUpTo(offset + into.size()))
+            return false;
+        std::memcpy(into.data(), held_.data() + front_ + (offset - start_), into.size());
+        return true;
+    }
+
+    bool rereadable() const noexcept override { return false; }
+
+    bool holds(std::uint64_t bytes) const noexcept override
+    {
+        const std::lock_guard lock(lock_);
+        return readUpTo(bytes);
+    }
+
+    void forget(std::uint64_t offset) const noexcept override
+    {
+        const std::lock_guard lock(lock_);
+        const std::uint64_t end = start_ + held_.size() - front_;
+        const std::uint64_t dropped = std::min(offset, end) - std::min(offset, start_);
+        front_ += static_cast<std::size_t>(dropped);
+        start_ += dropped;
+        // Moved down once the dropped part is most of the buffer, so each byte moves about once.
+        if (front_ > held_.size() / 2) {
+            held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(front_));
+            front_ = 0;
+        }
+    }
+
+private:
+    // Reads until the bytes up to offset `end` are held or the stream ends (or fails, or memory runs out).
+    bool readUpTo(std::uint64_t end) const noexcept
+    {
+        constexpr std::size_t block = std::size_t{64} << 10;
+        try {
+            while (start_ + held_.size() - front_ < end && !ended_) {
+                const std::size_t before = held_.size();
+                held_.resize(before + block);
+                in_.read(reinterpret_cast<char*>(held_.data() + before), static_cast<std::streamsize>(block));
+                held_.resize(before + static_cast<std::size_t>(in_.gcount()));
+                ended_ = in_.eof() || in_.fail();
+            }
+        } catch (...) {
+            ended_ = true;  // out of memory, or a stream set to throw: the picture ends here
+        }
+        return start_ + held_.size() - front_ >= end;
+    }
+
+    std::istream& in_;
+    mutable std::mutex lock_;
+    mutable std::vector<std::uint8_t> held_;  // from front_ on: the bytes from offset start_ on
+    mutable std::size_t front_ = 0;
+    mutable std::uint64_t start_ = 0;
+    mutable bool ended_ = false;
+};
 
 // How far a coded picture's data may reach when its headers give no size: more than any coding of its
 // pixels takes (a run pair, or four bytes of RLE24, for every pixel, an end of line for every row) or a
@@ -92,8 +165,13 @@ std::shared_ptr<const ByteSource> readPictureStream(std::istream& in)
     if (!bitmap && !jpeg)
         throw EInvalidGraphic::invalidBitmap();
     if (jpeg) {
-        (void)bytes.readUpTo(std::numeric_limits<std::uint64_t>::max());
-    } else if (bytes.readUpTo(bitmapHeadBytes)) {
+        try {
+            return std::make_shared<const StreamedJpeg>(in, bytes.held());
+        } catch (const std::bad_alloc&) {
+            throw EOutOfMemory();
+        }
+    }
+    if (bytes.readUpTo(bitmapHeadBytes)) {
         // More than the headers' room: read on only as far as they say the picture reaches.
         (void)bytes.readUpTo(bitmapExtent(bytes.held()));
     }

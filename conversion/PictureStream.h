@@ -2,7 +2,8 @@
 // memory only as far as the picture needs, its kind told first. Bytes that are neither a bitmap ("BM",
 // "BA") nor a JPEG (FF D8) are refused after two bytes, however much follows (a device of zeros, a
 // stream of junk). A bitmap is read through its headers, then only as far as they say its pixel data
-// and profile reach: an endless stream after a small picture is left unread. A JPEG is read to its end.
+// and profile reach: an endless stream after a small picture is left unread. A JPEG is not read into
+// memory: its decoder reads the stream as it goes, once, holding only what it has not used yet.
 #pragma once
 
 #include <istream>

@@ -8,6 +8,7 @@
 #include "conversion/BitmapFile.h"
 #include "conversion/PathRules.h"
 #include "conversion/PictureKinds.h"
+#include "conversion/colour/ProfileTransform.h"
 #include "conversion/files/SourceFile.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "conversion/model/Exceptions.h"
@@ -74,13 +75,17 @@ void TPicture::LoadFromData(std::shared_ptr<const ByteSource> bytes, const std::
 void TPicture::load(GraphicClass graphicClass, std::shared_ptr<const ByteSource> file, FileFraming framing,
                     const std::optional<JpegSettings>& encodedAs, ConversionProgress* progress)
 {
-    // A JPEG source is decoded a row at a time as it is encoded: it has no raster to guard.
+    // A JPEG source is decoded a row at a time as it is encoded, or whole when it is shown turned, within
+    // the bound the decoder puts on a picture's claim: it has no raster to guard.
     if (graphicClass == GraphicClass::Bitmap) {
         graphic_ = std::make_unique<TBitmap>(readBitmapFile(std::move(file), framing, encodedAs, progress));
         return;
     }
     auto image = std::make_unique<TJPEGImage>();
-    image->LoadFromSource(std::move(file));
+    image->LoadFromSource(std::move(file), progress);
+    // Shown through its profile, as a BMP's is.
+    if (!image->IccProfile().empty())
+        image->SetColourTransform(transformToSrgb(image->IccProfile()));
     graphic_ = std::move(image);
 }
 

@@ -1,6 +1,8 @@
 #include "conversion/jpeg/JpegRows.h"
 
+#include <algorithm>
 #include <new>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,8 @@ public:
                     return false;
             }
             current_ = rowFromTop;
+            if (rows_.mirrored())
+                mirror(row_);
             // The last row: the rest of the file must be there too.
             if (rowFromTop + 1 == rows_.height() && !succeeded(decoder_->finish()))
                 return false;
@@ -43,13 +47,18 @@ private:
     // A new decoder, at the top row.
     bool restart() noexcept
     {
-        decoder_.reset(new (std::nothrow) JpegDecoder(rows_.file()));
         current_ = noRow;
+        decoder_ = takeOpened();
         if (!decoder_) {
-            failure_ = {Failure::Kind::OutOfMemory, 0};
-            return false;
+            decoder_.reset(new (std::nothrow) JpegDecoder(rows_.file()));
+            if (!decoder_) {
+                failure_ = {Failure::Kind::OutOfMemory, 0};
+                return false;
+            }
+            if (!succeeded(decoder_->readHeader()))
+                return false;
         }
-        if (!succeeded(decoder_->readHeader()) || !succeeded(decoder_->start()))
+        if (!succeeded(decoder_->start()))
             return false;
         // The file changed since its header was first read.
         if (decoder_->width() != rows_.width() || decoder_->height() != rows_.height()) {
@@ -57,6 +66,25 @@ private:
             return false;
         }
         return true;
+    }
+
+    std::unique_ptr<JpegDecoder> takeOpened() const noexcept
+    {
+        try {
+            return rows_.takeOpenedDecoder();
+        } catch (const std::system_error&) {
+            return nullptr;  // the lock failed: a fresh decoder serves as well
+        }
+    }
+
+    // Left and right exchanged, pixel by pixel.
+    static void mirror(std::vector<std::uint8_t>& row) noexcept
+    {
+        const std::size_t pixels = row.size() / 3;
+        for (std::size_t left = 0, right = pixels - 1; left < right; ++left, --right)
+            std::swap_ranges(row.begin() + static_cast<std::ptrdiff_t>(3 * left),
+                             row.begin() + static_cast<std::ptrdiff_t>(3 * left + 3),
+                             row.begin() + static_cast<std::ptrdiff_t>(3 * right));
     }
 
     bool succeeded(const Failure& status) noexcept
@@ -77,13 +105,17 @@ private:
 
 }  // namespace
 
-JpegRows::JpegRows(std::shared_ptr<const ByteSource> file) : file_(std::move(file))
+JpegRows::JpegRows(std::shared_ptr<const ByteSource> file, std::unique_ptr<JpegDecoder> opened, bool mirrored)
+        : file_(std::move(file)), width_(opened->width()), height_(opened->height()), mirrored_(mirrored),
+          opened_(std::move(opened))
+{ }
+
+JpegRows::~JpegRows() = default;
+
+std::unique_ptr<JpegDecoder> JpegRows::takeOpenedDecoder() const
 {
-    JpegDecoder decoder(*file_);
-    if (const Failure status = decoder.readHeader())
-        throwFailure(status);
-    width_ = decoder.width();
-    height_ = decoder.height();
+    const std::lock_guard lock(openedLock_);
+    return std::move(opened_);
 }
 
 std::unique_ptr<StoredRowReader> JpegRows::reader(std::uint32_t, std::uint32_t) const

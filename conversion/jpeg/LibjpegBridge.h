@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
+#include "conversion/jpeg/Orientation.h"
 #include "conversion/jpeg/ScanlineSource.h"
 #include "conversion/model/ByteBuffer.h"
 #include "conversion/model/ByteSink.h"
@@ -66,6 +68,11 @@ public:
     [[nodiscard]] std::uint32_t width() const noexcept;
     [[nodiscard]] std::uint32_t height() const noexcept;
     [[nodiscard]] std::uint32_t nextRow() const noexcept;
+
+    // After readHeader: how the stored rows are turned to be shown (the EXIF orientation), and the
+    // embedded ICC profile, empty when there is none whole. The profile throws std::bad_alloc.
+    [[nodiscard]] Orientation orientation() const noexcept;
+    [[nodiscard]] std::vector<std::uint8_t> iccProfile() const;
 
     enum class Step : std::uint8_t;
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <new>
 
+#include "conversion/jpeg/JpegMarkers.h"
 #include "conversion/jpeg/LibjpegShared.h"
 #include "conversion/jpeg/LibjpegSource.h"
 #include "conversion/jpeg/ScanLimit.h"
@@ -24,9 +25,14 @@ namespace {
 
 // A JPEG of a few hundred bytes can claim 65500 × 65500 pixels: see DecodingLimits.h. A refused claim
 // reports the library's code for too large a picture.
-bool claimsMoreThanItHolds(const jpeg_decompress_struct& decompressor, std::uint64_t fileSize)
+// A stream, whose size is not known yet, reads on as far as the claim needs.
+bool claimsMoreThanItHolds(const jpeg_decompress_struct& decompressor, const ByteSource& file)
 {
-    return jpegPixelsLimit.refuses(std::uint64_t{decompressor.image_width} * decompressor.image_height, fileSize);
+    const std::uint64_t claimed = std::uint64_t{decompressor.image_width} * decompressor.image_height;
+    if (claimed <= jpegPixelsLimit.believed)
+        return false;
+    const std::uint64_t needed = claimed / jpegPixelsLimit.perByte + (claimed % jpegPixelsLimit.perByte != 0);
+    return !file.holds(needed);
 }
 
 // The decoder's warnings are damage the library works round. Most of it (stray bytes before a marker, a
@@ -63,6 +69,7 @@ struct JpegDecoderState {
     ErrorManager errors;
     SourceReader source;
     ScanLimit scans;
+    SourceMarkers markers;
     JpegWarnings warnings = JpegWarnings::Tolerated;
     bool created = false;
     bool cmyk = false;             // rows come from the library as CMYK and are converted here
@@ -96,8 +103,9 @@ bool runDecoderStep(JpegDecoderState& state, JpegDecoder::Step step, JSAMPROW ro
         state.created = true;
         decompressor.src = &state.source.library;
         limitScans(decompressor, state.scans);
+        readSourceMarkers(decompressor, state.markers);
         jpeg_read_header(&decompressor, TRUE);
-        if (claimsMoreThanItHolds(decompressor, state.source.file->size()))
+        if (claimsMoreThanItHolds(decompressor, *state.source.file))
             ERREXIT1(&decompressor, JERR_IMAGE_TOO_BIG, JPEG_MAX_DIMENSION);
         break;
     case JpegDecoder::Step::Start:
@@ -187,6 +195,16 @@ std::uint32_t JpegDecoder::width() const noexcept
 std::uint32_t JpegDecoder::height() const noexcept
 {
     return state_ ? state_->decompressor.image_height : 0;
+}
+
+Orientation JpegDecoder::orientation() const noexcept
+{
+    return state_ ? state_->markers.orientation() : Orientation::Upright;
+}
+
+std::vector<std::uint8_t> JpegDecoder::iccProfile() const
+{
+    return state_ ? state_->markers.iccProfile() : std::vector<std::uint8_t>{};
 }
 
 std::uint32_t JpegDecoder::nextRow() const noexcept

@@ -12,6 +12,24 @@ SourceReader& readerOf(j_decompress_ptr session)
     return *reinterpret_cast<SourceReader*>(session->src);
 }
 
+// Reads up to a buffer's worth from reader.offset into the buffer. A stream learns its size only at its
+// end, so a read that fails there is tried again with what it turns out to hold.
+bool readNextBuffer(SourceReader& reader, std::size_t& length) noexcept
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::uint64_t size = reader.file->size();
+        const std::uint64_t left = reader.offset < size ? size - reader.offset : 0;
+        length = static_cast<std::size_t>(std::min<std::uint64_t>(left, reader.buffer.size()));
+        if (length == 0)
+            return false;
+        if (reader.file->readAt(reader.offset, {reader.buffer.data(), length}))
+            return true;
+        if (reader.file->size() == size)
+            return false;
+    }
+    return false;
+}
+
 void startReading(j_decompress_ptr)
 { }
 void stopReading(j_decompress_ptr)
@@ -20,17 +38,17 @@ void stopReading(j_decompress_ptr)
 boolean fillInputBuffer(j_decompress_ptr session)
 {
     SourceReader& reader = readerOf(session);
-    const std::uint64_t size = reader.file->size();
-    const std::uint64_t left = reader.offset < size ? size - reader.offset : 0;
     const std::span<const std::uint8_t> resident = reader.file->resident();
-    if (left != 0 && !resident.empty()) {
+    if (reader.offset < resident.size()) {
         reader.library.next_input_byte = resident.data() + reader.offset;
-        reader.library.bytes_in_buffer = static_cast<std::size_t>(left);
-        reader.offset = size;
+        reader.library.bytes_in_buffer = static_cast<std::size_t>(resident.size() - reader.offset);
+        reader.offset = resident.size();
         return TRUE;
     }
-    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(left, reader.buffer.size()));
-    if (length == 0 || !reader.file->readAt(reader.offset, {reader.buffer.data(), length})) {
+    // Everything handed over before has been used: a stream may let it go.
+    reader.file->forget(reader.offset);
+    std::size_t length = 0;
+    if (!readNextBuffer(reader, length)) {
         WARNMS(session, JWRN_JPEG_EOF);
         reader.library.next_input_byte = fakeEndOfImage;
         reader.library.bytes_in_buffer = sizeof fakeEndOfImage;

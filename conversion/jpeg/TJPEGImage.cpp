@@ -1,6 +1,7 @@
 #include "conversion/jpeg/TJPEGImage.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "conversion/files/DestinationFile.h"
@@ -9,6 +10,8 @@
 #include "conversion/jpeg/JpegRows.h"
 #include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/PictureEncoding.h"
+#include "conversion/jpeg/TurnedPicture.h"
+#include "conversion/jpeg/UpsideDownRows.h"
 #include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
@@ -119,22 +122,66 @@ void TJPEGImage::SaveToFile(const FileLocation& path, const std::optional<timesp
         modificationTime);
 }
 
-void TJPEGImage::LoadFromSource(std::shared_ptr<const ByteSource> file)
+void TJPEGImage::LoadFromSource(std::shared_ptr<const ByteSource> file, ConversionProgress* progress)
 {
-    auto rows = std::make_shared<const JpegRows>(file);
+    auto decoder = std::make_unique<JpegDecoder>(*file);
+    if (const Failure status = decoder->readHeader())
+        throwFailure(status);
+    const Orientation orientation = decoder->orientation();
+    std::vector<std::uint8_t> profile;
+    try {
+        profile = decoder->iccProfile();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+
     BitmapLayout layout;
-    layout.width = rows->width();
-    layout.height = rows->height();
     layout.format = PixelFormat::Bgr24;
     layout.topDown = true;
-    layout.stride = std::size_t{layout.width} * 3;
+    std::optional<TBitmap> bitmap;
+    if (keepsRowOrder(orientation)) {
+        layout.width = decoder->width();
+        layout.height = decoder->height();
+        layout.stride = std::size_t{layout.width} * 3;
+        bitmap.emplace(
+            layout, std::make_shared<const JpegRows>(file, std::move(decoder), orientation == Orientation::Mirrored));
+    } else if (!exchangesSides(orientation) && file->rereadable()) {
+        layout.width = decoder->width();
+        layout.height = decoder->height();
+        layout.stride = std::size_t{layout.width} * 3;
+        bitmap.emplace(layout, std::make_shared<const UpsideDownRows>(file, std::move(decoder), orientation));
+    } else {
+        // A raster decoded now is counted twice: its rows as they are decoded, then as the encoder reads them.
+        const std::uint64_t rowsBefore = progress ? progress->rowsDone() : 0;
+        if (progress)
+            progress->expectRows(2 * std::uint64_t{decoder->height()});
+        DecodedPicture turned;
+        if (const Failure status = decodeTurned(*decoder, orientation, turned, progress)) {
+            throwIfStopped(progress);
+            throwFailure(status);
+        }
+        if (progress)
+            progress->reachRows(rowsBefore + decoder->height());
+        layout.width = turned.width;
+        layout.height = turned.height;
+        layout.stride = std::size_t{layout.width} * 3;
+        const std::size_t size = turned.bgr.size();
+        bitmap.emplace(layout, std::make_shared<const MemorySource>(std::move(turned.bgr)), 0, size);
+    }
 
-    bitmap_ = TBitmap(layout, std::move(rows));
+    bitmap_ = std::move(bitmap);
     encoded_ = ByteBuffer();
     encodedValid_ = false;
     loadedFile_ = std::move(file);
+    iccProfile_ = std::move(profile);
     width_ = layout.width;
     height_ = layout.height;
+}
+
+void TJPEGImage::SetColourTransform(std::shared_ptr<const ColourTransform> transform)
+{
+    if (bitmap_)
+        bitmap_->setColourTransform(std::move(transform));
 }
 
 }  // namespace quorvanel

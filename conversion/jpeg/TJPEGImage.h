@@ -10,11 +10,13 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "conversion/files/FileLocation.h"
 #include "conversion/jpeg/TStream.h"
 #include "conversion/model/ByteBuffer.h"
 #include "conversion/model/ByteSource.h"
+#include "conversion/model/ColourTransform.h"
 #include "conversion/model/ConversionProgress.h"
 #include "conversion/model/JpegSettings.h"
 #include "conversion/model/TBitmap.h"
@@ -72,10 +74,18 @@ public:
     // EWriteError and the encoding errors.
     void SaveToFile(const FileLocation& path, const std::optional<timespec>& modificationTime = std::nullopt);
 
-    // Loads a JPEG file: reads its header, and makes the private bitmap one that decodes its rows from
-    // `file` when they are read; the file is its encoded data. Throws EJPEG for a header the library
-    // refuses and EReadError for a file that ends early; damage further on is found as rows are read.
-    void LoadFromSource(std::shared_ptr<const ByteSource> file);
+    // Loads a JPEG file: reads its header, and makes the private bitmap the picture as viewers show it,
+    // turned as its EXIF orientation says. One shown in its stored row order decodes its rows from `file`
+    // when they are read (damage further on is found then); one turned otherwise is decoded now, whole,
+    // counting its rows in `progress` (ConversionStopped when a stop is asked for meanwhile). The file is
+    // its encoded data. Throws EJPEG for data the library refuses, EReadError for a file that ends early,
+    // EOutOfMemory.
+    void LoadFromSource(std::shared_ptr<const ByteSource> file, ConversionProgress* progress = nullptr);
+
+    // A loaded file's embedded ICC profile; empty when it has none.
+    [[nodiscard]] const std::vector<std::uint8_t>& IccProfile() const { return iccProfile_; }
+    // The conversion of the loaded picture's colours to sRGB (from its profile), for its bitmap.
+    void SetColourTransform(std::shared_ptr<const ColourTransform> transform);
 
     [[nodiscard]] std::uint32_t Width() const override { return width_; }
     [[nodiscard]] std::uint32_t Height() const override { return height_; }
@@ -91,6 +101,7 @@ private:
     ByteBuffer encoded_;
     bool encodedValid_ = false;
     std::shared_ptr<const ByteSource> loadedFile_;  // a loaded JPEG image's file, its encoded data
+    std::vector<std::uint8_t> iccProfile_;          // a loaded JPEG image's embedded profile
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
 };

@@ -27,6 +27,16 @@ public:
     // otherwise.
     [[nodiscard]] virtual std::span<const std::uint8_t> resident() const noexcept { return {}; }
 
+    // Whether the source has at least `bytes` bytes. A stream, whose size() is not known before its end,
+    // reads on to see, and then holds what it read.
+    [[nodiscard]] virtual bool holds(std::uint64_t bytes) const noexcept { return bytes <= size(); }
+
+    // Says that nothing before `offset` will be asked for again: a stream lets those bytes go.
+    virtual void forget(std::uint64_t /*offset*/) const noexcept { }
+
+    // Whether bytes may be read again once read (not so a stream's).
+    [[nodiscard]] virtual bool rereadable() const noexcept { return true; }
+
 protected:
     ByteSource() = default;
     ByteSource(const ByteSource&) = default;

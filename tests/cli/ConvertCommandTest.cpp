@@ -31,6 +31,7 @@
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
+#include "tests/support/JpegFrame.h"
 #include "tests/support/TempDir.h"
 
 namespace quorvanel {
@@ -586,6 +587,23 @@ TEST(ConvertCommand, StandardInputOfNoKnownKindIsNotAValidBitmap)
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "quorvanel-convert: -: Bitmap image is not valid.\n");
     }
+}
+
+// A JPEG on standard input is held to the same bound on what its bytes may claim as a file: the stream
+// is read on as far as the claim needs, and one that ends first is refused as the file would be. A
+// claim of 4096 × 4096 is believed whatever the bytes, and decoded until its data ends.
+TEST(ConvertCommand, StandardInputJpegClaimingMoreThanItHoldsIsRefused)
+{
+    TempDir folder;
+    const std::vector<std::uint8_t> jpeg = test::cjpegBytes(writeBmp(folder, "casa.bmp"), 90);
+    const CommandRun refused =
+        runCommand({"-o", folder.file("x.jpg"), "-"}, asText(test::claimingSize(jpeg, 8192, 4096)));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "quorvanel-convert: -: JPEG error #41 (Maximum supported image dimension is 65500 pixels)\n");
+    const CommandRun believed =
+        runCommand({"-o", folder.file("x.jpg"), "-"}, asText(test::claimingSize(jpeg, 4096, 4096)));
+    EXPECT_EQ(believed.err, "quorvanel-convert: -: Stream read error.\n");
 }
 
 TEST(ConvertCommand, RefusesToWriteAJpegToATerminal)

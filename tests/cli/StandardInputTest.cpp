@@ -14,6 +14,8 @@
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
+#include "tests/support/JpegFrame.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
 namespace quorvanel {
@@ -23,20 +25,36 @@ using test::TempDir;
 
 constexpr rlim_t addressSpace = rlim_t{256} << 20;
 
-// Writes `start`, then `filler` again and again, to `out` until the reader goes.
-[[noreturn]] void writeForever(int out, const std::string& start, const std::string& filler)
+// Writes all of `bytes` to `out`; false when the reader went.
+bool writeAll(int out, const std::string& bytes)
 {
-    ::signal(SIGPIPE, SIG_DFL);
-    if (::write(out, start.data(), start.size()) < 0)
-        ::_exit(0);
-    for (;;)
-        if (::write(out, filler.data(), filler.size()) <= 0)
-            ::_exit(0);
+    for (std::size_t written = 0; written < bytes.size();) {
+        const ssize_t count = ::write(out, bytes.data() + written, bytes.size() - written);
+        if (count <= 0)
+            return false;
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
 }
 
-// In the program's process before exec: standard input becomes a stream without end, `start` then
-// `filler` repeated (or the device of zeros), and the address space is limited.
-void endlessInput(const std::string& start, const std::string& filler)
+// Writes `start`, then `filler` `times` times (0: again and again until the reader goes), then `end`,
+// to `out`.
+[[noreturn]] void writeStream(int out, const std::string& start, const std::string& filler, int times,
+                              const std::string& end)
+{
+    ::signal(SIGPIPE, SIG_DFL);
+    if (!writeAll(out, start))
+        ::_exit(0);
+    for (int i = 0; times == 0 || i < times; ++i)
+        if (!writeAll(out, filler))
+            ::_exit(0);
+    (void)writeAll(out, end);
+    ::_exit(0);
+}
+
+// In the program's process before exec: standard input becomes a stream of `start`, `filler` repeated
+// `times` times or without end (or the device of zeros), and `end`, and the address space is limited.
+void streamedInput(const std::string& start, const std::string& filler, int times = 0, const std::string& end = {})
 {
     int input = -1;
     if (filler.empty()) {
@@ -51,7 +69,7 @@ void endlessInput(const std::string& start, const std::string& filler)
             ::dup2(nothing, 1);
             ::dup2(nothing, 2);
             ::close(ends[0]);
-            writeForever(ends[1], start, filler);
+            writeStream(ends[1], start, filler, times, end);
         }
         ::close(ends[1]);
         input = ends[0];
@@ -93,7 +111,7 @@ TEST_P(EndlessInput, EndsAtOnce)
     const std::string destination = folder.file("x.jpg");
     const test::ProgramResult result =
         test::runProgram(QUORVANEL_CONVERT_PROGRAM,
-                         {.arguments = {"-o", destination, "-"}, .inChild = [&] { endlessInput(c.start, c.filler); }});
+                         {.arguments = {"-o", destination, "-"}, .inChild = [&] { streamedInput(c.start, c.filler); }});
     if (c.failure) {
         EXPECT_TRUE(result.exitedWith(1)) << result.describe() << "\n" << result.err;
         EXPECT_EQ(result.err, c.failure);
@@ -126,6 +144,42 @@ INSTANTIATE_TEST_SUITE_P(
             asText(BmpBuilder().size(12, 10).bits(8).compression(BmpBuilder::BI_RLE8).palette({0x808080}).build()),
             std::string(4096, '\0'), nullptr}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// A JPEG on standard input is decoded as it comes, never held whole: here one of 300 MiB, more than the
+// address space the program has, almost all of it fill bytes (FF, which may stand before any marker)
+// before its end marker. Upright, its rows are decoded as they are encoded; upside down or turned a
+// quarter, its picture is decoded whole while it loads; all from the one reading of the stream.
+TEST(StandardInput, JpegLargerThanMemoryIsDecodedAsItComes)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so a child under RLIMIT_AS cannot start";
+#endif
+    TempDir folder;
+    const std::string bmp = folder.file("foto.bmp");
+    test::writePlainBmp24(bmp, 40, 30, test::gradientRgb(40, 30));
+    const std::vector<std::uint8_t> upright = test::cjpegBytesWith(bmp, {"-quality", "90"});
+    const std::string fill(std::size_t{1} << 20, '\xFF');
+    for (const int orientation : {1, 3, 6}) {
+        SCOPED_TRACE(orientation);
+        // The same JPEG as a file, converted as every file is, is what the stream must give.
+        const std::vector<std::uint8_t> jpeg = test::withExifOrientation(upright, orientation);
+        test::writeFileBytes(folder.file("foto.jpg"), jpeg);
+        const std::string expected = folder.file("expected.jpg");
+        ASSERT_TRUE(
+            test::runProgram(QUORVANEL_CONVERT_PROGRAM, {.arguments = {"-o", expected, folder.file("foto.jpg")}})
+                .exitedWith(0));
+
+        const std::string beforeEnd(jpeg.begin(), jpeg.end() - 2);
+        const std::string destination = folder.file("x.jpg");
+        const test::ProgramResult result =
+            test::runProgram(QUORVANEL_CONVERT_PROGRAM, {.arguments = {"-o", destination, "-"}, .inChild = [&] {
+                                                             streamedInput(beforeEnd, fill, 300, "\xFF\xD9");
+                                                         }});
+        EXPECT_TRUE(result.exitedWith(0)) << result.describe() << "\n" << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(test::readFileBytes(destination), test::readFileBytes(expected));
+    }
+}
 
 }  // namespace
 }  // namespace quorvanel

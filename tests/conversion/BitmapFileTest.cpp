@@ -5,6 +5,7 @@
 // transparency is flattened onto, and CMYK JPEG sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -467,6 +468,30 @@ TEST(BitmapFile, ColourProfileGivesTheSameBytesOnEveryNumberOfThreads)
     one.Compress();
     four.Compress();
     EXPECT_TRUE(std::ranges::equal(one.EncodedData(), four.EncodedData()));
+}
+
+// A profile whose primaries are sRGB's with red and green exchanged describes every sRGB colour exactly,
+// its red and green levels exchanged: converting gives each colour back to within rounding, over the
+// whole cube.
+TEST(BitmapFile, ExchangedPrimariesGiveTheExchangedColoursBack)
+{
+    const auto transform = transformToSrgb(test::swappedRedGreenProfile());
+    ASSERT_TRUE(transform);
+    constexpr int step = 3;
+    Bytes bgr;
+    for (int b = 0; b < 256; b += step)
+        for (int g = 0; g < 256; g += step)
+            for (int r = 0; r < 256; r += step)
+                bgr.insert(bgr.end(),
+                           {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r)});
+    Bytes converted = bgr;
+    transform->toSrgb(converted);
+    int worst = 0;
+    for (std::size_t i = 0; i < bgr.size(); i += 3) {
+        worst = std::max({worst, std::abs(converted[i] - bgr[i]), std::abs(converted[i + 1] - bgr[i + 2]),
+                          std::abs(converted[i + 2] - bgr[i + 1])});
+    }
+    EXPECT_LE(worst, 1);
 }
 
 // A profile is refused (the pixels kept) when LittleCMS would allocate more than its budget for it,

@@ -1,5 +1,6 @@
 #include "tests/support/JpegFrame.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quorvanel::test {
@@ -72,6 +73,75 @@ std::vector<std::uint8_t> withScanRepeated(const std::vector<std::uint8_t>& jpeg
         at += segmentLength(jpeg, at);
     }
     throw std::runtime_error("the JPEG has no such scan");
+}
+
+namespace {
+
+// `segment` (its marker and payload, without the length) inserted right after the start marker.
+std::vector<std::uint8_t> withSegmentFirst(const std::vector<std::uint8_t>& jpeg, std::uint8_t marker,
+                                           const std::vector<std::uint8_t>& payload)
+{
+    if (jpeg.size() < 2 || payload.size() + 2 > 0xFFFF)
+        throw std::runtime_error("no room for the segment");
+    const std::size_t length = payload.size() + 2;
+    std::vector<std::uint8_t> segment{0xFF, marker, static_cast<std::uint8_t>(length >> 8),
+                                      static_cast<std::uint8_t>(length)};
+    segment.insert(segment.end(), payload.begin(), payload.end());
+    std::vector<std::uint8_t> result = jpeg;
+    result.insert(result.begin() + 2, segment.begin(), segment.end());
+    return result;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> withExifOrientation(const std::vector<std::uint8_t>& jpeg, int orientation, bool bigEndian)
+{
+    std::vector<std::uint8_t> exif{'E', 'x', 'i', 'f', 0, 0};
+    const auto put16 = [&](unsigned value) {
+        const std::uint8_t high = static_cast<std::uint8_t>(value >> 8);
+        const std::uint8_t low = static_cast<std::uint8_t>(value);
+        exif.push_back(bigEndian ? high : low);
+        exif.push_back(bigEndian ? low : high);
+    };
+    const auto put32 = [&](std::uint32_t value) {
+        put16(bigEndian ? value >> 16 : value & 0xFFFF);
+        put16(bigEndian ? value & 0xFFFF : value >> 16);
+    };
+    exif.push_back(bigEndian ? 'M' : 'I');
+    exif.push_back(bigEndian ? 'M' : 'I');
+    put16(42);
+    put32(8);    // the first directory, right after the header
+    put16(2);    // entries: one before the orientation, so that it is looked for
+    put16(271);  // the camera's maker, an ASCII string held in the entry itself
+    put16(2);
+    put32(4);
+    for (const char letter : {'Q', 'V', 'L', '\0'})
+        exif.push_back(static_cast<std::uint8_t>(letter));
+    put16(274);
+    put16(3);  // SHORT
+    put32(1);
+    put16(static_cast<unsigned>(orientation));
+    put16(0);
+    put32(0);  // no next directory
+    return withSegmentFirst(jpeg, 0xE1, exif);
+}
+
+std::vector<std::uint8_t> withIccProfile(const std::vector<std::uint8_t>& jpeg,
+                                         const std::vector<std::uint8_t>& profile, std::size_t chunkBytes)
+{
+    const std::size_t chunks = (profile.size() + chunkBytes - 1) / chunkBytes;
+    std::vector<std::uint8_t> result = jpeg;
+    // Inserted last chunk first, each after the start marker, so that they end up in order.
+    for (std::size_t i = chunks; i-- > 0;) {
+        std::vector<std::uint8_t> payload{'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+        payload.push_back(static_cast<std::uint8_t>(i + 1));
+        payload.push_back(static_cast<std::uint8_t>(chunks));
+        const auto first = profile.begin() + static_cast<std::ptrdiff_t>(i * chunkBytes);
+        const auto last = profile.begin() + static_cast<std::ptrdiff_t>(std::min(profile.size(), (i + 1) * chunkBytes));
+        payload.insert(payload.end(), first, last);
+        result = withSegmentFirst(result, 0xE2, payload);
+    }
+    return result;
 }
 
 }  // namespace quorvanel::test

@@ -1,0 +1,48 @@
+// What a JPEG source says about how it is shown, beyond its pixels: the EXIF orientation (APP1) and an
+// embedded ICC profile (APP2 chunks). Viewers turn the picture as the orientation says and show its
+// colours through the profile, so a converted file must carry both in its pixels. The library is given
+// marker readers of our own for APP1 and APP2 instead of saving whole markers: it would keep every one
+// of them, without bound, and a stream can hold any number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <span>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "conversion/jpeg/Orientation.h"
+
+namespace quorvanel {
+
+// The most an embedded profile may take: real ones take a few hundred kilobytes at most. Chunks beyond
+// it are dropped with the rest of the profile.
+inline constexpr std::size_t iccProfileLimit = std::size_t{16} << 20;
+
+// What the marker readers found; owned by the caller's decoder state, which the library's client_data
+// points at while the header is read.
+struct SourceMarkers {
+    std::vector<std::uint8_t> exif;  // the first APP1 "Exif" marker's TIFF data
+    struct Chunk {
+        std::uint8_t sequence = 0;
+        std::uint8_t count = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Chunk> iccChunks;
+    std::size_t iccBytes = 0;
+    bool iccDropped = false;  // past the limit, or memory ran out: no profile
+
+    // The orientation the EXIF data gives.
+    [[nodiscard]] Orientation orientation() const noexcept;
+    // The profile its chunks make, in sequence order; empty when there is none or they do not make
+    // one whole (a chunk missing or given twice, counts that disagree). Throws std::bad_alloc.
+    [[nodiscard]] std::vector<std::uint8_t> iccProfile() const;
+};
+
+// Installs our readers of APP1 and APP2 markers in a created decompressor, recording into `markers`,
+// which must outlive the header's reading. Runs inside a session function.
+void readSourceMarkers(jpeg_decompress_struct& decompressor, SourceMarkers& markers);
+
+}  // namespace quorvanel
