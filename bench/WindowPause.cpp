@@ -12,21 +12,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 
+#include "EventLoopTiming.h"
 #include "ui/SpinEditor.h"
 #include "ui/UnidadMenuPrincipal.h"
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: quorvanel_window_pause PICTURE.bmp [QUORVANEL-CONVERT]\n");
+    if (!quorvanel::bench::argumentsFit(argc, 1, 2, "quorvanel_window_pause PICTURE.bmp [QUORVANEL-CONVERT]"))
         return 2;
-    }
     const QString picture = QString::fromLocal8Bit(argv[1]);
     QTemporaryDir folder;
 
@@ -37,25 +34,11 @@ int main(int argc, char* argv[])
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
 
-    QElapsedTimer clock;
-    double longestMs = 0;
-    qint64 lastTick = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longestMs = std::max(longestMs, double(now - lastTick) / 1e6);
-        lastTick = now;
-    });
-    ticker.start(1);
-    QTest::qWait(50);  // the ticker settles
-
-    clock.start();
-    lastTick = 0;
-    window.bConvertirClick();  // returns when the conversion has ended; the event loop runs meanwhile
-    const double windowSeconds = double(clock.nsecsElapsed()) / 1e9;
-    longestMs = std::max(longestMs, double(clock.nsecsElapsed() - lastTick) / 1e6);
-    ticker.stop();
+    QTest::qWait(50);  // the window settles
+    // The click handler returns when the conversion has ended; the event loop runs meanwhile.
+    const auto timing = quorvanel::bench::timeEventLoop([&] { window.bConvertirClick(); }, [] { return true; });
+    const double windowSeconds = timing.milliseconds / 1000;
+    const double longestMs = timing.longestPauseMs;
 
     std::printf("window: longest pause of the event loop %.1f ms, conversion %.3f s\n", longestMs, windowSeconds);
     if (argc == 3) {

@@ -8,7 +8,8 @@
 # budgets: 8000 × 6000 and, when the disk has room for it (1.2 GB), 20000 × 20000, alone and two at
 # once with -j 2; the window converting that 20000 × 20000 picture: the longest its event loop waited,
 # and its time against the command line's; and the window's preview, from a quality change to the
-# updated view, with its peak memory, on both sizes. Medians of repeated runs (hyperfine), peak memory
+# updated view and to its 100 % view, with its peak memory against the conversion's budget plus the
+# JPEG, on both sizes. Medians of repeated runs (hyperfine), peak memory
 # from /usr/bin/time.
 # Then --optimize against cjpeg -optimize: time on two processors against cjpeg reading the PPM, and
 # peak memory at 8000 x 6000 against a fixed budget.
@@ -201,17 +202,29 @@ if [ -f "$pictures/huge24.bmp" ]; then
   fi
 fi
 
-# The preview window: from a change of quality to the view showing the new JPEG, and the process's
-# peak memory (the window's, with the two displayed images).
-preview_row() {  # LABEL PICTURE
-  local line
-  line=$(QT_QPA_PLATFORM=offscreen build/bench/quorvanel_quality_preview "$2" 5)
-  row "10. preview $1, quality change to view (ms)" "$(sed -E 's/.*to view ([0-9]+) ms.*/\1/' <<<"$line")" "-" "-" "<= 300"
-  row "10. preview $1, peak memory (KiB)" "$(sed -E 's/.*peak ([0-9]+) KiB.*/\1/' <<<"$line")" "-" "-" "-"
+# The preview window on a 1920 x 1080 screen (the offscreen platform's, from a file): from a change of
+# quality to the view showing the new JPEG (the median of five changes, and the processor time a change
+# costs), then from 100 % to the part in view shown at full size, and the process's peak memory beyond
+# what the window takes with a small picture, against the conversion's budget of rows 8 plus the
+# encoded JPEG, which the preview holds.
+echo '{"screens":[{"name":"bench","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]}' \
+  >"$out/screen.json"
+preview_line() { QT_QPA_PLATFORM="offscreen:configfile=$out/screen.json" build/bench/quorvanel_quality_preview "$1" 5 2>/dev/null; }
+field() { sed -E "s/.*$1.*/\1/" <<<"$2"; }
+window_peak=$(field 'peak ([0-9]+) KiB' "$(preview_line "$pictures/tree/0/0/00.bmp")")
+preview_row() {  # LABEL PICTURE BUDGET-KIB GOAL
+  local line peak budget
+  line=$(preview_line "$2")
+  row "10. preview $1, quality change to view (ms)" "$(field 'to view ([0-9]+) ms' "$line")" "-" "-" "$4"
+  row "10. preview $1, processor time a change (ms)" "$(field 'processor time ([0-9]+) ms' "$line")" "-" "-" "-"
+  row "10. preview $1, 100 % view (ms)" "$(field '100 % view ([0-9]+) ms' "$line")" "-" "-" "-"
+  peak=$(( $(field 'peak ([0-9]+) KiB' "$line") - window_peak ))
+  budget=$(( $3 + $(field 'JPEG ([0-9]+) bytes' "$line") / 1024 ))
+  row "10. preview $1, peak memory vs budget + JPEG (KiB)" "$peak" "$budget" "$(ratio "$peak" "$budget")" "<= 1.00"
 }
-preview_row "8000 x 6000" "$pictures/big24.bmp"
+preview_row "8000 x 6000" "$pictures/big24.bmp" 24576 "<= 300"
 if [ -f "$pictures/huge24.bmp" ]; then
-  preview_row "20000 x 20000" "$pictures/huge24.bmp"
+  preview_row "20000 x 20000" "$pictures/huge24.bmp" 65536 "-"
 fi
 
 optimize_rows

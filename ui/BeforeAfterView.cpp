@@ -36,8 +36,62 @@ void BeforeAfterView::setImages(const QImage& source, const QImage& jpeg, QSize 
     source_ = source;
     jpeg_ = jpeg;
     pictureSize_ = source.isNull() ? QSize() : pictureSize;
+    detailArea_ = {};
+    detailSource_ = {};
+    detailJpeg_ = {};
     limitPan();
     update();
+    askForDetail();
+}
+
+void BeforeAfterView::setDetail(QRect area, const QImage& source, const QImage& jpeg)
+{
+    if (source.isNull() || jpeg.isNull() || source.size() != area.size() || jpeg.size() != area.size())
+        return;
+    detailArea_ = area;
+    detailSource_ = source;
+    detailJpeg_ = jpeg;
+    update();
+}
+
+QRect BeforeAfterView::visibleArea() const
+{
+    const QRectF picture = pictureRect();
+    const QRectF shown = picture.intersected(QRectF(rect()));
+    if (shown.isEmpty())
+        return {};
+    const double s = scale();
+    const QRectF inPicture((shown.topLeft() - picture.topLeft()) / s, shown.size() / s);
+    return inPicture.toAlignedRect().intersected(QRect(QPoint(0, 0), pictureSize_));
+}
+
+// Only a view that enlarges its sampled images needs more: at 100 % and more, the pixels of a sampled
+// picture are more than the images hold. A quarter of a view of room each side spares a request for a
+// small pan.
+bool BeforeAfterView::waitsForDetail() const
+{
+    if (source_.isNull() || source_.width() >= pictureSize_.width() || scale() < 1)
+        return false;
+    const QRect visible = visibleArea();
+    return !visible.isEmpty() && !detailArea_.contains(visible);
+}
+
+void BeforeAfterView::askForDetail()
+{
+    if (!waitsForDetail())
+        return;
+    const QRect visible = visibleArea();
+    const int marginX = visible.width() / 4;
+    const int marginY = visible.height() / 4;
+    emit detailWanted(
+        visible.adjusted(-marginX, -marginY, marginX, marginY).intersected(QRect(QPoint(0, 0), pictureSize_)));
+}
+
+void BeforeAfterView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    limitPan();
+    askForDetail();
 }
 
 void BeforeAfterView::clear()
@@ -61,6 +115,7 @@ void BeforeAfterView::setZoom(std::optional<double> zoom)
     zoom_ = zoom;
     limitPan();
     update();
+    askForDetail();
 }
 
 double BeforeAfterView::scale() const
@@ -99,23 +154,33 @@ void BeforeAfterView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().color(QPalette::Dark));
     if (source_.isNull())
         return;
-    const QRectF target = pictureRect();
     // Enlarged, each pixel stays a sharp square; reduced, it is smoothed.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, scale() < 1);
-    const QRectF whole(QPointF(0, 0), QSizeF(source_.size()));
     if (shown_ != Shown::Both) {
-        painter.drawImage(target, shown_ == Shown::Source ? source_ : jpeg_, whole);
+        shown_ == Shown::Source ? drawImage(painter, source_, detailSource_) : drawImage(painter, jpeg_, detailJpeg_);
         return;
     }
     const int split = dividerX();
     painter.save();
     painter.setClipRect(QRect(0, 0, split, height()));
-    painter.drawImage(target, source_, whole);
+    drawImage(painter, source_, detailSource_);
     painter.setClipRect(QRect(split, 0, width() - split, height()));
-    painter.drawImage(target, jpeg_, whole);
+    drawImage(painter, jpeg_, detailJpeg_);
     painter.restore();
     painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
     painter.drawLine(split, 0, split, height());
+}
+
+// The sampled image over the whole picture, and the detail at full size over its area when there is one.
+void BeforeAfterView::drawImage(QPainter& painter, const QImage& sampled, const QImage& detail) const
+{
+    const QRectF target = pictureRect();
+    painter.drawImage(target, sampled, QRectF(QPointF(0, 0), QSizeF(sampled.size())));
+    if (detail.isNull())
+        return;
+    const double s = scale();
+    const QRectF detailTarget(target.topLeft() + QPointF(detailArea_.topLeft()) * s, QSizeF(detailArea_.size()) * s);
+    painter.drawImage(detailTarget, detail, QRectF(QPointF(0, 0), QSizeF(detail.size())));
 }
 
 void BeforeAfterView::keyPressEvent(QKeyEvent* event)
@@ -163,6 +228,7 @@ void BeforeAfterView::mouseMoveEvent(QMouseEvent* event)
         dragFrom_ = at;
         limitPan();
         update();
+        askForDetail();
         return;
     }
     const bool onDivider = std::abs(at.x() - dividerX()) <= dividerGrip;
@@ -190,6 +256,7 @@ void BeforeAfterView::wheelEvent(QWheelEvent* event)
     zoom_ = to;
     limitPan();
     update();
+    askForDetail();
     event->accept();
 }
 

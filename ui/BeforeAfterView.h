@@ -5,11 +5,13 @@
 // wheel; dragging elsewhere pans.
 //
 // The images may be sampled down from the picture (a picture larger than the screen); zoom is counted
-// in the picture's own pixels all the same.
+// in the picture's own pixels all the same. At 100 % and more such a view asks for the part it shows at
+// full size (detailWanted), and draws that detail over the sampled images once it has it.
 #pragma once
 
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 #include <QWidget>
 
 #include <optional>
@@ -24,10 +26,20 @@ public:
 
     explicit BeforeAfterView(QWidget* parent = nullptr);
 
-    // Both images the same size; `pictureSize` is the picture's own. Null images empty the view. Zoom,
+    // Each image covers the whole picture, at a size of its own (a sampling, a reduced decoding);
+    // `pictureSize` is the picture's own. Null images empty the view. Zoom,
     // pan and divider stay as they were, so that a new quality is compared at the same place.
     void setImages(const QImage& source, const QImage& jpeg, QSize pictureSize);
     void clear();
+    // `area` of the picture (its own pixels) at full size, from the source and the JPEG of the images
+    // shown; kept until the images change.
+    void setDetail(QRect area, const QImage& source, const QImage& jpeg);
+    [[nodiscard]] QRect detailArea() const { return detailArea_; }
+    // Whether the view enlarges a sampling where the picture's own pixels are wanted, and has not had
+    // them yet.
+    [[nodiscard]] bool waitsForDetail() const;
+    // The part of the picture in view, in its own pixels.
+    [[nodiscard]] QRect visibleArea() const;
 
     [[nodiscard]] Shown shown() const { return shown_; }
     // Where the divider stands, from 0 (left edge) to 1 (right edge).
@@ -39,7 +51,13 @@ public:
     // The scale the picture is drawn at now.
     [[nodiscard]] double scale() const;
 
+signals:
+    // The view shows more of the picture's pixels than the sampled images hold: `area` (what is in view
+    // and some room around it) is wanted at full size.
+    void detailWanted(QRect area);
+
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -51,10 +69,15 @@ private:
     [[nodiscard]] QRectF pictureRect() const;
     [[nodiscard]] int dividerX() const;
     void limitPan();
+    void askForDetail();
+    void drawImage(QPainter& painter, const QImage& sampled, const QImage& detail) const;
 
     QImage source_;
     QImage jpeg_;
     QSize pictureSize_;
+    QRect detailArea_;
+    QImage detailSource_;
+    QImage detailJpeg_;
     Shown shown_ = Shown::Both;
     double divider_ = 0.5;
     std::optional<double> zoom_;

@@ -1,5 +1,7 @@
 #include "ui/BitmapImage.h"
 
+#include <QScreen>
+
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -22,7 +24,14 @@ QSize displayedSize(const TBitmap& bitmap, QSize limit)
 
 }  // namespace
 
-QImage bitmapImage(const TBitmap& bitmap, QSize limit)
+QSize screenImageLimit(const QScreen* screen)
+{
+    if (!screen)
+        return bitmapImageLimit;
+    return (screen->size() * screen->devicePixelRatio()).boundedTo(bitmapImageLimit);
+}
+
+QImage bitmapImage(const TBitmap& bitmap, QSize limit, const ConversionProgress* progress)
 {
     if (bitmap.Empty())
         return {};
@@ -41,6 +50,7 @@ QImage bitmapImage(const TBitmap& bitmap, QSize limit)
     const auto rows = bitmap.rowReader();
     std::span<const std::uint8_t> stored;
     for (int y = 0; y < size.height(); ++y) {
+        throwIfStopped(progress);
         const auto sourceRow = std::uint32_t(std::uint64_t(y) * bitmap.Height() / std::uint64_t(size.height()));
         if (!rows->row(sourceRow, stored))
             throwFailure(rows->failure());

@@ -45,12 +45,21 @@ ConversionPreviewWindow::ConversionPreviewWindow(QWidget* parent)
     resize(800, 600);
     view_->setFocus();
     connect(encoder_, &JpegPreviewEncoder::encoded, this, &ConversionPreviewWindow::showPreview);
+    connect(view_, &BeforeAfterView::detailWanted, this, [this](QRect area) {
+        if (shownPreview_.encoded)
+            encoder_->requestDetail(shownPreview_, area);
+    });
+    connect(encoder_, &JpegPreviewEncoder::detailed, this,
+            [this](const PreviewDetail& detail) { view_->setDetail(detail.area, detail.source, detail.jpeg); });
 }
 
 void ConversionPreviewWindow::preview(const QString& path, const ConversionSettings& settings)
 {
     setWindowTitle("Vista previa - " + QFileInfo(path).fileName());
-    encoder_->request({path, settings, bitmapImageLimit});
+    // A picture larger than the screen is shown from a sampling the screen can show.
+    shownPreview_.encoded = nullptr;
+    shownPreview_.picture = nullptr;
+    encoder_->request({path, settings, screenImageLimit(screen())});
     status_->setText(lastStatus_.isEmpty() ? encodingNote : lastStatus_ + " · " + encodingNote);
 }
 
@@ -70,6 +79,7 @@ void ConversionPreviewWindow::keyPressEvent(QKeyEvent* event)
 
 void ConversionPreviewWindow::showPreview(const JpegPreview& preview)
 {
+    shownPreview_ = preview;
     if (preview.failure.isEmpty())
         view_->setImages(preview.source, preview.jpeg, preview.pictureSize);
     else

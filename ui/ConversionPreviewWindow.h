@@ -3,6 +3,8 @@
 // JPEG's exact size, its share of the source file, the quality and the picture's size. Separate,
 // resizable and non-modal; it writes no file. The main window asks it again whenever the source or the
 // quality changes; the encoding runs in the background and the last view stays meanwhile. Esc closes.
+// A picture larger than the screen is shown from a sampling that fits the screen, and at 100 % and more
+// from the part in view decoded at full size.
 #pragma once
 
 #include <QString>
@@ -45,6 +47,9 @@ private:
     QLabel* status_;
     JpegPreviewEncoder* encoder_;
     QString lastStatus_;  // the status of the result shown, kept while the next one is encoded
+    // The result shown, what its detail is decoded from; its JPEG is let go once another is asked for,
+    // so that only the newest JPEG is ever held.
+    JpegPreview shownPreview_;
 };
 
 // The status line for a result: "JPEG: 1.234.567 bytes · 8,4 % del original · calidad 60 · 8000 × 6000

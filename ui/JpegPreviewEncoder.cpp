@@ -1,87 +1,147 @@
 #include "ui/JpegPreviewEncoder.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <vector>
 
-#include "conversion/TPicture.h"
-#include "conversion/model/ByteBuffer.h"
-#include "conversion/model/ByteSource.h"
-#include "ui/BitmapImage.h"
+#include "conversion/bmp/RowExpander.h"
+#include "conversion/jpeg/PartialJpegDecoding.h"
+#include "ui/LatestRequestWorker.h"
+#include "ui/PreviewSourceCache.h"
 #include "ui/QuorvanelApplication.h"
 
 namespace quorvanel {
 
-JpegPreview encodeJpegPreview(const JpegPreviewRequest& request)
+namespace {
+
+// Throws what a partial decoding failed with: ConversionStopped when it ended because a stop was asked for.
+void throwDecodingFailure(const Failure& failure, const ConversionProgress& progress)
 {
-    JpegPreview preview{request, 0, 0, {}, {}, {}, {}};
+    progress.throwIfStopped();
+    throwFailure(failure);
+}
+
+// `decoded` as an image of its own size, over its own bytes: a huge picture's JPEG is not held twice.
+QImage imageOf(DecodedArea&& decoded)
+{
+    if (decoded.width == 0 || decoded.height == 0)
+        return {};
+    auto bytes = std::make_unique<ByteBuffer>(std::move(decoded.bgr));
+    QImage image(
+        bytes->data(), int(decoded.width), int(decoded.height), qsizetype(decoded.width) * 3, QImage::Format_BGR888,
+        [](void* owned) { delete static_cast<ByteBuffer*>(owned); }, bytes.get());
+    if (!image.isNull())
+        static_cast<void>(bytes.release());  // the image's now: freed with its last copy
+    return image;
+}
+
+// The source's pixels in `area`: only its rows are read, and only its columns widened.
+QImage sourceArea(const TBitmap& picture, QRect area, const ConversionProgress& progress)
+{
+    QImage image(area.size(), QImage::Format_BGR888);
+    if (image.isNull())
+        return {};
+    std::vector<std::uint32_t> columns(std::size_t(area.width()));
+    for (std::size_t x = 0; x < columns.size(); ++x)
+        columns[x] = std::uint32_t(area.left()) + std::uint32_t(x);
+    const auto rows = picture.rowReader(std::uint32_t(area.top()), std::uint32_t(area.top() + area.height()));
+    std::span<const std::uint8_t> stored;
+    for (int y = 0; y < area.height(); ++y) {
+        progress.throwIfStopped();
+        if (!rows->row(std::uint32_t(area.top() + y), stored))
+            throwFailure(rows->failure());
+        expandColumnsToBgr(picture, stored, columns, std::span(image.scanLine(y), columns.size() * 3));
+    }
+    return image;
+}
+
+}  // namespace
+
+JpegPreview encodeJpegPreview(const JpegPreviewRequest& request, PreviewSourceCache& cache,
+                              ConversionProgress& progress)
+{
+    JpegPreview preview{request, 0, 0, {}, {}, {}, {}, {}, {}};
     try {
-        TPicture holder;
-        holder.LoadFromFile(QFile::encodeName(request.path).toStdString(), request.settings.jpeg);
-        preview.sourceBytes = std::uint64_t(std::max<qint64>(0, QFileInfo(request.path).size()));
-        // The bitmap as the encoder reads it: transparent pixels flattened onto the same background.
-        TBitmap shown = holder.Bitmap();
-        shown.SetBackground(request.settings.background);
-        preview.pictureSize = QSize(int(shown.Width()), int(shown.Height()));
-        preview.source = bitmapImage(shown, request.limit);
+        const PreviewSource& source = cache.source(request.path, request.settings, request.limit, progress);
+        preview.sourceBytes = source.fileBytes;
+        preview.pictureSize = QSize(int(source.picture->Width()), int(source.picture->Height()));
+        preview.source = source.image;
 
-        TJPEGImage jpeg = encoderForPicture(holder, request.settings);
-        jpeg.Compress();
-        const std::span<const std::uint8_t> encoded = jpeg.EncodedData();
-        preview.jpegBytes = encoded.size();
+        ConversionSettings settings = request.settings;
+        settings.progress = &progress;
+        auto jpeg = std::make_shared<TJPEGImage>(encoderForPicture(*source.holder, settings));
+        jpeg->Compress();
+        preview.jpegBytes = jpeg->EncodedData().size();
 
-        ByteBuffer copy = ByteBuffer::uninitialised(encoded.size());
-        std::ranges::copy(encoded, copy.data());
-        TPicture decoded;
-        decoded.LoadFromData(std::make_shared<MemorySource>(std::move(copy)));
-        preview.jpeg = bitmapImage(decoded.Bitmap(), request.limit);
+        // Decoded at the library's smallest scale that still gives the size shown (up to twice as large
+        // each way): a fraction of the time of the whole picture. The view draws it over the same place.
+        DecodedArea reduced;
+        const QSize shown = preview.source.size();
+        if (const Failure failure = decodeJpegReduced(jpeg->EncodedData(), std::uint32_t(shown.width()),
+                                                      std::uint32_t(shown.height()), reduced, &progress))
+            throwDecodingFailure(failure, progress);
+        preview.jpeg = imageOf(std::move(reduced));
+        preview.picture = source.picture;
+        preview.encoded = std::move(jpeg);
+    } catch (const ConversionStopped&) {
+        throw;
     } catch (...) {
+        preview = {request, 0, 0, {}, {}, {}, {}, {}, {}};
         preview.failure = QuorvanelApplication::errorBoxText(std::current_exception());
-        preview.source = {};
-        preview.jpeg = {};
     }
     return preview;
 }
 
-JpegPreviewEncoder::JpegPreviewEncoder(QObject* parent) : QObject(parent)
+PreviewDetail previewDetail(const JpegPreview& preview, QRect area, ConversionProgress& progress)
 {
-    thread_.setMaxThreadCount(1);
-    connect(&encoding_, &QFutureWatcher<JpegPreview>::finished, this, &JpegPreviewEncoder::finish);
+    PreviewDetail detail{area.intersected(QRect(QPoint(0, 0), preview.pictureSize)), {}, {}};
+    if (!preview.picture || !preview.encoded || detail.area.isEmpty())
+        return detail;
+    try {
+        detail.source = sourceArea(*preview.picture, detail.area, progress);
+        DecodedArea decoded;
+        const JpegArea jpegArea{std::uint32_t(detail.area.left()), std::uint32_t(detail.area.top()),
+                                std::uint32_t(detail.area.width()), std::uint32_t(detail.area.height())};
+        if (const Failure failure = decodeJpegArea(preview.encoded->EncodedData(), jpegArea, decoded, &progress))
+            throwDecodingFailure(failure, progress);
+        detail.jpeg = imageOf(std::move(decoded));
+    } catch (const ConversionStopped&) {
+        throw;
+    } catch (...) {
+        // The view keeps the sampled images where the detail cannot be had.
+        detail.source = {};
+        detail.jpeg = {};
+    }
+    return detail;
 }
 
-JpegPreviewEncoder::~JpegPreviewEncoder()
-{
-    thread_.waitForDone();
-}
+JpegPreviewEncoder::JpegPreviewEncoder(QObject* parent)
+        : QObject(parent), cache_(std::make_shared<PreviewSourceCache>()), encoding_(new LatestRequestWorker(this)),
+          detailing_(new LatestRequestWorker(this))
+{ }
+
+// The workers, children of this object, stop and wait for their threads as they go.
+JpegPreviewEncoder::~JpegPreviewEncoder() = default;
 
 void JpegPreviewEncoder::request(JpegPreviewRequest request)
 {
-    wanted_ = std::move(request);
-    waiting_ = true;
-    if (!running_)
-        startWaiting();
+    detailing_->cancel();
+    encoding_->request([request = std::move(request), cache = cache_](
+                           ConversionProgress& progress) { return encodeJpegPreview(request, *cache, progress); },
+                       [this](const JpegPreview& preview) { emit encoded(preview); });
 }
 
-void JpegPreviewEncoder::startWaiting()
+void JpegPreviewEncoder::requestDetail(const JpegPreview& preview, QRect area)
 {
-    if (!waiting_)
-        return;
-    waiting_ = false;
-    running_ = true;
-    encoding_.setFuture(QtConcurrent::run(&thread_, encodeJpegPreview, wanted_));
+    detailing_->request(
+        [preview, area](ConversionProgress& progress) { return previewDetail(preview, area, progress); },
+        [this](const PreviewDetail& detail) { emit detailed(detail); });
 }
 
-void JpegPreviewEncoder::finish()
+bool JpegPreviewEncoder::busy() const
 {
-    running_ = false;
-    // A request made while this one ran supersedes it: its result is never shown.
-    if (!waiting_)
-        emit encoded(encoding_.result());
-    startWaiting();
+    return encoding_->busy();
 }
 
 }  // namespace quorvanel

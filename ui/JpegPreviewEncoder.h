@@ -1,28 +1,33 @@
 // Encodes the JPEG that "Convertir" would write, for the preview window, away from the window's thread.
 // The picture is loaded and encoded exactly as a conversion does it (the same settings, the same
-// encoder), into memory instead of a file, then decoded again for display. Nothing is written.
+// encoder), into memory instead of a file, then decoded again for display, reduced by the JPEG
+// library's own scaling to the size shown. Nothing is written.
 //
-// One encoding runs at a time, in a thread of the encoder's own. A request made meanwhile replaces any
-// request still waiting, and only the result of the latest request is delivered: one asked for before
-// it is dropped when it ends.
+// Requests follow each other as the user moves the quality (LatestRequestWorker): only the newest
+// counts, and the encoding of an older one is stopped. The loaded picture and its sampled image are
+// kept from one request to the next while the file, the background and the size shown stay the same, so
+// that a change of quality costs the encoding and a reduced decoding only.
 #pragma once
 
-#include <QFutureWatcher>
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
 
 #include <cstdint>
+#include <memory>
 
 #include "conversion/Conversion.h"
 
 namespace quorvanel {
 
+class LatestRequestWorker;
+class PreviewSourceCache;
+
 struct JpegPreviewRequest {
     QString path;
-    ConversionSettings settings;  // the quality among them
+    ConversionSettings settings;  // the quality among them; their progress is the worker's own
     QSize limit;                  // the images are sampled down to fit this
 };
 
@@ -32,38 +37,52 @@ struct JpegPreview {
     std::uint64_t sourceBytes = 0;  // the size of the source file
     QSize pictureSize;              // the picture's own size
     QImage source;                  // the picture as the encoder reads it
-    QImage jpeg;                    // the encoded JPEG decoded again, the same size as `source`
+    QImage jpeg;                    // the encoded JPEG decoded again, at least the size of `source`
     QString failure;                // the error box's text when the picture cannot be converted
+    // What a part of the picture is decoded from at full size (previewDetail): the bitmap as the encoder
+    // reads it and the encoded JPEG. Null after a failure.
+    std::shared_ptr<const TBitmap> picture;
+    std::shared_ptr<const TJPEGImage> encoded;
 };
 
-// Loads, encodes and decodes one request; what a conversion would throw becomes `failure`, with no
-// images. Runs on any thread.
-[[nodiscard]] JpegPreview encodeJpegPreview(const JpegPreviewRequest& request);
+// A part of the picture at full size, source and JPEG.
+struct PreviewDetail {
+    QRect area;  // in the picture's pixels
+    QImage source;
+    QImage jpeg;
+};
+
+// Loads (or takes from `cache`), encodes and decodes one request; what a conversion would throw becomes
+// `failure`, with no images. Runs on any thread, one call at a time for a cache. Ends with
+// ConversionStopped once `progress` asks it to.
+[[nodiscard]] JpegPreview encodeJpegPreview(const JpegPreviewRequest& request, PreviewSourceCache& cache,
+                                            ConversionProgress& progress);
+
+// The `area` of a preview's picture and JPEG at full size: only those rows of the source are read and
+// only that part of the JPEG is decoded. Null images when they cannot be had.
+[[nodiscard]] PreviewDetail previewDetail(const JpegPreview& preview, QRect area, ConversionProgress& progress);
 
 class JpegPreviewEncoder : public QObject {
     Q_OBJECT
 
 public:
     explicit JpegPreviewEncoder(QObject* parent = nullptr);
-    // Waits for an encoding still running: the thread ends before the encoder does.
     ~JpegPreviewEncoder() override;
 
     void request(JpegPreviewRequest request);
+    // Asks for a part of the last preview delivered at full size; `detailed` follows.
+    void requestDetail(const JpegPreview& preview, QRect area);
     // Whether a request has not been delivered yet.
-    [[nodiscard]] bool busy() const { return running_ || waiting_; }
+    [[nodiscard]] bool busy() const;
 
 signals:
     void encoded(const quorvanel::JpegPreview& preview);
+    void detailed(const quorvanel::PreviewDetail& detail);
 
 private:
-    void startWaiting();
-    void finish();
-
-    QThreadPool thread_;
-    QFutureWatcher<JpegPreview> encoding_;
-    bool running_ = false;
-    bool waiting_ = false;  // the latest request has not been started yet
-    JpegPreviewRequest wanted_;
+    std::shared_ptr<PreviewSourceCache> cache_;  // used by the encoding thread only
+    LatestRequestWorker* encoding_;
+    LatestRequestWorker* detailing_;  // a worker of its own, so that panning never stops an encoding
 };
 
 }  // namespace quorvanel

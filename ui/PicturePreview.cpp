@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -121,10 +120,7 @@ bool PicturePreview::isSettled() const
 // down to the screen's size while it is read.
 QSize PicturePreview::imageLimit() const
 {
-    const QScreen* shownOn = screen();
-    if (!shownOn)
-        return bitmapImageLimit;
-    return (shownOn->size() * shownOn->devicePixelRatio()).boundedTo(bitmapImageLimit);
+    return screenImageLimit(screen());
 }
 
 void PicturePreview::showImage()

@@ -4,8 +4,8 @@
 // picture in a separate window.
 //
 // The file is read in another thread (PreviewLoader), so a large picture never holds up the dialog:
-// the pane is blank while it is read, and a picture that is no longer wanted when it arrives is
-// dropped. Names that follow the dialog's selection or typing are read once each, after a short pause.
+// the pane is blank while it is read, and the reading of a picture that is no longer wanted is stopped. Names that
+// follow the dialog's selection or typing are read once each, after a short pause.
 #pragma once
 
 #include <QImage>

@@ -1,73 +1,48 @@
 #include "ui/PreviewLoader.h"
 
 #include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
 #include "conversion/TPicture.h"
 #include "ui/BitmapImage.h"
+#include "ui/LatestRequestWorker.h"
 
 namespace quorvanel {
 
-namespace {
-
 // Runs in the loader's thread. The picture holder, the file's bytes and the bitmap belong to this call
 // alone; the reader keeps no state between calls.
-PreviewPicture readPreviewPicture(const QString& path, QSize limit)
+PreviewPicture readPreviewPicture(const QString& path, QSize limit, ConversionProgress& progress)
 {
     PreviewPicture picture{path, {}, {}};
     // A file that cannot be loaded simply shows no picture: the dialog is only browsing.
     try {
         TPicture holder;
-        holder.LoadFromFile(QFile::encodeName(path).toStdString());
+        holder.LoadFromFile(QFile::encodeName(path).toStdString(), std::nullopt, &progress);
         const TBitmap& bitmap = holder.Bitmap();
-        picture.image = bitmapImage(bitmap, limit);
+        picture.image = bitmapImage(bitmap, limit, &progress);
         picture.pictureSize = QSize(int(bitmap.Width()), int(bitmap.Height()));
+    } catch (const ConversionStopped&) {
+        throw;
     } catch (const std::exception&) {
         picture.image = {};
     }
     return picture;
 }
 
-}  // namespace
-
-PreviewLoader::PreviewLoader(QObject* parent) : QObject(parent)
-{
-    thread_.setMaxThreadCount(1);
-    connect(&reading_, &QFutureWatcher<PreviewPicture>::finished, this, &PreviewLoader::finish);
-}
-
-PreviewLoader::~PreviewLoader()
-{
-    thread_.waitForDone();
-}
+PreviewLoader::PreviewLoader(QObject* parent, Reading reading)
+        : QObject(parent), reading_(std::move(reading)), worker_(new LatestRequestWorker(this))
+{ }
 
 void PreviewLoader::request(const QString& path, QSize limit)
 {
-    wanted_ = path;
-    wantedLimit_ = limit;
-    waiting_ = !path.isEmpty();
-    if (!running_)
-        startWaiting();
-}
-
-void PreviewLoader::startWaiting()
-{
-    if (!waiting_)
+    if (path.isEmpty()) {
+        worker_->cancel();
         return;
-    waiting_ = false;
-    running_ = true;
-    reading_.setFuture(QtConcurrent::run(&thread_, readPreviewPicture, wanted_, wantedLimit_));
-}
-
-void PreviewLoader::finish()
-{
-    running_ = false;
-    const PreviewPicture picture = reading_.result();
-    if (!waiting_ && picture.path == wanted_)
-        emit loaded(picture);
-    startWaiting();
+    }
+    worker_->request(
+        [reading = reading_, path, limit](ConversionProgress& progress) { return reading(path, limit, progress); },
+        [this](const PreviewPicture& picture) { emit loaded(picture); });
 }
 
 }  // namespace quorvanel

@@ -1,17 +1,21 @@
 // Reads pictures for the open dialog's preview away from the window's thread, so that a large file
-// never keeps the window from answering. One picture is read at a time, in a thread of the loader's
-// own. A request made meanwhile waits for it, replacing any request still waiting, and only the
-// picture of the latest request is delivered: a result that was asked for before it is dropped.
+// never keeps the window from answering (LatestRequestWorker): only the picture of the latest request is
+// delivered, and the reading of one asked for before it is stopped, so that a slow file never holds up
+// the next selection.
 #pragma once
 
-#include <QFutureWatcher>
 #include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
+
+#include <functional>
+
+#include "conversion/model/ConversionProgress.h"
 
 namespace quorvanel {
+
+class LatestRequestWorker;
 
 struct PreviewPicture {
     QString path;
@@ -19,13 +23,18 @@ struct PreviewPicture {
     QSize pictureSize;  // the picture's own size; the image is a sampled-down copy when it is larger
 };
 
+// Reads the picture in the file at `path` into an image at most `limit` in size; a file that cannot be
+// loaded gives a null image. Stops with ConversionStopped at its next row once `progress` asks it to.
+[[nodiscard]] PreviewPicture readPreviewPicture(const QString& path, QSize limit, ConversionProgress& progress);
+
 class PreviewLoader : public QObject {
     Q_OBJECT
 
 public:
-    explicit PreviewLoader(QObject* parent = nullptr);
-    // Waits for a picture still being read: the thread ends before the loader does.
-    ~PreviewLoader() override;
+    using Reading = std::function<PreviewPicture(const QString& path, QSize limit, ConversionProgress& progress)>;
+
+    // Reads with `reading`: readPreviewPicture unless another is given.
+    explicit PreviewLoader(QObject* parent = nullptr, Reading reading = readPreviewPicture);
 
     // Reads the picture in the file at `path`, its image at most `limit` in size; an empty path asks for
     // nothing, so that the picture still being read is dropped.
@@ -35,15 +44,8 @@ signals:
     void loaded(const quorvanel::PreviewPicture& picture);
 
 private:
-    void startWaiting();
-    void finish();
-
-    QThreadPool thread_;
-    QFutureWatcher<PreviewPicture> reading_;
-    bool running_ = false;
-    bool waiting_ = false;  // the latest request has not been started yet
-    QString wanted_;
-    QSize wantedLimit_;
+    Reading reading_;
+    LatestRequestWorker* worker_;
 };
 
 }  // namespace quorvanel

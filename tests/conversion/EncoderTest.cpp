@@ -12,6 +12,7 @@
 
 #include "conversion/Conversion.h"
 #include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/PartialJpegDecoding.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "conversion/model/Exceptions.h"
 #include "tests/support/BmpSuite.h"
@@ -356,6 +357,91 @@ TEST(JpegDecoder, WarningsAreToleratedUnlessTakenAsErrors)
         DecodedPicture cut;
         EXPECT_EQ(decodeJpeg(jpeg, cut, warnings).kind, Failure::Kind::ReadError);
     }
+}
+
+// The part of a picture a view shows at full size is decoded alone, rows above skipped and columns beside
+// cropped: its pixels are those of the whole picture decoded, at an MCU's edge, across one, at the
+// picture's edges, and for an area reaching past the picture (limited to it).
+TEST(PartialJpegDecoding, AreaHoldsThePixelsOfTheWholeDecoding)
+{
+    const std::uint32_t width = 100;
+    const std::uint32_t height = 70;
+    const std::vector<std::uint8_t> jpeg = encode(bgr24Bitmap(width, height, test::gradientRgb(width, height)), 80);
+    DecodedPicture whole;
+    ASSERT_FALSE(decodeJpeg(jpeg, whole));
+    struct Case {
+        const char* name;
+        JpegArea area;
+        std::uint32_t expectedWidth;
+        std::uint32_t expectedHeight;
+    };
+    for (const Case& c :
+         {Case{"top left", {0, 0, 20, 10}, 20, 10}, Case{"on MCU edges", {16, 32, 32, 16}, 32, 16},
+          Case{"across MCUs", {13, 21, 37, 29}, 37, 29}, Case{"one pixel", {57, 43, 1, 1}, 1, 1},
+          Case{"bottom right", {90, 60, 10, 10}, 10, 10}, Case{"past the picture", {95, 66, 50, 50}, 5, 4},
+          Case{"whole", {0, 0, width, height}, width, height}}) {
+        SCOPED_TRACE(c.name);
+        DecodedArea area;
+        ASSERT_FALSE(decodeJpegArea(jpeg, c.area, area));
+        ASSERT_EQ(area.width, c.expectedWidth);
+        ASSERT_EQ(area.height, c.expectedHeight);
+        for (std::uint32_t y = 0; y < area.height; ++y)
+            ASSERT_TRUE(std::equal(area.bgr.data() + std::size_t{y} * area.width * 3,
+                                   area.bgr.data() + std::size_t{y + 1} * area.width * 3,
+                                   whole.bgr.data() + (std::size_t{c.area.top + y} * width + c.area.left) * 3))
+                << "row " << y;
+    }
+}
+
+// The whole picture reduced by the library's scaling: the smallest eighth that still gives the size asked
+// for (never more than the picture), each pixel about the mean of the block it stands for; at 8/8 the
+// whole decoding itself.
+TEST(PartialJpegDecoding, ReducedToTheSmallestScaleThatStillFills)
+{
+    EXPECT_EQ(reducedJpegEighths(8000, 6000, 1000, 750), 1u);
+    EXPECT_EQ(reducedJpegEighths(8000, 6000, 1001, 750), 2u);
+    EXPECT_EQ(reducedJpegEighths(8000, 6000, 2000, 1500), 2u);
+    EXPECT_EQ(reducedJpegEighths(8000, 6000, 2000, 1501), 3u);
+    EXPECT_EQ(reducedJpegEighths(8000, 6000, 7001, 10), 8u);
+    EXPECT_EQ(reducedJpegEighths(100, 70, 4096, 4096), 8u);  // never enlarged
+    EXPECT_EQ(reducedJpegEighths(9, 9, 3, 3), 2u);           // sides round up: 9 × 1/8 gives 2, 9 × 2/8 gives 3
+
+    const std::uint32_t width = 96;
+    const std::uint32_t height = 64;
+    const std::vector<std::uint8_t> jpeg = encode(bgr24Bitmap(width, height, test::gradientRgb(width, height)), 90);
+    DecodedPicture whole;
+    ASSERT_FALSE(decodeJpeg(jpeg, whole));
+    DecodedArea full;
+    ASSERT_FALSE(decodeJpegReduced(jpeg, width, height, full));
+    ASSERT_EQ(full.bgr.size(), whole.bgr.size());
+    EXPECT_TRUE(std::equal(full.bgr.data(), full.bgr.data() + full.bgr.size(), whole.bgr.data()));
+
+    DecodedArea eighth;
+    ASSERT_FALSE(decodeJpegReduced(jpeg, 12, 8, eighth));
+    ASSERT_EQ(eighth.width, 12u);
+    ASSERT_EQ(eighth.height, 8u);
+    for (std::uint32_t by = 0; by < 8; ++by)
+        for (std::uint32_t bx = 0; bx < 12; ++bx)
+            for (std::size_t channel = 0; channel < 3; ++channel) {
+                unsigned sum = 0;
+                for (std::uint32_t y = by * 8; y < by * 8 + 8; ++y)
+                    for (std::uint32_t x = bx * 8; x < bx * 8 + 8; ++x)
+                        sum += whole.bgr.data()[(std::size_t{y} * width + x) * 3 + channel];
+                const int pixel = eighth.bgr.data()[(std::size_t{by} * 12 + bx) * 3 + channel];
+                EXPECT_NEAR(pixel, int(sum / 64), 12) << bx << ", " << by << " channel " << channel;
+            }
+}
+
+// A stop asked for ends either decoding between rows, as a read error the caller tells apart by the
+// progress.
+TEST(PartialJpegDecoding, StopsWhenAsked)
+{
+    const std::vector<std::uint8_t> jpeg = encode(bgr24Bitmap(32, 32, patternRgb(32, 32)), 60);
+    ConversionProgress progress;
+    progress.requestStop();
+    DecodedArea area;
+    EXPECT_EQ(decodeJpegArea(jpeg, {0, 0, 32, 32}, area, &progress).kind, Failure::Kind::ReadError);
+    EXPECT_EQ(decodeJpegReduced(jpeg, 4, 4, area, &progress).kind, Failure::Kind::ReadError);
 }
 
 }  // namespace

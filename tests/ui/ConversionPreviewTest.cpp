@@ -8,10 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 #include "RecordingApplication.h"
@@ -55,6 +57,7 @@ private slots:
     void followsTheSourceAndShowsAFailureAsTheErrorBoxWould();
     void dividerAndToggleShowSourceAndJpegPixels();
     void zoomKeysAndEscape();
+    void pictureLargerThanTheScreenShowsItsOwnPixelsAt100();
 
 private:
     // Opens the preview from the window with the button, for `path` at `quality`, and waits for it.
@@ -252,6 +255,47 @@ void ConversionPreviewTest::zoomKeysAndEscape()
     QTest::keyClick(view, Qt::Key_Escape);
     QTRY_VERIFY(!window->previewWindow());
     QVERIFY(window->isVisible());
+}
+
+// A picture four times as wide as the screen is shown from a sampling that fits the screen, which keeps
+// only every fourth column; at 100 % the part in view is decoded at full size, so every column shows: the source's
+// own colour left of the divider and the JPEG's (as read back from the file "Convertir" writes) right
+// of it.
+void ConversionPreviewTest::pictureLargerThanTheScreenShowsItsOwnPixelsAt100()
+{
+    const QString source = folder->filePath("rayas.bmp");
+    const QSize screen = window->screen()->size();
+    QImage stripes(screen.width() * 4, 64, QImage::Format_RGB888);
+    for (int x = 0; x < stripes.width(); ++x)
+        for (int y = 0; y < stripes.height(); ++y)
+            stripes.setPixelColor(x, y, x % 2 == 0 ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    QVERIFY(stripes.save(source, "BMP"));
+    ConversionPreviewWindow* preview = openPreview(source, 100);
+    QVERIFY(preview);
+    window->bConvertir->click();
+    QTRY_VERIFY(QFile::exists(folder->filePath("rayas.jpg")));
+    const QImage jpeg(folder->filePath("rayas.jpg"));
+    QCOMPARE(jpeg.size(), stripes.size());
+
+    BeforeAfterView* view = preview->view();
+    view->setZoom(1.0);
+    QVERIFY(view->waitsForDetail());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->waitsForDetail(), waitMs);
+    QVERIFY(view->detailArea().contains(view->visibleArea()));
+    QVERIFY(view->detailArea().width() < stripes.width());  // only a part is decoded
+    view->setDivider(0.5);
+    const QImage shown = view->grab().toImage();
+    // Centred at 100 %: the picture pixel under a view pixel's centre.
+    const auto pictureAt = [&](int x, int y) {
+        return QPoint(int(std::floor(x + 0.5 - (view->width() - stripes.width()) / 2.0)),
+                      int(std::floor(y + 0.5 - (view->height() - stripes.height()) / 2.0)));
+    };
+    const int y = view->height() / 2;
+    const int half = view->width() / 2;
+    for (const int x : {10, 11, 50, 51}) {
+        QCOMPARE(QColor(shown.pixel(x, y)), stripes.pixelColor(pictureAt(x, y)));
+        QCOMPARE(QColor(shown.pixel(half + x, y)), jpeg.pixelColor(pictureAt(half + x, y)));
+    }
 }
 
 QUORVANEL_UI_TEST_MAIN(ConversionPreviewTest)

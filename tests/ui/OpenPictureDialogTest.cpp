@@ -26,7 +26,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "TestMain.h"
 #include "conversion/TPicture.h"
@@ -35,6 +38,7 @@
 #include "ui/BitmapImage.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/PicturePreview.h"
+#include "ui/PreviewLoader.h"
 #include "ui/PreviewWindow.h"
 #include "ui/UnidadMenuPrincipal.h"
 
@@ -113,6 +117,7 @@ private slots:
     void previewFollowsOfferedAndTypedNames();
     void previewLoadsOnceANameAfterAPause();
     void previewIsReadAwayFromTheWindowThread();
+    void slowFileIsStoppedForTheNextSelection();
     void cancelledListPickIsNotOfferedAgain();
     void opensWideEnoughForColumnsAndFilter();
     void windowTakesConfirmedFile();
@@ -462,6 +467,41 @@ void OpenPictureDialogTest::previewIsReadAwayFromTheWindowThread()
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0).value(0).toString(), first);
     QCOMPARE(shown.at(1).value(0).toString(), second);
+}
+
+// A file that takes long to read (a scan bomb, a huge run-length picture) must not hold up the next
+// selection: its reading is asked to stop, the next file is read at once, and the slow one's picture is
+// never shown. The slow reading here waits for its stop (or half a minute); the real one stops at its
+// next row, which readPreviewPicture shows on a real file.
+void OpenPictureDialogTest::slowFileIsStoppedForTheNextSelection()
+{
+    std::atomic<bool> slowStarted{false};
+    std::atomic<bool> slowStopped{false};
+    const auto reading = [&](const QString& path, QSize limit, quorvanel::ConversionProgress& progress) {
+        if (path != "lento.bmp")
+            return quorvanel::PreviewPicture{path, QImage(limit, QImage::Format_RGB888), limit};
+        slowStarted = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!progress.stopRequested() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        slowStopped = progress.stopRequested();
+        return quorvanel::PreviewPicture{path, QImage(limit, QImage::Format_RGB888), limit};
+    };
+    quorvanel::PreviewLoader loader(nullptr, reading);
+    QSignalSpy loaded(&loader, &quorvanel::PreviewLoader::loaded);
+    loader.request("lento.bmp", QSize(8, 8));
+    QTRY_VERIFY(slowStarted);
+    loader.request("rapido.bmp", QSize(4, 4));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+    QCOMPARE(loaded.at(0).value(0).value<quorvanel::PreviewPicture>().path, QString("rapido.bmp"));
+    QVERIFY(slowStopped);
+    QTest::qWait(50);
+    QCOMPARE(loaded.size(), 1);
+
+    quorvanel::ConversionProgress stopped;
+    stopped.requestStop();
+    QVERIFY_THROWS_EXCEPTION(quorvanel::ConversionStopped,
+                             quorvanel::readPreviewPicture(bmpSuite + "/g/rgb24.bmp", QSize(64, 64), stopped));
 }
 
 // A file picked in the list and then cancelled is not offered again: the list's selection goes with the

@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "EventLoopTiming.h"
 #include "ui/OpenPictureDialog.h"
 #include "ui/PicturePreview.h"
 
@@ -62,28 +63,6 @@ bool makePictures(const QString& folder)
             return false;
     }
     return true;
-}
-
-// Runs the event loop until `done` holds, timing the gaps between ticks of a 1 ms timer, the first one
-// counted from the start of `clock`. Returns the longest gap in milliseconds.
-double longestPauseUntil(const std::function<bool()>& done, QElapsedTimer& clock)
-{
-    double longest = 0;
-    qint64 last = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, double(now - last) / 1e6);
-        last = now;
-    });
-    ticker.start(1);
-    QElapsedTimer limit;
-    limit.start();
-    while (!done() && limit.elapsed() < waitLimitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    const qint64 now = clock.nsecsElapsed();
-    return std::max(longest, double(now - last) / 1e6);
 }
 
 double median(std::vector<double> values)
@@ -143,12 +122,15 @@ int main(int argc, char* argv[])
                 answeredMs = double(clock.nsecsElapsed()) / 1e6;
             });
             view->setCurrentIndex(indexOf(i));
-            const double pause = longestPauseUntil(
-                [&] {
-                    const QImage& image = dialog.preview()->image();
-                    return answeredYet && (!otherFile || (!image.isNull() && image.cacheKey() != before));
-                },
-                clock);
+            const double pause =
+                quorvanel::bench::timeEventLoop(
+                    clock, [] {},
+                    [&] {
+                        const QImage& image = dialog.preview()->image();
+                        return answeredYet && (!otherFile || (!image.isNull() && image.cacheKey() != before));
+                    },
+                    waitLimitMs)
+                    .longestPauseMs;
             const double shownMs = double(clock.nsecsElapsed()) / 1e6;
             if (round == 0)
                 continue;
@@ -179,13 +161,15 @@ int main(int argc, char* argv[])
         if (step == pictureCount - 1)
             stepper.stop();
     });
-    stepper.start(walkStepMs);
-    const double walkPause = longestPauseUntil(
-        [&] {
-            const QImage& image = dialog.preview()->image();
-            return step == pictureCount - 1 && !image.isNull() && image.cacheKey() != beforeLastStep;
-        },
-        clock);
+    const double walkPause =
+        quorvanel::bench::timeEventLoop(
+            clock, [&stepper] { stepper.start(walkStepMs); },
+            [&] {
+                const QImage& image = dialog.preview()->image();
+                return step == pictureCount - 1 && !image.isNull() && image.cacheKey() != beforeLastStep;
+            },
+            waitLimitMs)
+            .longestPauseMs;
     std::printf(
         "walk with Down every %d ms through %d pictures: longest pause %.1f ms, last picture shown after %.1f ms\n",
         walkStepMs, pictureCount, walkPause, double(clock.nsecsElapsed()) / 1e6);
