@@ -11,8 +11,11 @@
 # updated view and to its 100 % view, with its peak memory against the conversion's budget plus the
 # JPEG, on both sizes. Medians of repeated runs (hyperfine), peak memory
 # from /usr/bin/time.
+# Then --optimize against cjpeg -optimize: time on two processors against cjpeg reading the PPM, and
+# peak memory at 8000 x 6000 against a fixed budget.
 # Run from anywhere: bash bench/run.sh. QUORVANEL_CONVERT=PROGRAM times another build of the converter
-# (an older one, to compare).
+# (an older one, to compare). ROWS=optimize runs only the --optimize rows (and makes only the pictures
+# they need).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +30,8 @@ if [ ! -f "$pictures/batch/16.bmp" ] || [ ! -f "$pictures/big24.ppm" ] || [ ! -f
   echo "Making the pictures in $pictures ..."
   build/bench/make_bench_pictures "$pictures"
 fi
-if [ ! -f "$pictures/huge24.bmp" ]; then
+only="${ROWS:-}"
+if [ -z "$only" ] && [ ! -f "$pictures/huge24.bmp" ]; then
   echo "Making the 20000 x 20000 picture in $pictures ..."
   build/bench/make_bench_pictures --huge "$pictures"
 fi
@@ -63,6 +67,31 @@ echo "cjpeg: libjpeg-turbo $(dpkg-query -W -f='${Version}' libjpeg-turbo-progs)"
 echo
 row "measure" "ours" "cjpeg" "ratio" "goal"
 row "----------------------------------------" "---------" "---------" "-----" "-------"
+
+# Huffman tables made for the picture: the picture's rows are read twice (its symbols counted in stripes
+# on both processors, then coded with the tables built from the counts), where cjpeg holds every
+# coefficient of the picture and Huffman-codes them twice. The bytes must be cjpeg's.
+optimize_rows() {
+  local copt="$cjpeg -optimize"
+  local cppm ours2 cmem qmem
+  cppm=$(median "$copt -outfile $out/copt.jpg $pictures/big24.ppm")
+  ours2=$(median "taskset -c 0,1 $ours -q 60 --optimize -o $out/qopt.jpg $pictures/big24.bmp" "rm -f $out/qopt.jpg")
+  cmp -s "$out/copt.jpg" "$out/qopt.jpg" || echo "warning: the --optimize output differs from cjpeg -optimize's"
+  row "11. --optimize on 2 processors vs cjpeg (s)" "$ours2" "$cppm" "$(ratio "$ours2" "$cppm")" "<= 0.80"
+  cmem=$(peak "$copt -outfile $out/copt.jpg $pictures/big24.ppm")
+  qmem=$(peak "taskset -c 0,1 $ours -q 60 --optimize -o $out/qopt.jpg $pictures/big24.bmp")
+  row "11. --optimize peak memory vs cjpeg (KiB)" "$qmem" "$cmem" "$(ratio "$qmem" "$cmem")" "-"
+  row "11. --optimize peak memory vs budget (KiB)" "$qmem" "32768" "$(ratio "$qmem" 32768)" "<= 1.00"
+  $cjpeg -outfile "$out/cstd.jpg" "$pictures/big24.ppm"
+  local optimized standard
+  optimized=$(stat -c %s "$out/qopt.jpg")
+  standard=$(stat -c %s "$out/cstd.jpg")
+  row "11. --optimize size vs standard tables (B)" "$optimized" "$standard" "$(ratio "$optimized" "$standard")" "-"
+}
+if [ "$only" = optimize ]; then
+  optimize_rows
+  exit 0
+fi
 
 cjpeg24=$(median "$cjpeg -outfile $out/c24.jpg $pictures/big24.bmp")
 ours24=$(ours_median "$out/q24.jpg" "$pictures/big24.bmp")
@@ -197,3 +226,5 @@ preview_row "8000 x 6000" "$pictures/big24.bmp" 24576 "<= 300"
 if [ -f "$pictures/huge24.bmp" ]; then
   preview_row "20000 x 20000" "$pictures/huge24.bmp" 65536 "-"
 fi
+
+optimize_rows

@@ -8,8 +8,8 @@
 namespace quorvanel {
 
 BatchReport::BatchReport(std::ostream& err, const std::vector<PlannedSource>& plan, ReportSettings settings)
-        : err_(err), plan_(plan), verboseQuality_(settings.verboseQuality), lines_(plan.size()),
-          sizesOut_(settings.sizesOut), sizeLines_(plan.size()), done_(plan.size(), false)
+        : err_(err), plan_(plan), verbose_(settings.verbose), lines_(plan.size()), sizesOut_(settings.sizesOut),
+          sizeLines_(plan.size()), done_(plan.size(), false)
 {
     if (settings.progress)
         progress_.emplace(err, plan.size(), std::move(*settings.progress), std::move(settings.columns));
@@ -22,10 +22,10 @@ std::optional<std::string> BatchReport::lineFor(std::size_t index, const SourceO
     if (outcome.failure)
         return start + printableName(planned.source) + ": " +
                printableMessage(displayText(*outcome.failure), {planned.source, planned.destination});
-    if (verboseQuality_ && !outcome.skipped)
+    if (verbose_ && !outcome.skipped)
         return start + formatMessage(commandMessages::convertedVerbose,
                                      {printableName(planned.source), printableName(planned.destination),
-                                      std::to_string(*verboseQuality_), std::to_string(outcome.bytesWritten)});
+                                      std::to_string(outcome.quality), std::to_string(outcome.bytesWritten)});
     return std::nullopt;
 }
 

@@ -22,8 +22,8 @@ namespace quorvanel {
 struct ReportSettings {
     std::optional<ProgressLine::Clock> progress;  // draws the status line, and the summary at the end
     ProgressLine::Columns columns = [] { return std::size_t{0}; };
-    std::optional<int> verboseQuality;  // -v: a line for each source converted, at this quality
-    std::ostream* sizesOut = nullptr;   // -n: each converted source's size and quality, printed here
+    bool verbose = false;              // -v: a line for each source converted, with the quality it took
+    std::ostream* sizesOut = nullptr;  // -n: each converted source's size and quality, printed here
 };
 
 class BatchReport {
@@ -48,7 +48,7 @@ private:
 
     std::ostream& err_;
     const std::vector<PlannedSource>& plan_;
-    std::optional<int> verboseQuality_;
+    bool verbose_ = false;
     std::mutex lock_;
     std::vector<std::optional<std::string>> lines_;
     std::ostream* sizesOut_;

@@ -18,6 +18,12 @@ inline constexpr std::string_view usage =
     "  -q, --quality=QUALITY  JPEG quality from 1 to 100 (default 60)\n"
     "      --grayscale        write one grey component instead of colour\n"
     "      --progressive      write a progressive JPEG instead of a baseline one\n"
+    "      --optimize         Huffman tables made for each picture: a smaller file, the same pixels\n"
+    "      --sample=HxV       the luma's sampling against the chroma's: 2x2 (default), 2x1 or 1x1\n"
+    "                         (full colour resolution, for text and line art)\n"
+    "      --target-size=SIZE the highest quality whose JPEG takes at most SIZE bytes (k: 1024,\n"
+    "                         M: 1024 x 1024); not with -q\n"
+    "      --keep-density     keep the bitmap's resolution as the JPEG's density (dots per cm)\n"
     "  -o, --output=DEST      destination file, with a single SOURCE only; - is standard output\n"
     "  -j, --jobs=JOBS        how many sources to convert at once (default: the number of processors)\n"
     "      --background=COLOR what transparent pixels are flattened onto: #RRGGBB, white (default)\n"
@@ -46,6 +52,10 @@ inline constexpr std::string_view unknownOption = "unknown option %s";
 inline constexpr std::string_view valueNotAllowed = "option %s takes no value";
 inline constexpr std::string_view badQuality = "quality must be a whole number from 1 to 100, not '%s'";
 inline constexpr std::string_view badBackground = "background must be #RRGGBB, white or black, not '%s'";
+inline constexpr std::string_view badSample = "sampling must be 2x2, 2x1 or 1x1, not '%s'";
+inline constexpr std::string_view badTargetSize =
+    "target size must be a whole number of bytes from 1, or of k or M, not '%s'";
+inline constexpr std::string_view targetSizeWithQuality = "--target-size cannot be used with -q";
 inline constexpr std::string_view badJobs = "jobs must be a whole number from 1 to %s, not '%s'";
 inline constexpr std::string_view outputTwice = "-o can be given only once";
 inline constexpr std::string_view outputEmpty = "-o needs a file name";
@@ -73,6 +83,9 @@ inline constexpr std::string_view sourceIsEarlierDestination = "Source is the de
 
 // The cause given to a folder named without -r ("Cannot open file fotos (...)").
 inline constexpr std::string_view folderWithoutRecursive = "a folder: use -r to convert what it holds";
+
+// --target-size: a source whose JPEG does not fit even at the lowest quality, the text after "SOURCE: ".
+inline constexpr std::string_view targetSizeUnreachable = "Does not fit in %s bytes: %s bytes at quality 1";
 
 // What a conversion threw when it was none of our failures and carried no text.
 inline constexpr std::string_view unknownFailure = "Unknown error";

@@ -17,7 +17,17 @@ namespace {
 
 namespace text = commandMessages;
 
-enum LongOnly : int { quietOption = 256, versionOption, grayscaleOption, progressiveOption, backgroundOption };
+enum LongOnly : int {
+    quietOption = 256,
+    versionOption,
+    grayscaleOption,
+    progressiveOption,
+    backgroundOption,
+    optimizeOption,
+    sampleOption,
+    targetSizeOption,
+    keepDensityOption,
+};
 
 constexpr option longOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
@@ -25,6 +35,10 @@ constexpr option longOptions[] = {
     {"jobs", required_argument, nullptr, 'j'},
     {"grayscale", no_argument, nullptr, grayscaleOption},
     {"progressive", no_argument, nullptr, progressiveOption},
+    {"optimize", no_argument, nullptr, optimizeOption},
+    {"sample", required_argument, nullptr, sampleOption},
+    {"target-size", required_argument, nullptr, targetSizeOption},
+    {"keep-density", no_argument, nullptr, keepDensityOption},
     {"quiet", no_argument, nullptr, quietOption},
     {"background", required_argument, nullptr, backgroundOption},
     {"help", no_argument, nullptr, 'h'},
@@ -109,6 +123,8 @@ std::optional<std::string> problemWithTheWhole(const CommandOptions& options)
         return std::nullopt;
     if (options.sources.empty())
         return std::string(text::noSource);
+    if (options.targetSize && options.qualityGiven)
+        return std::string(text::targetSizeWithQuality);
     if (auto problem = problemWithTheBatchOptions(options))
         return problem;
     // A dry run prints its sizes on standard output, where the JPEG would have gone.
@@ -122,6 +138,13 @@ std::optional<std::string> problemWithTheWhole(const CommandOptions& options)
     }
     return std::nullopt;
 }
+
+struct LumaSampling {
+    std::string_view written;
+    std::uint8_t horizontal;
+    std::uint8_t vertical;
+};
+constexpr LumaSampling samplings[] = {{"2x2", 2, 2}, {"2x1", 2, 1}, {"1x1", 1, 1}};
 
 std::optional<std::uint8_t> hexByte(std::string_view digits)
 {
@@ -151,6 +174,23 @@ std::optional<Colour> parseBackground(std::string_view text)
     return Colour{*blue, *green, *red};
 }
 
+std::optional<std::uint64_t> parseByteSize(std::string_view text)
+{
+    std::uint64_t unit = 1;
+    if (text.ends_with('k'))
+        unit = 1024;
+    else if (text.ends_with('M'))
+        unit = 1024 * 1024;
+    if (unit != 1)
+        text.remove_suffix(1);
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || number == 0 ||
+        number > UINT64_MAX / unit)
+        return std::nullopt;
+    return number * unit;
+}
+
 std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> arguments, std::string& problem)
 {
     CommandOptions options;
@@ -173,6 +213,7 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
         case 'q':
             if (const auto quality = parseNumber(value, 1, 100)) {
                 options.jpeg.quality = static_cast<std::uint8_t>(*quality);
+                options.qualityGiven = true;
                 break;
             }
             problem = formatMessage(text::badQuality, {value});
@@ -213,6 +254,29 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
         case progressiveOption:
             options.jpeg.progressive = true;
             break;
+        case optimizeOption:
+            options.jpeg.optimize = true;
+            break;
+        case keepDensityOption:
+            options.jpeg.keepDensity = true;
+            break;
+        case sampleOption: {
+            const auto* sampling = std::ranges::find(samplings, value, &LumaSampling::written);
+            if (sampling == std::end(samplings)) {
+                problem = formatMessage(text::badSample, {value});
+                return std::nullopt;
+            }
+            options.jpeg.lumaSamplingH = sampling->horizontal;
+            options.jpeg.lumaSamplingV = sampling->vertical;
+            break;
+        }
+        case targetSizeOption:
+            if (const auto size = parseByteSize(value)) {
+                options.targetSize = *size;
+                break;
+            }
+            problem = formatMessage(text::badTargetSize, {value});
+            return std::nullopt;
         case quietOption:
             options.quiet = true;
             break;

@@ -2,6 +2,7 @@
 // spellings, values joined or apart, options anywhere before "--".
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,9 +19,13 @@ inline constexpr unsigned maxJobs = 1024;
 inline constexpr std::string_view standardStreamName = "-";
 
 struct CommandOptions {
-    JpegSettings jpeg{.quality = defaultQuality};  // -q, --grayscale, --progressive
-    unsigned jobs = 1;                             // the number of processors unless given
-    Colour background = white;                     // what transparent pixels are flattened onto
+    // -q, --grayscale, --progressive, --optimize, --sample, --keep-density
+    JpegSettings jpeg{.quality = defaultQuality};
+    bool qualityGiven = false;
+    // --target-size: the highest quality whose JPEG takes at most this many bytes, in place of -q
+    std::optional<std::uint64_t> targetSize;
+    unsigned jobs = 1;          // the number of processors unless given
+    Colour background = white;  // what transparent pixels are flattened onto
     std::optional<std::string> output;
     std::vector<std::string> sources;
     // Batches of files: where the JPEGs go, folders walked, times kept, work skipped.
@@ -38,6 +43,10 @@ struct CommandOptions {
 // A background colour as the command line writes it: "#RRGGBB" (hexadecimal digits in either case),
 // "white" or "black"; nothing for anything else.
 [[nodiscard]] std::optional<Colour> parseBackground(std::string_view text);
+
+// A size in bytes as --target-size takes it: a whole number, alone or followed by k (1024 bytes) or M
+// (1024 × 1024 bytes); from 1 up; nothing for anything else.
+[[nodiscard]] std::optional<std::uint64_t> parseByteSize(std::string_view text);
 
 // The long spelling of every option, without its dashes ("quality", "output-dir"): what the usage text,
 // the manual page, the bash completion and the README each describe.

@@ -105,8 +105,7 @@ bool convertAll(const std::vector<PlannedSource>& plan, const CommandOptions& op
     if (showProgress)
         settings.progress = streams.now;
     settings.columns = streams.errColumns;
-    if (options.verbose)
-        settings.verboseQuality = options.jpeg.quality;
+    settings.verbose = options.verbose;
     if (options.dryRun)
         settings.sizesOut = &streams.out;
     BatchReport report(streams.err, plan, std::move(settings));

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <new>
 
 #include "cli/CommandMessages.h"
@@ -15,7 +17,9 @@
 #include "conversion/files/FileLocation.h"
 #include "conversion/files/FileTimes.h"
 #include "conversion/files/FolderTree.h"
+#include "conversion/model/ByteSource.h"
 #include "conversion/model/Exceptions.h"
+#include "conversion/model/MessageFormat.h"
 #include "conversion/model/Messages.h"
 
 namespace quorvanel {
@@ -73,17 +77,68 @@ std::uint64_t sizeOf(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
-// The size of the JPEG the source encodes to, encoded in memory as a conversion would write it.
-std::uint64_t encodedSize(TPicture& holder, const PlannedSource& planned, const ConversionSettings& settings,
-                          std::istream& in)
+// Whether the picture's rows are read more than once: tables made for it are counted in a pass of their
+// own, and a size to meet encodes it at several qualities.
+bool rowsReadAgain(const CommandOptions& options)
 {
-    if (planned.source == standardStreamName)
-        holder.LoadFromData(readPictureStream(in), settings.jpeg, settings.progress);
-    else
+    return options.targetSize || (options.jpeg.optimize && !options.jpeg.progressive);
+}
+
+// A picture on standard input that can be read again: a JPEG there, decoded as it comes, is first read
+// to its end and held in memory, as a bitmap there is anyway.
+std::shared_ptr<const ByteSource> heldWhole(std::shared_ptr<const ByteSource> picture)
+{
+    if (picture->rereadable())
+        return picture;
+    (void)picture->holds(UINT64_MAX);  // reads to the end of the stream, keeping every byte
+    return std::make_shared<const MemorySource>(readBytes(*picture, 0, picture->size()));
+}
+
+// Loads the source into the holder: a file, or standard input (which can be read once).
+void loadSource(TPicture& holder, const PlannedSource& planned, const CommandOptions& options,
+                const ConversionSettings& settings, std::istream& in)
+{
+    if (planned.source == standardStreamName) {
+        std::shared_ptr<const ByteSource> picture = readPictureStream(in);
+        if (rowsReadAgain(options))
+            picture = heldWhole(std::move(picture));
+        holder.LoadFromData(std::move(picture), settings.jpeg, settings.progress);
+    } else {
         holder.LoadFromFile(planned.sourceFile, settings.jpeg, settings.progress);
+    }
+}
+
+std::uint64_t encodedSizeOfLoaded(TPicture& holder, const ConversionSettings& settings)
+{
     TJPEGImage jpeg = encoderForPicture(holder, settings);
     jpeg.Compress();
     return jpeg.EncodedData().size();
+}
+
+struct ChosenQuality {
+    int quality = 0;         // 0: none fits
+    std::uint64_t size = 0;  // at that quality, or at quality 1 when none fits
+};
+
+// --target-size: the highest quality whose JPEG of the loaded picture takes at most `target` bytes, by
+// bisection over 1..100 (the size grows with the quality), each quality encoded in memory.
+ChosenQuality highestQualityWithin(TPicture& holder, ConversionSettings settings, std::uint64_t target)
+{
+    const auto sizeAt = [&](int quality) {
+        settings.jpeg.quality = static_cast<std::uint8_t>(quality);
+        return encodedSizeOfLoaded(holder, settings);
+    };
+    ChosenQuality fits{1, sizeAt(1)};
+    if (fits.size > target)
+        return {0, fits.size};
+    int tooLarge = 101;  // the lowest quality known not to fit
+    for (int quality = 100; tooLarge - fits.quality > 1; quality = (fits.quality + tooLarge) / 2) {
+        if (const std::uint64_t size = sizeAt(quality); size <= target)
+            fits = {quality, size};
+        else
+            tooLarge = quality;
+    }
+    return fits;
 }
 
 }  // namespace
@@ -95,6 +150,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         return {.failure = planned.refusal};
     SourceOutcome outcome;
     outcome.quality = options.jpeg.quality;
+    std::optional<std::string> doesNotFit;
     outcome.failure = failureText([&] {
         const bool fromInput = planned.source == standardStreamName;
         const bool toOutput = planned.destination == standardStreamName;
@@ -105,6 +161,24 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         settings.threads = threads;
         settings.background = options.background;
         settings.progress = progress;
+        bool loaded = false;
+        // Under --target-size, loads the source and settles the quality; false when none fits.
+        const auto chooseQuality = [&] {
+            if (!options.targetSize)
+                return true;
+            loadSource(holder, planned, options, settings, in);
+            loaded = true;
+            const ChosenQuality chosen = highestQualityWithin(holder, settings, *options.targetSize);
+            if (chosen.quality == 0) {
+                doesNotFit = formatMessage(commandMessages::targetSizeUnreachable,
+                                           {std::to_string(*options.targetSize), std::to_string(chosen.size)});
+                return false;
+            }
+            settings.jpeg.quality = static_cast<std::uint8_t>(chosen.quality);
+            outcome.quality = chosen.quality;
+            outcome.bytesWritten = chosen.size;
+            return true;
+        };
         if (options.dryRun) {
             if (!fromInput) {
                 requireExisting(planned.sourceFile);
@@ -113,7 +187,12 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
                     return;
                 }
             }
-            outcome.bytesWritten = encodedSize(holder, planned, settings, in);
+            if (options.targetSize) {
+                chooseQuality();
+                return;
+            }
+            loadSource(holder, planned, options, settings, in);
+            outcome.bytesWritten = encodedSizeOfLoaded(holder, settings);
             return;
         }
         if (!fromInput && !toOutput && !direct) {
@@ -125,6 +204,8 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             // Read before the source is: a source changed meanwhile leaves its JPEG older than it.
             if (options.preserveTime)
                 settings.modificationTime = modificationTimeOf(planned.source);
+            if (!chooseQuality())
+                return;
             if (!planned.outputFolder.empty() && planned.destinationFile.folder) {
                 if (const int error =
                         makeFoldersBelow(planned.destinationFile.folder->get(), planned.destinationFile.path))
@@ -136,10 +217,10 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         }
         if (!fromInput)
             requireExisting(planned.sourceFile);
-        if (fromInput)
-            holder.LoadFromData(readPictureStream(in), settings.jpeg, progress);
-        else
-            holder.LoadFromFile(planned.sourceFile, settings.jpeg, progress);
+        if (!chooseQuality())
+            return;
+        if (!loaded)
+            loadSource(holder, planned, options, settings, in);
         TJPEGImage jpeg = encoderForPicture(holder, settings);
         if (toOutput) {
             OutputStream stream(out);
@@ -154,6 +235,10 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             outcome.bytesWritten = sizeOf(planned.destination);
         }
     });
+    if (!outcome.failure && doesNotFit) {
+        outcome.failure = std::move(doesNotFit);
+        outcome.bytesWritten = 0;
+    }
     return outcome;
 }
 

@@ -101,7 +101,9 @@ BitmapHeaders readBitmapHeaders(LittleEndianReader& file, FileFraming framing)
     headers.biBitCount = header.u16();
     headers.biCompression = header.u32();
     headers.biSizeImage = header.u32();
-    header.skip(8);  // biXPelsPerMeter, biYPelsPerMeter: the pixels are kept as stored
+    // Only ever the JFIF density, and that when asked for: the pixels are kept as stored.
+    headers.biXPelsPerMeter = header.u32();
+    headers.biYPelsPerMeter = header.u32();
     headers.biClrUsed = header.u32();
     header.skip(4);  // biClrImportant
     for (auto& mask : headers.headerMasks)

@@ -47,6 +47,8 @@ struct BitmapHeaders {
     std::uint16_t biBitCount = 0;
     std::uint32_t biCompression = BI_RGB;
     std::uint32_t biSizeImage = 0;
+    std::uint32_t biXPelsPerMeter = 0;  // the resolution, 0 when not given (core headers have none)
+    std::uint32_t biYPelsPerMeter = 0;
     std::uint32_t biClrUsed = 0;
     std::array<std::uint32_t, 4> headerMasks{};  // red, green, blue, alpha: the first masksInHeader
     unsigned masksInHeader = 0;

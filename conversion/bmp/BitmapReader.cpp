@@ -355,6 +355,8 @@ BitmapFormat readBitmapFormat(std::span<const std::uint8_t> head, std::uint64_t 
     layout.width = static_cast<std::uint32_t>(headers.biWidth);
     layout.height = static_cast<std::uint32_t>(std::abs(std::int64_t{headers.biHeight}));
     layout.topDown = headers.biHeight < 0;
+    layout.xPelsPerMeter = headers.biXPelsPerMeter;
+    layout.yPelsPerMeter = headers.biYPelsPerMeter;
     if (bits != nullptr)
         layout.format = bits->format;
     layout.linearAlpha = layout.format == PixelFormat::Bgra64Linear;

@@ -20,6 +20,10 @@ public:
     [[nodiscard]] std::uint32_t height() const noexcept override { return bitmap_.Height(); }
     [[nodiscard]] ScanlineLayout layout() const noexcept override { return layout_; }
     [[nodiscard]] bool sequential() const noexcept override;
+    [[nodiscard]] PixelsPerMetre pixelsPerMetre() const noexcept override
+    {
+        return {bitmap_.layout().xPelsPerMeter, bitmap_.layout().yPelsPerMeter};
+    }
     // Throws EOutOfMemory when the scratch row cannot be had.
     [[nodiscard]] std::unique_ptr<ScanlineReader> reader(std::uint32_t firstRow, std::uint32_t endRow) const override;
 

@@ -5,6 +5,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "conversion/jpeg/PictureEncoding.h"
 #include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
@@ -35,13 +36,19 @@ void refuseSizeTheEncoderCannotTake(std::uint32_t width, std::uint32_t height)
 
 std::uint64_t encoderPictureBytes(std::uint32_t width, std::uint32_t height, const JpegSettings& settings)
 {
-    if (!settings.progressive)
+    // Tables made for the picture are counted in a pass of their own over its rows, unless the library
+    // makes them itself (a build without the stripe encoder), from every coefficient held.
+    const bool wholeCoefficients = settings.progressive || (settings.optimize && rowPassesFor(settings) == 1);
+    if (!wholeCoefficients)
         return 0;
-    // A grey MCU is one 8 × 8 block; a colour one is 16 × 16 pixels: four luma blocks and one block of
-    // each chroma component. A block is 64 coefficients of 2 bytes. Both sides are below 2^32: no overflow.
-    const std::uint64_t mcu = settings.grayscale ? 8 : 16;
-    const std::uint64_t blocksPerMcu = settings.grayscale ? 1 : 6;
-    const std::uint64_t mcus = roundUp(width, mcu) / mcu * (roundUp(height, mcu) / mcu);
+    // A grey MCU is one 8 × 8 block; a colour one is as many luma blocks as its sampling factors say,
+    // and one block of each chroma component. A block is 64 coefficients of 2 bytes. Both sides are
+    // below 2^32: no overflow.
+    const std::uint64_t mcuWidth = settings.grayscale ? 8 : 8 * std::uint64_t{settings.lumaSamplingH};
+    const std::uint64_t mcuHeight = settings.grayscale ? 8 : 8 * std::uint64_t{settings.lumaSamplingV};
+    const std::uint64_t blocksPerMcu =
+        settings.grayscale ? 1 : std::uint64_t{settings.lumaSamplingH} * settings.lumaSamplingV + 2;
+    const std::uint64_t mcus = roundUp(width, mcuWidth) / mcuWidth * (roundUp(height, mcuHeight) / mcuHeight);
     return mcus * blocksPerMcu * 64 * sizeof(JCOEF);
 }
 

@@ -15,8 +15,10 @@ void refuseSizeTheEncoderCannotTake(std::uint32_t width, std::uint32_t height);
 
 // The memory the library holds for the whole picture while encoding it as `settings` say: for a
 // progressive file its coefficient buffer, every block of every component at two bytes a coefficient
-// (3 bytes a pixel in colour, with chroma at half resolution, 2 in grey, over whole MCUs); nothing for
-// a sequential one, which is encoded a few rows at a time.
+// (3 bytes a pixel in colour with chroma at half resolution each way, up to 6 with chroma at full
+// resolution, 2 in grey, over whole MCUs), and the same for tables made for the picture when the library
+// makes them itself (a build without the stripe encoder); nothing for a sequential one, which is
+// encoded a few rows at a time.
 [[nodiscard]] std::uint64_t encoderPictureBytes(std::uint32_t width, std::uint32_t height,
                                                 const JpegSettings& settings);
 

@@ -199,3 +199,59 @@ bool encodeMcu(BitWriter& out, const ScanCoding& coding, const std::int16_t* con
 }
 
 }  // namespace quorvanel
+
+namespace quorvanel {
+
+SymbolCounts& SymbolCounts::operator+=(const SymbolCounts& other) noexcept
+{
+    for (std::size_t c = 0; c < ScanCoding::maxComponents; ++c)
+        for (std::size_t symbol = 0; symbol < 256; ++symbol) {
+            dc[c][symbol] += other.dc[c][symbol];
+            ac[c][symbol] += other.ac[c][symbol];
+        }
+    return *this;
+}
+
+void countDcDifference(SymbolCounts& counts, std::size_t component, int difference) noexcept
+{
+    ++counts.dc[component][sizeOf(difference)];
+}
+
+namespace {
+
+// The AC symbols encodeBlock codes for a block, counted.
+void countAcSymbols(SymbolCounts::Counts& ac, const std::int16_t* block) noexcept
+{
+    std::uint64_t nonZero = nonZeroAcInZigzagOrder(block);
+    unsigned last = 0;
+    while (nonZero != 0) {
+        const auto k = static_cast<unsigned>(std::countr_zero(nonZero));
+        nonZero &= nonZero - 1;
+        const unsigned run = k - last - 1;
+        ac[zeroRun16] += run / 16;
+        ++ac[(run % 16) << 4 | sizeOf(block[naturalOrder[k]])];
+        last = k;
+    }
+    if (last != 63)
+        ++ac[endOfBlock];
+}
+
+}  // namespace
+
+void countMcu(SymbolCounts& counts, const ScanCoding& coding, const std::int16_t* const* blocks,
+              ScanCoding::DcValues& lastDc, ScanCoding::DcValues* firstDc) noexcept
+{
+    std::array<bool, ScanCoding::maxComponents> seen{};
+    for (std::size_t b = 0; b < coding.blocksInMcu; ++b) {
+        const std::size_t component = coding.componentOfBlock[b];
+        if (firstDc != nullptr && !seen[component])
+            (*firstDc)[component] = blocks[b][0];
+        else
+            countDcDifference(counts, component, blocks[b][0] - lastDc[component]);
+        seen[component] = true;
+        countAcSymbols(counts.ac[component], blocks[b]);
+        lastDc[component] = blocks[b][0];
+    }
+}
+
+}  // namespace quorvanel

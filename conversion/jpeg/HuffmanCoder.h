@@ -91,16 +91,20 @@ void encodeBlock(BitWriter& out, const std::int16_t* block, int previousDc, cons
                  const HuffmanCode& ac) noexcept;
 
 // How the MCUs of an interleaved scan are coded: the component of each block of an MCU, and each
-// component's DC and AC codes.
+// component's DC and AC codes and the numbers of the tables they come from.
 struct ScanCoding {
     static constexpr std::size_t maxBlocksInMcu = 10;
     static constexpr std::size_t maxComponents = 4;
+    static constexpr std::size_t maxTables = 4;
     using DcValues = std::array<int, maxComponents>;
 
     std::size_t blocksInMcu = 0;
+    std::size_t components = 0;
     std::array<std::uint8_t, maxBlocksInMcu> componentOfBlock{};
     std::array<HuffmanCode, maxComponents> dc{};
     std::array<HuffmanCode, maxComponents> ac{};
+    std::array<std::uint8_t, maxComponents> dcTable{};
+    std::array<std::uint8_t, maxComponents> acTable{};
 };
 
 // Codes the blocks of one MCU in order, each component's first after `lastDc` of that component, and
@@ -108,5 +112,24 @@ struct ScanCoding {
 // when the memory cannot be had.
 [[nodiscard]] bool encodeMcu(BitWriter& out, const ScanCoding& coding, const std::int16_t* const* blocks,
                              ScanCoding::DcValues& lastDc) noexcept;
+
+// How often each symbol would be coded, for each component of a scan: the statistics that tables made
+// for a picture are built from. 64-bit counts: a picture of 65500 × 65500 has some 10^11 symbols.
+struct SymbolCounts {
+    using Counts = std::array<std::uint64_t, 256>;
+    std::array<Counts, ScanCoding::maxComponents> dc{};
+    std::array<Counts, ScanCoding::maxComponents> ac{};
+
+    SymbolCounts& operator+=(const SymbolCounts& other) noexcept;
+};
+
+// Counts the symbols of a DC difference of a block of `component`.
+void countDcDifference(SymbolCounts& counts, std::size_t component, int difference) noexcept;
+
+// Counts the symbols encodeMcu would code for one MCU, and leaves the DC values in `lastDc` as it does.
+// With `firstDc`, the DC difference of each component's first block is not counted (it depends on what
+// came before): its DC value goes to `firstDc` instead.
+void countMcu(SymbolCounts& counts, const ScanCoding& coding, const std::int16_t* const* blocks,
+              ScanCoding::DcValues& lastDc, ScanCoding::DcValues* firstDc = nullptr) noexcept;
 
 }  // namespace quorvanel

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "conversion/jpeg/OptimalTables.h"
 #include "conversion/jpeg/Orientation.h"
 #include "conversion/jpeg/ScanlineSource.h"
 #include "conversion/model/ByteBuffer.h"
@@ -31,9 +32,10 @@ namespace quorvanel {
 [[nodiscard]] std::size_t jpegSizeGuess(const ScanlineSource& picture);
 
 // Encodes a JFIF file: library defaults, floating-point DCT, the `settings`, all tables written, on
-// the calling thread. `rows` reads every row of `picture`. The file's bytes go to `out`.
+// the calling thread; with `tables` made for the picture in place of the standard ones, when given.
+// `rows` reads every row of `picture`. The file's bytes go to `out`.
 [[nodiscard]] Failure encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                                 ByteSink& out) noexcept;
+                                 ByteSink& out, const PictureTables* tables = nullptr) noexcept;
 
 enum class JpegWarnings : std::uint8_t {
     Tolerated,  // damage the library works round without losing pixels (stray bytes before a marker)

@@ -25,7 +25,7 @@ struct EncoderState {
 // Owns the setjmp. Returns false when the library (or the destination) jumped out, or a row could not
 // be had.
 bool runCompressor(EncoderState& state, const ScanlineSource& picture, ScanlineReader& rows,
-                   const JpegSettings& settings)
+                   const JpegSettings& settings, const PictureTables* tables)
 {
     if (setjmp(state.errors.jump) != 0)
         return false;
@@ -34,7 +34,7 @@ bool runCompressor(EncoderState& state, const ScanlineSource& picture, ScanlineR
     jpeg_create_compress(&compressor);  // can fail for want of memory, and jumps like any error
     state.created = true;
     compressor.dest = &state.destination.library;
-    configureCompressor(compressor, picture, picture.height(), settings);
+    configureCompressor(compressor, picture, picture.height(), settings, tables);
     jpeg_start_compress(&compressor, TRUE);
     while (compressor.next_scanline < compressor.image_height) {
         // The library only reads the rows it is handed.
@@ -63,15 +63,15 @@ std::size_t jpegSizeGuess(const ScanlineSource& picture)
     return minimum + std::size_t{picture.width()} * picture.height() * 3 / 4;
 }
 
-Failure encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                   ByteSink& out) noexcept
+Failure encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings, ByteSink& out,
+                   const PictureTables* tables) noexcept
 {
     EncoderState state;
     installErrorManager(state.errors);
     state.compressor.err = &state.errors.library;
     prepareSinkDestination(state.destination, out, state.errors);
 
-    const bool finished = runCompressor(state, picture, rows, settings);
+    const bool finished = runCompressor(state, picture, rows, settings, tables);
     if (state.created)
         jpeg_destroy_compress(&state.compressor);
 

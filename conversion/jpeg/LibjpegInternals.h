@@ -2,7 +2,8 @@
 // that the installed library declares them as they were written for. It replaces the compressor's
 // entropy encoder, so it needs the layout of `struct jpeg_entropy_encoder` (start_pass, encode_mcu,
 // finish_pass: three function pointers, in that order) and the form of the coefficient blocks it is
-// handed.
+// handed. Tables made for a picture are built by the library's own procedure, which jchuff.h declares
+// (a header the library does not install) and the library exports: its declaration is repeated here.
 //
 // Written against libjpeg-turbo 2.1.5 (Debian 12). That struct is the same in every libjpeg-turbo 2.x
 // (and in IJG libjpeg 6b before it); libjpeg-turbo 3.0 inserted members for lossless mode into it, and
@@ -60,5 +61,9 @@ static_assert(std::is_same_v<decltype(jpeg_component_info::ac_tbl_no), int>);
 static_assert(std::is_same_v<decltype(JHUFF_TBL::bits), UINT8[17]>);
 static_assert(std::is_same_v<decltype(JHUFF_TBL::huffval), UINT8[256]>);
 static_assert(std::is_same_v<UINT8, std::uint8_t>);
+
+// Builds table `htbl` from `freq`, 257 counts (the last one the procedure's own); reports an error
+// through the compressor's error manager.
+extern "C" void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL* htbl, long freq[]);
 
 }  // namespace quorvanel::libjpeg_internals

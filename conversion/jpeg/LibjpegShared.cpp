@@ -1,6 +1,8 @@
 #include "conversion/jpeg/LibjpegShared.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <span>
 
 namespace quorvanel {
@@ -85,8 +87,29 @@ void prepareSinkDestination(SinkDestination& destination, ByteSink& sink, ErrorM
     destination.errors = &errors;
 }
 
+namespace {
+
+void installTable(JHUFF_TBL* table, const HuffmanTableSpec& spec)
+{
+    std::copy(spec.bits.begin(), spec.bits.end(), std::begin(table->bits));
+    std::copy(spec.symbols.begin(), spec.symbols.end(), std::begin(table->huffval));
+}
+
+// As cjpeg takes it from a BMP: both resolutions given, and positive as the header's signed fields, in
+// dots per centimetre, kept to 16 bits as the library's fields are.
+void setDensity(jpeg_compress_struct& compressor, PixelsPerMetre density)
+{
+    if (static_cast<std::int32_t>(density.x) <= 0 || static_cast<std::int32_t>(density.y) <= 0)
+        return;
+    compressor.density_unit = 2;
+    compressor.X_density = static_cast<UINT16>(density.x / 100);
+    compressor.Y_density = static_cast<UINT16>(density.y / 100);
+}
+
+}  // namespace
+
 void configureCompressor(jpeg_compress_struct& compressor, const ScanlineSource& picture, std::uint32_t height,
-                         const JpegSettings& settings)
+                         const JpegSettings& settings, const PictureTables* tables)
 {
     compressor.image_width = picture.width();
     compressor.image_height = height;
@@ -99,13 +122,30 @@ void configureCompressor(jpeg_compress_struct& compressor, const ScanlineSource&
     }
     jpeg_set_defaults(&compressor);
     compressor.dct_method = JDCT_FLOAT;
-    // In cjpeg's order: the grey colour space replaces the defaults' three components with one, and
-    // the progressive script is made for the components there are.
+    // In cjpeg's order, with -sample before -grayscale: the luma's sampling, then the grey colour space,
+    // which replaces the three components with one sampled 1 × 1; the quality; the progressive script
+    // made for the components there are.
+    compressor.comp_info[0].h_samp_factor = settings.lumaSamplingH;
+    compressor.comp_info[0].v_samp_factor = settings.lumaSamplingV;
     if (settings.grayscale)
         jpeg_set_colorspace(&compressor, JCS_GRAYSCALE);
     jpeg_set_quality(&compressor, settings.quality, TRUE);
     if (settings.progressive)
         jpeg_simple_progression(&compressor);
+    if (settings.keepDensity)
+        setDensity(compressor, picture.pixelsPerMetre());
+    // Tables made for the picture beforehand go in place of the standard ones, coded in one pass; without
+    // them the library makes its own, holding the whole picture's coefficients to count them first.
+    if (tables != nullptr) {
+        for (std::size_t t = 0; t < tables->dc.size(); ++t) {
+            if (tables->dc[t].used)
+                installTable(compressor.dc_huff_tbl_ptrs[t], tables->dc[t]);
+            if (tables->ac[t].used)
+                installTable(compressor.ac_huff_tbl_ptrs[t], tables->ac[t]);
+        }
+    } else if (settings.optimize) {
+        compressor.optimize_coding = TRUE;
+    }
 }
 
 }  // namespace quorvanel

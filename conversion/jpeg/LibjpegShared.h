@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 
 #include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/OptimalTables.h"
 #include "conversion/jpeg/ScanlineSource.h"
 #include "conversion/model/ByteSink.h"
 
@@ -51,10 +52,12 @@ struct SinkDestination {
 void prepareSinkDestination(SinkDestination& destination, ByteSink& sink, ErrorManager& errors);
 
 // Gives a created compressor the picture's width, `height` rows in its layout, the library's defaults,
-// the floating-point DCT, the quality with baseline tables forced, and the grey colour space and the
-// progressive script when the settings ask for them. Runs inside a session function: the library may
-// jump out of it.
+// the floating-point DCT, the luma's sampling, the quality with baseline tables forced, and the grey
+// colour space, the progressive script and the picture's density when the settings ask for them. With
+// `tables` (which the library's defaults number, made for the picture), those go in place of the
+// standard ones; without them, settings that ask for optimized tables leave them to the library. Runs
+// inside a session function: the library may jump out of it.
 void configureCompressor(jpeg_compress_struct& compressor, const ScanlineSource& picture, std::uint32_t height,
-                         const JpegSettings& settings);
+                         const JpegSettings& settings, const PictureTables* tables = nullptr);
 
 }  // namespace quorvanel

@@ -18,6 +18,11 @@ namespace {
 
 constexpr std::uint8_t endOfImage[] = {0xFF, 0xD9};  // EOI
 
+std::uint32_t stripesOf(const ScanlineSource& picture, std::uint32_t rowsPerStripe)
+{
+    return static_cast<std::uint32_t>((std::uint64_t{picture.height()} + rowsPerStripe - 1) / rowsPerStripe);
+}
+
 struct StripeOutcome {
     Failure status;
     std::unique_ptr<CodedStripe> coded;  // when the status is Ok
@@ -25,12 +30,10 @@ struct StripeOutcome {
 
 class ParallelStripes {
 public:
-    ParallelStripes(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe,
-                    ByteSink& sink)
-            : picture_(picture), settings_(settings), rowsPerStripe_(rowsPerStripe),
-              stripeCount_(
-                  static_cast<std::uint32_t>((std::uint64_t{picture.height()} + rowsPerStripe - 1) / rowsPerStripe)),
-              sink_(sink), joiner_(sink)
+    ParallelStripes(const ScanlineSource& picture, const JpegSettings& settings, const PictureTables* tables,
+                    std::uint32_t rowsPerStripe, ByteSink& sink)
+            : picture_(picture), settings_(settings), tables_(tables), rowsPerStripe_(rowsPerStripe),
+              stripeCount_(stripesOf(picture, rowsPerStripe)), sink_(sink), joiner_(sink)
     { }
 
     Failure run(unsigned threads) noexcept
@@ -67,7 +70,8 @@ private:
             auto coded = std::make_unique<CodedStripe>();
             coded->bits = spareBuffer();
             const auto rows = picture_.reader(firstRow, firstRow + rowCount);
-            const Failure status = compressStripe(picture_, *rows, settings_, firstRow, rowCount, coding, *coded);
+            const Failure status =
+                compressStripe(picture_, *rows, settings_, tables_, firstRow, rowCount, coding, *coded);
             return {status, std::move(coded)};
         } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
             return {{Failure::Kind::OutOfMemory, 0}, nullptr};
@@ -153,6 +157,7 @@ private:
 
     const ScanlineSource& picture_;
     const JpegSettings settings_;
+    const PictureTables* tables_;
     const std::uint32_t rowsPerStripe_;
     const std::uint32_t stripeCount_;
     ByteSink& sink_;
@@ -175,13 +180,121 @@ private:
     BitJoiner joiner_;
 };
 
+class ParallelCounting {
+public:
+    ParallelCounting(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe)
+            : picture_(picture), settings_(settings), rowsPerStripe_(rowsPerStripe),
+              stripeCount_(stripesOf(picture, rowsPerStripe))
+    { }
+
+    Failure run(unsigned threads, SymbolCounts& counts, ScanCoding& coding) noexcept
+    {
+        try {
+            edges_.resize(stripeCount_);
+        } catch (const std::bad_alloc&) {
+            return {Failure::Kind::OutOfMemory, 0};
+        }
+        counts = SymbolCounts();
+        total_ = &counts;
+        runOnWorkers(threads, [this] { work(); });
+        if (failure_)
+            return failure_;
+        // Each stripe's first DC differences, from the last DC values of the stripe above (zero above the
+        // first), as the scan codes them.
+        ScanCoding::DcValues above{};
+        for (const StripeEdges& edges : edges_) {
+            for (std::size_t c = 0; c < coding_.components; ++c)
+                countDcDifference(counts, c, edges.firstDc[c] - above[c]);
+            above = edges.lastDc;
+        }
+        coding = coding_;
+        return {};
+    }
+
+private:
+    struct StripeEdges {
+        ScanCoding::DcValues firstDc{};
+        ScanCoding::DcValues lastDc{};
+    };
+
+    void work() noexcept
+    {
+        std::unique_ptr<CountedStripe> counted;
+        try {
+            counted = std::make_unique<CountedStripe>();
+        } catch (const std::bad_alloc&) {
+            const std::lock_guard lock(mutex_);
+            fail(0, {Failure::Kind::OutOfMemory, 0});
+            return;
+        }
+        ScanCoding coding;
+        for (std::uint32_t stripe; !stopped_ && (stripe = nextStripe_++) < stripeCount_;) {
+            const Failure status = count(stripe, coding, *counted);
+            const std::lock_guard lock(mutex_);
+            if (status) {
+                fail(stripe, status);
+                continue;
+            }
+            *total_ += counted->counts;
+            edges_[stripe] = {counted->firstDc, counted->lastDc};
+            if (stripe == 0)
+                coding_ = coding;
+        }
+    }
+
+    Failure count(std::uint32_t stripe, ScanCoding& coding, CountedStripe& counted) noexcept
+    {
+        const std::uint32_t firstRow = stripe * rowsPerStripe_;
+        const std::uint32_t rowCount = std::min(rowsPerStripe_, picture_.height() - firstRow);
+        try {
+            const auto rows = picture_.reader(firstRow, firstRow + rowCount);
+            return countStripe(picture_, *rows, settings_, firstRow, rowCount, coding, counted);
+        } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
+            return {Failure::Kind::OutOfMemory, 0};
+        }
+    }
+
+    // Called with the mutex held.
+    void fail(std::uint32_t stripe, Failure status) noexcept
+    {
+        if (stripe < failedStripe_) {
+            failedStripe_ = stripe;
+            failure_ = status;
+        }
+        stopped_ = true;
+    }
+
+    const ScanlineSource& picture_;
+    const JpegSettings settings_;
+    const std::uint32_t rowsPerStripe_;
+    const std::uint32_t stripeCount_;
+
+    std::atomic<std::uint32_t> nextStripe_{0};
+    std::atomic<bool> stopped_{false};
+
+    std::mutex mutex_;  // guards what follows
+    SymbolCounts* total_ = nullptr;
+    std::vector<StripeEdges> edges_;  // by stripe
+    ScanCoding coding_;
+    std::uint32_t failedStripe_ = UINT32_MAX;
+    Failure failure_;
+};
+
 }  // namespace
 
 Failure encodeStripesInParallel(const ScanlineSource& picture, const JpegSettings& settings,
-                                std::uint32_t rowsPerStripe, unsigned threads, ByteSink& sink) noexcept
+                                const PictureTables* tables, std::uint32_t rowsPerStripe, unsigned threads,
+                                ByteSink& sink) noexcept
 {
-    ParallelStripes job(picture, settings, rowsPerStripe, sink);
+    ParallelStripes job(picture, settings, tables, rowsPerStripe, sink);
     return job.run(threads);
+}
+
+Failure countSymbolsInParallel(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe,
+                               unsigned threads, SymbolCounts& counts, ScanCoding& coding) noexcept
+{
+    ParallelCounting job(picture, settings, rowsPerStripe);
+    return job.run(threads, counts, coding);
 }
 
 }  // namespace quorvanel

@@ -12,11 +12,12 @@
 namespace quorvanel {
 namespace {
 
-Failure encodeOnOneThread(const ScanlineSource& picture, const JpegSettings& settings, ByteSink& out) noexcept
+Failure encodeOnOneThread(const ScanlineSource& picture, const JpegSettings& settings, const PictureTables* tables,
+                          ByteSink& out) noexcept
 {
     try {
         const auto rows = picture.reader(0, picture.height());
-        return encodeJpeg(picture, *rows, settings, out);
+        return encodeJpeg(picture, *rows, settings, out, tables);
     } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
         return {Failure::Kind::OutOfMemory, 0};
     }
@@ -24,11 +25,11 @@ Failure encodeOnOneThread(const ScanlineSource& picture, const JpegSettings& set
 
 #if QUORVANEL_STRIPE_ENCODER
 
-// The library's defaults subsample Cb and Cr 2 × 2, so a colour MCU is 16 rows high; a grey scan has
-// one component, whose MCU is one 8 × 8 block.
+// A colour MCU is as many blocks high as the luma's vertical sampling factor (Cb and Cr are sampled
+// 1 × 1); a grey scan has one component, whose MCU is one 8 × 8 block.
 std::uint32_t mcuHeightFor(const JpegSettings& settings)
 {
-    return settings.grayscale ? 8 : 16;
+    return settings.grayscale ? 8 : 8 * std::uint32_t{settings.lumaSamplingV};
 }
 
 // A stripe of some two million pixels makes a compressor's setup negligible beside its work, and keeps
@@ -43,29 +44,62 @@ struct StripeSplit {
     unsigned threads = 1;
 };
 
-StripeSplit splitFor(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan)
+bool encodableInStripes(const ScanlineSource& picture)
+{
+    return picture.width() != 0 && picture.height() != 0 && picture.width() <= jpegMaxDimension() &&
+           picture.height() <= jpegMaxDimension();
+}
+
+// Stripes of whole MCU rows for `threads`, as tall as `plan` asks or as balances the threads' work.
+StripeSplit stripesFor(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan)
 {
     const std::uint32_t width = picture.width();
     const std::uint32_t height = picture.height();
-    // A picture the library refuses for its size goes to one thread, which reports that at once; so does
-    // one whose rows come from a decoder that runs from the top. Each scan of a progressive file covers
-    // the whole picture, with tables made for that picture's coefficients: there are no stripes to cut.
-    if (plan.threads < 2 || settings.progressive || picture.sequential() || width == 0 || height == 0 ||
-        width > jpegMaxDimension() || height > jpegMaxDimension())
-        return {};
     const std::uint32_t mcuHeight = mcuHeightFor(settings);
     const std::uint64_t mcuRows = (std::uint64_t{height} + mcuHeight - 1) / mcuHeight;
     std::uint64_t mcuRowsPerStripe = plan.mcuRowsPerStripe;
     if (mcuRowsPerStripe == 0) {
         const std::uint64_t bySize = pixelsPerStripe / (std::uint64_t{width} * mcuHeight);
-        const std::uint64_t perThreads = std::uint64_t{plan.threads} * stripesPerThread;
+        const std::uint64_t perThreads = std::uint64_t{std::max(plan.threads, 1u)} * stripesPerThread;
         const std::uint64_t byBalance = (mcuRows + perThreads - 1) / perThreads;
         mcuRowsPerStripe = std::max<std::uint64_t>(1, std::min(bySize, byBalance));
     }
     mcuRowsPerStripe = std::min(mcuRowsPerStripe, mcuRows);
     const std::uint64_t stripes = (mcuRows + mcuRowsPerStripe - 1) / mcuRowsPerStripe;
     return {stripes, static_cast<std::uint32_t>(mcuRowsPerStripe * mcuHeight),
-            static_cast<unsigned>(std::min<std::uint64_t>(plan.threads, stripes))};
+            static_cast<unsigned>(std::min<std::uint64_t>(std::max(plan.threads, 1u), stripes))};
+}
+
+StripeSplit splitFor(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan)
+{
+    // A picture the library refuses for its size goes to one thread, which reports that at once; so does
+    // one whose rows come from a decoder that runs from the top. Each scan of a progressive file covers
+    // the whole picture, with tables made for that picture's coefficients: there are no stripes to cut.
+    if (plan.threads < 2 || settings.progressive || picture.sequential() || !encodableInStripes(picture))
+        return {};
+    return stripesFor(picture, settings, plan);
+}
+
+// Tables made for the picture, in two passes over its rows: its symbols counted in stripes (on one
+// thread too, and in one stripe read from the top for a picture whose rows must be), the tables built
+// from the counts, then the picture coded with them as it would be with the standard ones. Nothing of
+// the whole picture is held between the passes but the counts.
+Failure encodeWithTablesForPicture(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
+                                   ByteSink& out) noexcept
+{
+    const StripeSplit counting =
+        picture.sequential() ? StripeSplit{1, picture.height(), 1} : stripesFor(picture, settings, plan);
+    SymbolCounts counts;  // some 16 KiB
+    ScanCoding coding;
+    PictureTables tables;
+    if (const Failure status =
+            countSymbolsInParallel(picture, settings, counting.rowsPerStripe, counting.threads, counts, coding))
+        return status;
+    if (const Failure status = buildOptimalTables(counts, coding, tables))
+        return status;
+    if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
+        return encodeStripesInParallel(picture, settings, &tables, split.rowsPerStripe, split.threads, out);
+    return encodeOnOneThread(picture, settings, &tables, out);
 }
 
 #endif
@@ -77,14 +111,21 @@ bool stripeEncoderBuilt() noexcept
     return QUORVANEL_STRIPE_ENCODER != 0;
 }
 
+unsigned rowPassesFor(const JpegSettings& settings) noexcept
+{
+    return stripeEncoderBuilt() && settings.optimize && !settings.progressive ? 2 : 1;
+}
+
 Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                                ByteSink& out) noexcept
 {
 #if QUORVANEL_STRIPE_ENCODER
+    if (settings.optimize && !settings.progressive && encodableInStripes(picture))
+        return encodeWithTablesForPicture(picture, settings, plan, out);
     if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
-        return encodeStripesInParallel(picture, settings, split.rowsPerStripe, split.threads, out);
+        return encodeStripesInParallel(picture, settings, nullptr, split.rowsPerStripe, split.threads, out);
 #endif
-    return encodeOnOneThread(picture, settings, out);
+    return encodeOnOneThread(picture, settings, nullptr, out);
 }
 
 Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,

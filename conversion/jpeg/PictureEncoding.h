@@ -4,7 +4,8 @@
 //
 // The stripe encoder is built only when the JPEG library's internals are those it was written for
 // (LibjpegInternals.h); otherwise, for a progressive file (whose scans each cover the whole picture),
-// and whenever stripes would not help, the picture is encoded on the calling thread.
+// and whenever stripes would not help, the picture is encoded on the calling thread (tables made for
+// the picture then by the library itself, which holds the whole picture's coefficients to make them).
 #pragma once
 
 #include <cstdint>
@@ -19,14 +20,21 @@ namespace quorvanel {
 struct StripePlan {
     unsigned threads = 1;                // the calling thread included
     std::uint32_t mcuRowsPerStripe = 0;  // 0: chosen from the picture's size and the threads; an MCU row
-                                         // is 16 pixel rows in colour, 8 in grey
+                                         // is 16 pixel rows in colour (8 with the luma sampled 2x1 or
+                                         // 1x1), 8 in grey
 };
 
 // Whether this build has the stripe encoder.
 [[nodiscard]] bool stripeEncoderBuilt() noexcept;
 
+// How many times encoding reads each row of a picture: twice for tables made for the picture (once to
+// count its symbols, once to code them) when the stripe encoder is built, once otherwise.
+[[nodiscard]] unsigned rowPassesFor(const JpegSettings& settings) noexcept;
+
 // Encodes `picture` as encodeJpeg does, on up to `plan.threads` threads, into `out` in order as the
-// bytes are made. One thread, a picture of one stripe, a picture the library refuses for its size, a
+// bytes are made. Tables made for the picture (settings.optimize) are counted and coded in two passes
+// over the rows, in stripes even on one thread: the library's own way holds every coefficient of the
+// picture. One thread, a picture of one stripe, a picture the library refuses for its size, a
 // progressive file, a picture whose rows must be read from the top (ScanlineSource::sequential), or a
 // build without the stripe encoder: encodes on the calling thread. Never throws; on failure `out` has
 // had some of the bytes.

@@ -26,6 +26,12 @@ public:
     [[nodiscard]] virtual Failure failure() const noexcept { return {}; }
 };
 
+// A picture's resolution as a BMP header gives it; 0 where not given.
+struct PixelsPerMetre {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+};
+
 class ScanlineSource {
 public:
     virtual ~ScanlineSource() = default;
@@ -35,6 +41,8 @@ public:
     // True when readers should be used one at a time from the top: the rows come from a decoder that
     // runs from the top, so a reader that starts lower costs all the rows above it.
     [[nodiscard]] virtual bool sequential() const noexcept { return false; }
+    // The resolution the picture's file gives, if any.
+    [[nodiscard]] virtual PixelsPerMetre pixelsPerMetre() const noexcept { return {}; }
     // A reader of rows `firstRow` up to (not including) `endRow`. Safe to call from any thread.
     // Throws EOutOfMemory.
     [[nodiscard]] virtual std::unique_ptr<ScanlineReader> reader(std::uint32_t firstRow,

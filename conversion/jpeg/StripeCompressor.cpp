@@ -38,7 +38,9 @@ struct StripeState {
     MemorySink header{headerSizeGuess};
     EntropyHook entropy;
     ScanCoding* coding = nullptr;
-    CodedStripe* out = nullptr;
+    CodedStripe* out = nullptr;        // when coding
+    CountedStripe* counted = nullptr;  // when counting
+    const PictureTables* tables = nullptr;
     BitWriter bits;
     Failure rowFailure;  // why a row could not be had
     ScanCoding::DcValues lastDc{};
@@ -62,6 +64,12 @@ boolean codeMcu(j_compress_ptr compressor, JBLOCKROW* blocks)
     for (std::size_t b = 0; b < coding.blocksInMcu; ++b)
         mcu[b] = blocks[b][0];
 
+    if (state.counted != nullptr) {
+        countMcu(state.counted->counts, coding, mcu, state.lastDc,
+                 state.firstMcuKept ? nullptr : &state.counted->firstDc);
+        state.firstMcuKept = true;
+        return TRUE;
+    }
     if (!state.firstMcuKept) {
         for (std::size_t b = 0; b < coding.blocksInMcu; ++b) {
             std::copy(mcu[b], mcu[b] + 64, state.out->firstMcu[b].begin());
@@ -92,10 +100,13 @@ void tableCodes(jpeg_compress_struct& compressor, JHUFF_TBL* const* tables, int 
 void describeScan(jpeg_compress_struct& compressor, ScanCoding& coding)
 {
     coding.blocksInMcu = static_cast<std::size_t>(compressor.blocks_in_MCU);
+    coding.components = static_cast<std::size_t>(compressor.comps_in_scan);
     for (std::size_t b = 0; b < coding.blocksInMcu; ++b)
         coding.componentOfBlock[b] = static_cast<std::uint8_t>(compressor.MCU_membership[b]);
     for (int c = 0; c < compressor.comps_in_scan; ++c) {
         const jpeg_component_info& component = *compressor.cur_comp_info[c];
+        coding.dcTable[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(component.dc_tbl_no);
+        coding.acTable[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(component.ac_tbl_no);
         tableCodes(compressor, compressor.dc_huff_tbl_ptrs, component.dc_tbl_no,
                    coding.dc[static_cast<std::size_t>(c)]);
         tableCodes(compressor, compressor.ac_huff_tbl_ptrs, component.ac_tbl_no,
@@ -118,7 +129,10 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
     // The first stripe's compressor writes the file's header, so it is given the picture's whole height;
     // its rows are whole MCU rows, so no block of it changes. Every other compressor takes its stripe for
     // a picture of its own, and the last one pads a partial MCU row as the picture's end.
-    configureCompressor(compressor, picture, firstRow == 0 ? picture.height() : rowCount, settings);
+    configureCompressor(compressor, picture, firstRow == 0 ? picture.height() : rowCount, settings, state.tables);
+    // Our encoder counts a stripe's symbols itself: the library must not hold the picture's coefficients
+    // to count them.
+    compressor.optimize_coding = FALSE;
     jpeg_start_compress(&compressor, TRUE);
     describeScan(compressor, *state.coding);
     compressor.entropy = &state.entropy.library;
@@ -138,10 +152,10 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
 
 }  // namespace
 
-Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                       std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding, CodedStripe& out) noexcept
+namespace {
+
+void prepareState(StripeState& state, ScanCoding& coding)
 {
-    StripeState state;
     installErrorManager(state.errors);
     state.compressor.err = &state.errors.library;
     prepareSinkDestination(state.destination, state.header, state.errors);
@@ -150,27 +164,58 @@ Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, cons
     state.entropy.library.finish_pass = finishNothing;
     state.entropy.state = &state;
     state.coding = &coding;
-    state.out = &out;
-    state.bits.reuse(std::move(out.bits));
+}
 
+// Runs the stripe and lets go of the compressor; the status of the run.
+Failure finishRun(StripeState& state, const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
+                  std::uint32_t firstRow, std::uint32_t rowCount)
+{
     const bool finished = runStripe(state, picture, rows, settings, firstRow, rowCount);
     if (state.created)
         jpeg_destroy_compress(&state.compressor);
+    if (finished)
+        return {};
+    if (state.rowFailure)
+        return state.rowFailure;
+    if (state.outOfMemory)
+        return {Failure::Kind::OutOfMemory, 0};
+    if (state.destination.cannotGrow)
+        return {Failure::Kind::OutputCannotGrow, 0};
+    return {Failure::Kind::JpegError, state.errors.messageCode, state.errors.message};
+}
 
-    if (!finished) {
-        if (state.rowFailure)
-            return state.rowFailure;
-        if (state.outOfMemory)
-            return {Failure::Kind::OutOfMemory, 0};
-        if (state.destination.cannotGrow)
-            return {Failure::Kind::OutputCannotGrow, 0};
-        return {Failure::Kind::JpegError, state.errors.messageCode, state.errors.message};
-    }
+}  // namespace
+
+Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
+                       const PictureTables* tables, std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding,
+                       CodedStripe& out) noexcept
+{
+    StripeState state;
+    prepareState(state, coding);
+    state.out = &out;
+    state.tables = tables;
+    state.bits.reuse(std::move(out.bits));
+
+    if (const Failure status = finishRun(state, picture, rows, settings, firstRow, rowCount))
+        return status;
     out.bitCount = state.bits.finish().bitCount;
     out.bits = state.bits.release();
     out.lastDc = state.lastDc;
     if (firstRow == 0)
         out.header = state.header.take();
+    return {};
+}
+
+Failure countStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
+                    std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding, CountedStripe& out) noexcept
+{
+    StripeState state;
+    prepareState(state, coding);
+    out = CountedStripe();
+    state.counted = &out;
+    if (const Failure status = finishRun(state, picture, rows, settings, firstRow, rowCount))
+        return status;
+    out.lastDc = state.lastDc;
     return {};
 }
 

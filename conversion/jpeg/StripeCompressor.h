@@ -10,6 +10,7 @@
 
 #include "conversion/jpeg/HuffmanCoder.h"
 #include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/OptimalTables.h"
 #include "conversion/jpeg/ScanlineSource.h"
 #include "conversion/model/ByteBuffer.h"
 
@@ -25,11 +26,27 @@ struct CodedStripe {
 };
 
 // Encodes rows `firstRow` to `firstRow + rowCount - 1` of `picture`, which `rows` hands out, with
-// sequential (not progressive) `settings`. `firstRow` is a multiple of the MCU height, and so is
-// `rowCount` unless the stripe is the last. The stripe that starts at row 0 also keeps the file's
-// header. `coding` is set to how the scan is coded. Never throws.
+// sequential (not progressive) `settings`, and `tables` made for the picture when given (the standard
+// ones otherwise). `firstRow` is a multiple of the MCU height, and so is `rowCount` unless the stripe is
+// the last. The stripe that starts at row 0 also keeps the file's header. `coding` is set to how the
+// scan is coded. Never throws.
 [[nodiscard]] Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                                     std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding,
-                                     CodedStripe& out) noexcept;
+                                     const PictureTables* tables, std::uint32_t firstRow, std::uint32_t rowCount,
+                                     ScanCoding& coding, CodedStripe& out) noexcept;
+
+// What counting a stripe's symbols leaves: the counts of every symbol but the DC differences of its
+// first MCU's first block of each component, which depend on the stripe above, and the DC values those
+// differences are taken from and that the stripe below takes its own from.
+struct CountedStripe {
+    SymbolCounts counts;
+    ScanCoding::DcValues firstDc{};
+    ScanCoding::DcValues lastDc{};
+};
+
+// Runs the same rows through the same compressor as compressStripe, counting the symbols its MCUs
+// would be coded with instead of coding them. Never throws.
+[[nodiscard]] Failure countStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
+                                  std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding,
+                                  CountedStripe& out) noexcept;
 
 }  // namespace quorvanel

@@ -84,7 +84,7 @@ void TJPEGImage::Compress()
 
     const BitmapScanlines picture(*bitmap_, progress_);
     if (progress_)
-        progress_->expectRows(height_);
+        progress_->expectRows(std::uint64_t{height_} * rowPassesFor(settings_));
     ByteBuffer encoded;
     const Failure status = encodePictureOnThreads(picture, settings_, {.threads = threads_}, encoded);
     if (status)
@@ -111,7 +111,7 @@ void TJPEGImage::SaveToFile(const FileLocation& path, const std::optional<timesp
     height_ = bitmap_->Height();
     const BitmapScanlines picture(*bitmap_, progress_);
     if (progress_)
-        progress_->expectRows(height_);
+        progress_->expectRows(std::uint64_t{height_} * rowPassesFor(settings_));
     replaceFileContents(
         path,
         [&](ByteSink& file) {

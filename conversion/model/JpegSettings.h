@@ -15,6 +15,13 @@ struct JpegSettings {
     std::uint8_t quality = 90;  // 1..100, with baseline tables forced
     bool grayscale = false;     // one grey component instead of colour
     bool progressive = false;   // the library's standard progressive script instead of one scan
+    bool optimize = false;      // Huffman tables made for the picture instead of the standard ones
+    // The luma's sampling factors, horizontal and vertical: 2 × 2 (chroma at half the resolution each
+    // way), 2 × 1 or 1 × 1 (chroma at full resolution). The chroma's factors are 1 × 1. A grey file has
+    // one component, sampled 1 × 1 whatever these say.
+    std::uint8_t lumaSamplingH = 2;
+    std::uint8_t lumaSamplingV = 2;
+    bool keepDensity = false;  // the bitmap's pixels per metre as the JFIF density (dots per centimetre)
 };
 
 }  // namespace quorvanel

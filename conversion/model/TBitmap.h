@@ -102,6 +102,9 @@ struct BitmapLayout {
     ChannelMask alpha;
     // Bgra64Linear: whether the fourth channel is used as alpha (false when the file left it all 0).
     bool linearAlpha = false;
+    // The resolution the file gives (biXPelsPerMeter, biYPelsPerMeter); 0 when it gives none.
+    std::uint32_t xPelsPerMeter = 0;
+    std::uint32_t yPelsPerMeter = 0;
 };
 
 class TBitmap final : public TGraphic {

@@ -31,6 +31,7 @@
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
+#include "tests/support/ConversionRun.h"
 #include "tests/support/JpegFrame.h"
 #include "tests/support/TempDir.h"
 
@@ -84,9 +85,9 @@ TEST(ConvertCommand, OptionSpellings)
     }
 }
 
-// --grayscale and --progressive give the files cjpeg writes with -grayscale and -progressive, to a file
-// and to standard output alike.
-TEST(ConvertCommand, GrayscaleAndProgressiveGiveTheirForms)
+// Each form's options give the file cjpeg writes with its own options, to a file and to standard output
+// alike.
+TEST(ConvertCommand, EveryFormIsGivenByItsOptions)
 {
     TempDir folder;
     const std::string source = writeBmp(folder, "casa.bmp");
@@ -106,6 +107,140 @@ TEST(ConvertCommand, GrayscaleAndProgressiveGiveTheirForms)
         toOutput.insert(toOutput.end(), {"-o", "-", source});
         EXPECT_EQ(runCommand(toOutput).out, asText(expected));
     }
+}
+
+// A bitmap's pixels per metre become the JFIF density in dots per centimetre as cjpeg reads them from the
+// BMP itself, values past 16 bits cut as its are; a resolution given one way only, or negative, is none. Without the
+// option, the density is an aspect ratio whatever the bitmap says.
+TEST(ConvertCommand, KeepDensityWritesTheBitmapsResolutionAsCjpegDoes)
+{
+    TempDir folder;
+    const std::vector<std::uint8_t> rgb = [] {
+        std::vector<std::uint8_t> pixels(20 * 12 * 3);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<std::uint8_t>(i * 7);
+        return pixels;
+    }();
+    const std::string plain = folder.file("plain.bmp");
+    test::writePlainBmp24(plain, 20, 12, rgb);
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> resolutions{
+        {11811, 11811},       // 300 dpi
+        {3937, 2835},         // 100 × 72 dpi
+        {99, 11811},          // under one dot a centimetre across
+        {0, 11811},           // one way only
+        {7000000, 6553600},   // past 16 bits each way
+        {0xFFFFFFFF, 11811},  // negative across, as a signed field
+    };
+    for (const auto& [x, y] : resolutions) {
+        SCOPED_TRACE(std::to_string(x) + " x " + std::to_string(y) + " pixels per metre");
+        const std::string source = folder.file("scan.bmp");
+        test::writePlainBmp24(source, 20, 12, rgb, x, y);
+        const std::string destination = folder.file("scan.jpg");
+        ASSERT_EQ(runCommand({"--keep-density", "-q", "80", "-o", destination, source}).status, 0);
+        EXPECT_EQ(readFileBytes(destination), test::cjpegBytes(source, 80));
+        ASSERT_EQ(runCommand({"-q", "80", "-o", destination, source}).status, 0);
+        EXPECT_EQ(readFileBytes(destination), test::cjpegBytes(plain, 80));
+    }
+}
+
+// --target-size: the highest quality whose file fits, byte for byte what -q with it writes, shown by -v
+// and -n; in any form, and from standard input (read once) to standard output.
+TEST(ConvertCommand, TargetSizeWritesTheHighestQualityThatFits)
+{
+    TempDir folder;
+    const std::string source = folder.file("foto.bmp");
+    std::vector<std::uint8_t> rgb(96 * 64 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<std::uint8_t>(i * 37 % 251);
+    test::writePlainBmp24(source, 96, 64, rgb);
+    const std::string destination = folder.file("foto.jpg");
+    for (const auto* form : {&test::baselineForm(), &test::otherJpegForm("optimized 2x1")}) {
+        // Targets just at a quality's size, one byte under it, and above the largest file.
+        const std::size_t at70 = test::cjpegBytes(source, 70, *form).size();
+        const std::size_t at100 = test::cjpegBytes(source, 100, *form).size();
+        for (const std::size_t target : {at70, at70 - 1, at100 + 1}) {
+            SCOPED_TRACE(form->name + ", at most " + std::to_string(target) + " bytes");
+            std::vector<std::string> options = form->commandOptions;
+            options.push_back("--target-size=" + std::to_string(target));
+            std::vector<std::string> toFile = options;
+            toFile.insert(toFile.end(), {"-v", "-o", destination, source});
+            const CommandRun run = runCommand(toFile);
+            ASSERT_EQ(run.status, 0) << run.err;
+            const Bytes written = readFileBytes(destination);
+            const std::size_t quality = run.err.find("quality ");
+            ASSERT_NE(quality, std::string::npos) << run.err;
+            const int chosen = std::stoi(run.err.substr(quality + 8));
+            EXPECT_EQ(written, test::cjpegBytes(source, chosen, *form));
+            EXPECT_LE(written.size(), target);
+            if (chosen < 100) {
+                EXPECT_GT(test::cjpegBytes(source, chosen + 1, *form).size(), target);
+            }
+            EXPECT_EQ(run.err, "quorvanel-convert: " + source + " -> " + destination + ", quality " +
+                                   std::to_string(chosen) + ", " + std::to_string(written.size()) + " bytes\n");
+
+            std::vector<std::string> dry = options;
+            dry.insert(dry.end(), {"-n", source});
+            EXPECT_EQ(runCommand(dry).out, source + ": " + std::to_string(written.size()) + " bytes at quality " +
+                                               std::to_string(chosen) + "\n");
+            std::vector<std::string> streams = options;
+            streams.push_back("-");
+            EXPECT_EQ(runCommand(streams, asText(readFileBytes(source))).out, asText(written));
+        }
+    }
+}
+
+// A JPEG on standard input is decoded as it comes; when its rows are read more than once (tables made for
+// it, a size to meet) it is held whole first, and converts as the same file does.
+TEST(ConvertCommand, JpegOnStandardInputReadTwiceConvertsAsTheFileDoes)
+{
+    TempDir folder;
+    // Busy pixels: a file of several times the blocks the stream is read in, whose read part is let go.
+    std::vector<std::uint8_t> rgb(400 * 300 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<std::uint8_t>(i * 37 % 251);
+    const std::string bmp = folder.file("casa.bmp");
+    test::writePlainBmp24(bmp, 400, 300, rgb);
+    const std::string jpeg = folder.file("casa.jpg");
+    writeFileBytes(jpeg, test::cjpegBytes(bmp, 95));
+    const std::string destination = folder.file("otra.jpg");
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+             {"--optimize"}, {"--target-size=100k"}, {"--optimize", "--target-size=100k"}}) {
+        SCOPED_TRACE(::testing::PrintToString(options));
+        std::vector<std::string> fromFile = options;
+        fromFile.insert(fromFile.end(), {"-o", destination, jpeg});
+        ASSERT_EQ(runCommand(fromFile).status, 0);
+        std::vector<std::string> fromInput = options;
+        fromInput.push_back("-");
+        const CommandRun streamed = runCommand(fromInput, asText(readFileBytes(jpeg)));
+        EXPECT_EQ(streamed.status, 0) << streamed.err;
+        EXPECT_EQ(streamed.out, asText(readFileBytes(destination)));
+    }
+}
+
+// When even quality 1 does not fit, the source fails with a line that says so, and nothing is written:
+// no file, nothing on standard output, an earlier destination left as it was.
+TEST(ConvertCommand, TargetSizeThatQualityOneDoesNotFitFailsAndWritesNothing)
+{
+    TempDir folder;
+    const std::string source = writeBmp(folder, "casa.bmp");
+    const std::string atOne = std::to_string(test::cjpegBytes(source, 1).size());
+    const std::string line =
+        "quorvanel-convert: " + source + ": Does not fit in 100 bytes: " + atOne + " bytes at quality 1.\n";
+    const CommandRun toFile = runCommand({"--target-size=100", source});
+    EXPECT_EQ(toFile.status, 1);
+    EXPECT_EQ(toFile.err, line);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"casa.bmp"});
+
+    writeFileBytes(folder.file("otra.jpg"), test::earlierContent);
+    EXPECT_EQ(runCommand({"--target-size=100", "-o", folder.file("otra.jpg"), source}).status, 1);
+    EXPECT_EQ(readFileBytes(folder.file("otra.jpg")), test::earlierContent);
+
+    const CommandRun toOutput = runCommand({"--target-size=100", "-"}, asText(readFileBytes(source)));
+    EXPECT_EQ(toOutput.status, 1);
+    EXPECT_EQ(toOutput.out, "");
+    const CommandRun dry = runCommand({"-n", "--target-size=100", source});
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(dry.out, "");
 }
 
 // Without -j, as many jobs as processors this process may run on: a process confined to one processor
@@ -311,6 +446,17 @@ TEST(ConvertCommand, UsageErrorsExitWith2WithOneLineAndAPointerToTheHelp)
         {"--background"},
         {"-n", "-o", "-", source},
         {"--dry-run=yes", source},
+        {"--optimize=yes", source},
+        {"--keep-density=yes", source},
+        {"--sample=4x4", source},
+        {"--sample=1X1", source},
+        {"--sample=", source},
+        {"--sample"},
+        {"--target-size=0", source},
+        {"--target-size=12kb", source},
+        {"--target-size"},
+        {"--target-size=50k", "-q", "80", source},
+        {"-q", "80", "--target-size=50k", source},
     };
     for (const auto& arguments : unusable) {
         const CommandRun result = runCommand(arguments);
@@ -321,6 +467,34 @@ TEST(ConvertCommand, UsageErrorsExitWith2WithOneLineAndAPointerToTheHelp)
         EXPECT_EQ(result.err.find('\n'), result.err.size() - tryHelp.size() - 1) << result.err;
     }
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"casa.bmp"});
+}
+
+TEST(ConvertCommand, TargetSizeSpellings)
+{
+    const std::vector<std::pair<std::string, std::optional<std::uint64_t>>> sizes{
+        {"1", 1},
+        {"50000", 50000},
+        {"1k", 1024},
+        {"300k", 300 * 1024},
+        {"2M", 2 * 1024 * 1024},
+        {"18446744073709551615", UINT64_MAX},
+        {"17592186044415M", std::uint64_t{17592186044415} * 1024 * 1024},
+        {"17592186044416M", std::nullopt},  // 2^64 bytes
+        {"18446744073709551616", std::nullopt},
+        {"0", std::nullopt},
+        {"0k", std::nullopt},
+        {"", std::nullopt},
+        {"k", std::nullopt},
+        {"1K", std::nullopt},
+        {"1m", std::nullopt},
+        {"1.5M", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1kk", std::nullopt},
+    };
+    for (const auto& [text, bytes] : sizes)
+        EXPECT_EQ(parseByteSize(text), bytes) << text;
 }
 
 TEST(ConvertCommand, BackgroundSpellings)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The bash completion of quorvanel-convert, loaded as bash-completion loads it: options, the values of
-# -q, -o, -d and --background, picture files, and files only after "--".
+# -q, -o, -d, --background and --sample, picture files, and files only after "--".
 #     bash_completion_test.sh path/to/quorvanel-convert.bash-completion
 set -euo pipefail
 source /usr/share/bash-completion/bash_completion
@@ -29,7 +29,7 @@ expect() {  # EXPECTED WORD...: completes the last word
 }
 
 expect "--quality= --quiet" quorvanel-convert --q
-expect "--output-dir= --output=" quorvanel-convert --o
+expect "--optimize --output-dir= --output=" quorvanel-convert --o
 expect "--grayscale" quorvanel-convert --g
 expect "--preserve-time --progressive" quorvanel-convert --p
 expect "--recursive" quorvanel-convert --r
@@ -40,6 +40,10 @@ expect "100" quorvanel-convert -q 10
 expect "-q.bmp Mixta.Bmp Otra.Jpeg carpeta casa.bmp foto.JPG recorte.dib" quorvanel-convert ""
 expect "--background=" quorvanel-convert --b
 expect "black" quorvanel-convert --background bl
+expect "2x1 2x2" quorvanel-convert --sample 2
+expect "--sample=" quorvanel-convert --s
+expect "--target-size=" quorvanel-convert --t
+expect "--keep-density" quorvanel-convert --k
 expect "-q" quorvanel-convert -q
 expect "Otra.Jpeg carpeta foto.JPG" quorvanel-convert -o ""
 expect "-q.bmp" quorvanel-convert -- -q

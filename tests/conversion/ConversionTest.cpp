@@ -353,6 +353,28 @@ TEST(Conversion, JpegSourceIsDecodedAndEncodedAgainAtTheChosenQuality)
     EXPECT_EQ(readFileBytes(folder.file("menor.jpg")), test::cjpegBytes(folder.file("decoded.bmp"), 30));
 }
 
+// Tables made for the picture need all its symbols counted before any is coded: a JPEG source, whose
+// rows are decoded from the top, is decoded twice rather than held, every row counted in the progress.
+TEST(Conversion, JpegSourceWithTablesMadeForTheFileIsDecodedTwice)
+{
+    TempDir folder;
+    const std::string bmp = writeBmp(folder, "foto.bmp", 70, 45);
+    writeFileBytes(folder.file("foto.jpg"), test::cjpegBytes(bmp, 95));
+    test::djpegToBmp(folder.file("foto.jpg"), folder.file("decoded.bmp"));
+    const test::NamedJpegForm& optimized = test::otherJpegForm("optimized");
+
+    ConversionProgress progress;
+    ConversionSettings settings;
+    settings.jpeg = optimized.at(40);
+    settings.threads = 4;
+    settings.progress = &progress;
+    TPicture holder;
+    convertirBMPJPEG(holder, folder.file("foto.jpg"), folder.file("menor.jpg"), settings);
+    EXPECT_EQ(readFileBytes(folder.file("menor.jpg")), test::cjpegBytes(folder.file("decoded.bmp"), 40, optimized));
+    EXPECT_EQ(progress.fraction(), 1.0);
+    EXPECT_EQ(progress.rowsDone(), progress.rowsExpected());
+}
+
 // A JPEG source's rows are decoded as the encoder asks for them (one thread, whatever it is offered).
 // Every kind of JPEG converts as the pixels djpeg decodes from it do, converted from a BMP; a
 // progressive one is read whole into the library's coefficients first.

@@ -49,9 +49,9 @@ TEST_P(SuiteMatchesCjpeg, AtLowMiddleAndHighQuality)
 INSTANTIATE_TEST_SUITE_P(BmpSuite, SuiteMatchesCjpeg, ::testing::ValuesIn(test::suitePictures()),
                          [](const auto& paramInfo) { return test::suiteTestName(paramInfo.param); });
 
-// Grey and progressive files are the library's as well. The pictures reach it as stored 24-bit rows,
+// Every other form of the file is the library's as well. The pictures reach it as stored 24-bit rows,
 // as 32-bit rows, and widened from a palette at an odd width.
-TEST(Encoder, GreyAndProgressiveFilesMatchCjpeg)
+TEST(Encoder, EveryOtherFormMatchesCjpeg)
 {
     QUORVANEL_SKIP_WITHOUT_BMPSUITE();
     const std::vector<test::SuitePicture> pictures{
@@ -59,11 +59,15 @@ TEST(Encoder, GreyAndProgressiveFilesMatchCjpeg)
     TempDir folder;
     for (const auto& picture : pictures) {
         const auto reference = readPng(test::suitePath(picture.reference));
-        const std::string plainBmp = folder.file("reference.bmp");
-        test::writePlainBmp24(plainBmp, reference.width, reference.height, reference.rgb);
         TPicture holder;
         holder.LoadFromFile(test::suitePath(picture.bmp));
-        for (const auto& form : test::otherJpegForms())
+        for (const auto& form : test::otherJpegForms()) {
+            // The bitmap's own resolution, when the form keeps it, goes into the plain copy cjpeg reads.
+            const BitmapLayout& layout = holder.Bitmap().layout();
+            const std::string plainBmp = folder.file("reference.bmp");
+            test::writePlainBmp24(plainBmp, reference.width, reference.height, reference.rgb,
+                                  form.settings.keepDensity ? layout.xPelsPerMeter : 0,
+                                  form.settings.keepDensity ? layout.yPelsPerMeter : 0);
             for (const int quality : {1, 60, 100}) {
                 SCOPED_TRACE(picture.bmp + ", " + form.name + ", quality " + std::to_string(quality));
                 TJPEGImage jpeg;
@@ -73,6 +77,7 @@ TEST(Encoder, GreyAndProgressiveFilesMatchCjpeg)
                 jpeg.SaveToStream(stream);
                 EXPECT_EQ(stream.bytes(), test::cjpegBytes(plainBmp, quality, form));
             }
+        }
     }
 }
 

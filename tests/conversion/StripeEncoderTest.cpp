@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <string>
@@ -23,6 +24,7 @@
 #include "conversion/model/ProcessorCount.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/BmpSuite.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/PngImage.h"
 #include "tests/support/TempDir.h"
@@ -123,24 +125,83 @@ TEST(StripeEncoder, AFaultInAnyOneStripeFailsTheWholePicture)
             rows[y][x] = static_cast<std::uint8_t>(x * 3 + y * 5);
     const TBitmap bitmap = readBitmap(sharedBytes(BmpBuilder().size(64, 480).rows(rows).build()));
     const BitmapScanlines picture(bitmap);
-    const JpegSettings settings{.quality = 90};
     const StripePlan plan{.threads = threads, .mcuRowsPerStripe = 1};
-    ByteBuffer whole;
-    ASSERT_EQ(encodePictureOnThreads(picture, settings, plan, whole).kind, Failure::Kind::None);
+    // With tables made for the picture, a read failure comes while the symbols are counted.
+    for (const JpegSettings settings : {JpegSettings{.quality = 90}, JpegSettings{.quality = 90, .optimize = true}}) {
+        SCOPED_TRACE(settings.optimize ? "optimized" : "standard tables");
+        ByteBuffer whole;
+        ASSERT_EQ(encodePictureOnThreads(picture, settings, plan, whole).kind, Failure::Kind::None);
 
-    for (const std::uint32_t failingRow : {16u * 7, 16u * 19 + 5}) {
-        const FailingRows failing(picture, failingRow);
-        ByteBuffer out = ByteBuffer::uninitialised(3);
-        std::fill_n(out.data(), 3, std::uint8_t{7});
-        EXPECT_EQ(encodePictureOnThreads(failing, settings, plan, out).kind, Failure::Kind::ReadError)
-            << "rows fail from " << failingRow;
-        EXPECT_EQ(Bytes(out.data(), out.data() + out.size()), Bytes(3, 7)) << "rows fail from " << failingRow;
+        for (const std::uint32_t failingRow : {16u * 7, 16u * 19 + 5}) {
+            const FailingRows failing(picture, failingRow);
+            ByteBuffer out = ByteBuffer::uninitialised(3);
+            std::fill_n(out.data(), 3, std::uint8_t{7});
+            EXPECT_EQ(encodePictureOnThreads(failing, settings, plan, out).kind, Failure::Kind::ReadError)
+                << "rows fail from " << failingRow;
+            EXPECT_EQ(Bytes(out.data(), out.data() + out.size()), Bytes(3, 7)) << "rows fail from " << failingRow;
+        }
+        for (const std::size_t room : {whole.size() / 3, whole.size() - 10}) {
+            FillingSink full(room);
+            EXPECT_EQ(encodePictureOnThreads(picture, settings, plan, full).kind, Failure::Kind::OutputCannotGrow)
+                << "room for " << room << " of " << whole.size() << " bytes";
+        }
     }
-    for (const std::size_t room : {whole.size() / 3, whole.size() - 10}) {
-        FillingSink full(room);
-        EXPECT_EQ(encodePictureOnThreads(picture, settings, plan, full).kind, Failure::Kind::OutputCannotGrow)
-            << "room for " << room << " of " << whole.size() << " bytes";
+}
+
+// A picture of one grey, every row handed out from one buffer: as large as it is, it costs nothing to read.
+class GreyRows final : public ScanlineSource {
+public:
+    GreyRows(std::uint32_t width, std::uint32_t height) : row_(std::size_t{width} * 3, 0x80), height_(height) { }
+
+    std::uint32_t width() const noexcept override { return static_cast<std::uint32_t>(row_.size() / 3); }
+    std::uint32_t height() const noexcept override { return height_; }
+    ScanlineLayout layout() const noexcept override { return ScanlineLayout::Bgr; }
+    std::unique_ptr<ScanlineReader> reader(std::uint32_t, std::uint32_t) const override
+    {
+        return std::make_unique<Reader>(row_);
     }
+
+private:
+    class Reader final : public ScanlineReader {
+    public:
+        explicit Reader(const std::vector<std::uint8_t>& row) : row_(row) { }
+        const std::uint8_t* row(std::uint32_t) noexcept override { return row_.data(); }
+
+    private:
+        const std::vector<std::uint8_t>& row_;
+    };
+
+    std::vector<std::uint8_t> row_;
+    std::uint32_t height_;
+};
+
+// Tables made for the picture are counted stripe by stripe, and no compressor holds the coefficients of
+// the whole picture (some 12 GiB for the largest the library takes): under an address space of 2 GiB,
+// counting reads the largest picture's rows until they fail.
+TEST(StripeEncoder, CountingSymbolsHoldsNoCoefficientsOfTheWholePicture)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so a child under RLIMIT_AS cannot start";
+#endif
+    if (!stripeEncoderBuilt())
+        GTEST_SKIP() << "built without the stripe encoder: the library makes the tables from every coefficient";
+    const test::ChildOutcome outcome = test::runInChild(
+        [] {
+            const rlimit twoGiB{std::uint64_t{2} << 30, std::uint64_t{2} << 30};
+            if (::setrlimit(RLIMIT_AS, &twoGiB) != 0)
+                return std::string("cannot limit the address space");
+            const GreyRows largest(jpegMaxDimension(), jpegMaxDimension());
+            const FailingRows failing(largest, 64);
+            ByteBuffer out;
+            const Failure status =
+                encodePictureOnThreads(failing, JpegSettings{.optimize = true}, {.threads = threads}, out);
+            return "failure kind " + std::to_string(static_cast<int>(status.kind)) + ", library code " +
+                   std::to_string(status.libraryCode);
+        },
+        false);
+    ASSERT_TRUE(outcome.text) << outcome.whyNot;
+    EXPECT_EQ(*outcome.text,
+              "failure kind " + std::to_string(static_cast<int>(Failure::Kind::ReadError)) + ", library code 0");
 }
 
 class SuiteInStripesMatchesCjpeg : public testing::TestWithParam<test::SuitePicture> { };
@@ -202,7 +263,10 @@ TEST(StripeEncoder, EveryAwkwardSizeMatchesCjpeg)
 {
     // Widths that leave a partial MCU at the right; heights of one row, of just under, just at and just
     // over one and two MCU rows (of either height), and one with a partial last stripe of 2 rows.
-    for (const auto* form : {&test::baselineForm(), &test::otherJpegForm("grey")})
+    // Forms whose MCU is 16 rows high, 8 rows high, and one whose tables are made from the counts of
+    // every stripe, the DC differences between stripes among them.
+    for (const auto* form : {&test::baselineForm(), &test::otherJpegForm("grey"), &test::otherJpegForm("2x1"),
+                             &test::otherJpegForm("optimized")})
         for (const std::uint32_t width : {1u, 16u, 17u, 31u})
             for (const std::uint32_t height : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 33u, 50u})
                 expectStripesMatchCjpeg(width, height, {{threads, 1}, {threads, 2}}, *form);
@@ -220,6 +284,8 @@ TEST(StripeEncoder, OneThreadOrAFallbackBuildGivesTheSameBytes)
     if (!stripeEncoderBuilt())
         GTEST_SKIP() << "built without the stripe encoder: every encoding here is on one thread";
     expectStripesMatchCjpeg(40, 70, {{1, 1}, {threads, 1}});
+    // Tables made for the picture are counted in stripes on one thread too, and coded by the library.
+    expectStripesMatchCjpeg(40, 70, {{1, 1}, {1, 0}, {threads, 1}}, test::otherJpegForm("optimized"));
 }
 
 // The bits of a joined stream, given as strings of '0' and '1' per piece, and the bytes they make.

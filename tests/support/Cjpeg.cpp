@@ -31,9 +31,9 @@ void run(const std::vector<std::string>& command)
 }  // namespace
 
 void writePlainBmp24(const std::string& path, std::uint32_t width, std::uint32_t height,
-                     const std::vector<std::uint8_t>& rgb)
+                     const std::vector<std::uint8_t>& rgb, std::uint32_t xPelsPerMeter, std::uint32_t yPelsPerMeter)
 {
-    writeFileBytes(path, plainBmp24(width, height, rgb));
+    writeFileBytes(path, plainBmp24(width, height, rgb, xPelsPerMeter, yPelsPerMeter));
 }
 
 JpegSettings NamedJpegForm::at(int quality) const
@@ -58,6 +58,31 @@ const std::vector<NamedJpegForm>& otherJpegForms()
          {.grayscale = true, .progressive = true},
          {"--grayscale", "--progressive"},
          {"-grayscale", "-progressive"}},
+        {"optimized", {.optimize = true}, {"--optimize"}, {"-optimize"}},
+        {"2x1", {.lumaSamplingH = 2, .lumaSamplingV = 1}, {"--sample=2x1"}, {"-sample", "2x1"}},
+        {"1x1", {.lumaSamplingH = 1, .lumaSamplingV = 1}, {"--sample=1x1"}, {"-sample", "1x1"}},
+        {"optimized 2x1",
+         {.optimize = true, .lumaSamplingH = 2, .lumaSamplingV = 1},
+         {"--optimize", "--sample=2x1"},
+         {"-optimize", "-sample", "2x1"}},
+        // The grey colour space replaces the sampling with its one component's 1 × 1, as cjpeg's -grayscale
+        // after -sample does.
+        {"optimized 1x1 grey",
+         {.grayscale = true, .optimize = true, .lumaSamplingH = 1, .lumaSamplingV = 1},
+         {"--optimize", "--sample=1x1", "--grayscale"},
+         {"-optimize", "-sample", "1x1", "-grayscale"}},
+        // A progressive file's tables are made for the picture anyway.
+        {"optimized progressive",
+         {.progressive = true, .optimize = true},
+         {"--optimize", "--progressive"},
+         {"-optimize", "-progressive"}},
+        {"1x1 progressive",
+         {.progressive = true, .lumaSamplingH = 1, .lumaSamplingV = 1},
+         {"--sample=1x1", "--progressive"},
+         {"-sample", "1x1", "-progressive"}},
+        // cjpeg writes the resolution of the BMP it reads: the density is held where both sides read the
+        // same file (the plain BMP has none).
+        {"density", {.keepDensity = true}, {"--keep-density"}, {}},
     };
     return forms;
 }

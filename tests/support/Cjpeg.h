@@ -12,9 +12,10 @@
 namespace quorvanel::test {
 
 // Writes `rgb` (width × height × 3, top row first, red first) as a 24-bit bottom-up BMP with a
-// 40-byte header and zero pixels per metre.
+// 40-byte header and zero pixels per metre, or the resolution given.
 void writePlainBmp24(const std::string& path, std::uint32_t width, std::uint32_t height,
-                     const std::vector<std::uint8_t>& rgb);
+                     const std::vector<std::uint8_t>& rgb, std::uint32_t xPelsPerMeter = 0,
+                     std::uint32_t yPelsPerMeter = 0);
 
 // A form a file can take, named for test output: the settings that ask for it (quality aside, which
 // each test sets), and the options that ask quorvanel-convert and cjpeg for it.

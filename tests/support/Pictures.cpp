@@ -21,7 +21,8 @@ std::vector<std::uint8_t> gradientRgb(std::uint32_t width, std::uint32_t height)
     return rgb;
 }
 
-std::vector<std::uint8_t> plainBmp24(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgb)
+std::vector<std::uint8_t> plainBmp24(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgb,
+                                     std::uint32_t xPelsPerMeter, std::uint32_t yPelsPerMeter)
 {
     std::vector<std::vector<std::uint8_t>> storedRows;  // bottom row first, blue first
     for (std::uint32_t row = height; row-- > 0;) {
@@ -34,7 +35,8 @@ std::vector<std::uint8_t> plainBmp24(std::uint32_t width, std::uint32_t height, 
         .size(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height))
         .bits(24)
         .rows(storedRows)
-        .pixelsPerMetre(0, 0)  // no resolution, as the converter writes none
+        // no resolution unless asked: the converter writes none without --keep-density
+        .pixelsPerMetre(static_cast<std::int32_t>(xPelsPerMeter), static_cast<std::int32_t>(yPelsPerMeter))
         .build();
 }
 

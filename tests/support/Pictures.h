@@ -15,9 +15,10 @@ namespace quorvanel::test {
 [[nodiscard]] std::vector<std::uint8_t> gradientRgb(std::uint32_t width, std::uint32_t height);
 
 // `rgb` (width × height × 3, top row first, red first) as a 24-bit bottom-up BMP file with a 40-byte
-// header and no resolution: 54 header bytes, then rows of width × 3 bytes padded to 4.
+// header and no resolution unless one is given: 54 header bytes, then rows of width × 3 bytes padded to 4.
 [[nodiscard]] std::vector<std::uint8_t> plainBmp24(std::uint32_t width, std::uint32_t height,
-                                                   const std::vector<std::uint8_t>& rgb);
+                                                   const std::vector<std::uint8_t>& rgb,
+                                                   std::uint32_t xPelsPerMeter = 0, std::uint32_t yPelsPerMeter = 0);
 
 // The gradient of gradientRgb as a plain 24-bit BMP file.
 [[nodiscard]] std::vector<std::uint8_t> gradientBmp(std::uint32_t width, std::uint32_t height);
