@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "conversion/bmp/RowExpander.h"
-#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/LibjpegEncoder.h"
 #include "conversion/model/Exceptions.h"
 
 namespace quorvanel {

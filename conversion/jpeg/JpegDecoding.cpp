@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/LibjpegDecoder.h"
 #include "conversion/model/Exceptions.h"
 
 namespace quorvanel {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/LibjpegDecoder.h"
 #include "conversion/model/Exceptions.h"
 
 namespace quorvanel {

@@ -4,7 +4,7 @@
 // there. The library's objects, the error manager and the output live in a state struct
 // owned by the caller, so nothing read after the jump needs to be volatile, and the frames the jump
 // skips (the library's and our callbacks') hold no C++ object with a destructor.
-#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/LibjpegDecoder.h"
 
 #include <algorithm>
 #include <array>

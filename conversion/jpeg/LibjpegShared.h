@@ -10,10 +10,11 @@
 
 #include <jpeglib.h>
 
-#include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/OptimalTables.h"
 #include "conversion/jpeg/ScanlineSource.h"
 #include "conversion/model/ByteSink.h"
+#include "conversion/model/Failure.h"
+#include "conversion/model/JpegSettings.h"
 
 namespace quorvanel {
 

@@ -11,10 +11,11 @@
 #include <cstdint>
 
 #include "conversion/jpeg/HuffmanCoder.h"
-#include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/OptimalTables.h"
 #include "conversion/jpeg/ScanlineSource.h"
 #include "conversion/model/ByteSink.h"
+#include "conversion/model/Failure.h"
+#include "conversion/model/JpegSettings.h"
 
 namespace quorvanel {
 

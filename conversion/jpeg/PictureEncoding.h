@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/LibjpegEncoder.h"
 #include "conversion/jpeg/ScanlineSource.h"
 #include "conversion/model/ByteBuffer.h"
 #include "conversion/model/ByteSink.h"

@@ -9,10 +9,11 @@
 #include <cstdint>
 
 #include "conversion/jpeg/HuffmanCoder.h"
-#include "conversion/jpeg/LibjpegBridge.h"
 #include "conversion/jpeg/OptimalTables.h"
 #include "conversion/jpeg/ScanlineSource.h"
 #include "conversion/model/ByteBuffer.h"
+#include "conversion/model/Failure.h"
+#include "conversion/model/JpegSettings.h"
 
 namespace quorvanel {
 

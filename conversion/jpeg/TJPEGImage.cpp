@@ -8,7 +8,7 @@
 #include "conversion/jpeg/BitmapScanlines.h"
 #include "conversion/jpeg/JpegDecoding.h"
 #include "conversion/jpeg/JpegRows.h"
-#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/LibjpegDecoder.h"
 #include "conversion/jpeg/PictureEncoding.h"
 #include "conversion/jpeg/TurnedPicture.h"
 #include "conversion/jpeg/UpsideDownRows.h"

@@ -5,7 +5,7 @@
 // row by row (JpegRows).
 #pragma once
 
-#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/LibjpegDecoder.h"
 #include "conversion/jpeg/Orientation.h"
 #include "conversion/model/ConversionProgress.h"
 

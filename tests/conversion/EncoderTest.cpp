@@ -11,7 +11,7 @@
 #include <map>
 
 #include "conversion/Conversion.h"
-#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/LibjpegDecoder.h"
 #include "conversion/jpeg/PartialJpegDecoding.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "conversion/model/Exceptions.h"

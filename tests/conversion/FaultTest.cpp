@@ -34,7 +34,7 @@
 #include "conversion/Conversion.h"
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/jpeg/BitmapScanlines.h"
-#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/LibjpegEncoder.h"
 #include "conversion/jpeg/ScanLimit.h"
 #include "conversion/jpeg/TJPEGImage.h"
 #include "conversion/model/Exceptions.h"

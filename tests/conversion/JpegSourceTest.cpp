@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "conversion/Conversion.h"
-#include "conversion/jpeg/LibjpegBridge.h"
+#include "conversion/jpeg/LibjpegDecoder.h"
 #include "conversion/jpeg/TurnedPicture.h"
 #include "conversion/jpeg/UpsideDownRows.h"
 #include "conversion/model/Exceptions.h"

@@ -1,41 +1,21 @@
-// Where our code talks to the JPEG library through its public interface: one picture encoded on the
-// calling thread (LibjpegEncoder.cpp), and decoding, row by row or whole, with CMYK taken as Adobe's
-// inverted CMYK (LibjpegDecoder.cpp, reading through LibjpegSource). StripeCompressor.cpp is the other
-// place that meets the library, reaching into its internals. These functions never throw and never let
-// a C++ exception near the library's C frames: they report a Failure, and the caller throws it
-// (throwFailure) once the library's objects are gone.
+// JPEG files decoded through the JPEG library's public interface, row by row or whole, with CMYK taken
+// as Adobe's inverted CMYK (LibjpegDecoder.cpp, reading through LibjpegSource). These functions never
+// throw and never let a C++ exception near the library's C frames: they report a Failure, and the
+// caller throws it (throwFailure) once the library's objects are gone.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
-#include "conversion/jpeg/OptimalTables.h"
 #include "conversion/jpeg/Orientation.h"
-#include "conversion/jpeg/ScanlineSource.h"
 #include "conversion/model/ByteBuffer.h"
-#include "conversion/model/ByteSink.h"
 #include "conversion/model/ByteSource.h"
 #include "conversion/model/ConversionProgress.h"
 #include "conversion/model/Failure.h"
-#include "conversion/model/JpegSettings.h"
 
 namespace quorvanel {
-
-// Largest width or height the library encodes.
-[[nodiscard]] std::uint32_t jpegMaxDimension();
-
-// What to set aside for a picture's JPEG file at first: enough for all but the busiest pictures at the
-// highest qualities.
-[[nodiscard]] std::size_t jpegSizeGuess(const ScanlineSource& picture);
-
-// Encodes a JFIF file: library defaults, floating-point DCT, the `settings`, all tables written, on
-// the calling thread; with `tables` made for the picture in place of the standard ones, when given.
-// `rows` reads every row of `picture`. The file's bytes go to `out`.
-[[nodiscard]] Failure encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                                 ByteSink& out, const PictureTables* tables = nullptr) noexcept;
 
 enum class JpegWarnings : std::uint8_t {
     Tolerated,  // damage the library works round without losing pixels (stray bytes before a marker)
