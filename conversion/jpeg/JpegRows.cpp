@@ -1,13 +1,10 @@
 #include "conversion/jpeg/JpegRows.h"
 
 #include <algorithm>
-#include <new>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "conversion/jpeg/LibjpegDecoder.h"
-#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {
@@ -48,33 +45,8 @@ private:
     bool restart() noexcept
     {
         current_ = noRow;
-        decoder_ = takeOpened();
-        if (!decoder_) {
-            decoder_.reset(new (std::nothrow) JpegDecoder(rows_.file()));
-            if (!decoder_) {
-                failure_ = {Failure::Kind::OutOfMemory, 0};
-                return false;
-            }
-            if (!succeeded(decoder_->readHeader()))
-                return false;
-        }
-        if (!succeeded(decoder_->start()))
-            return false;
-        // The file changed since its header was first read.
-        if (decoder_->width() != rows_.width() || decoder_->height() != rows_.height()) {
-            failure_ = {Failure::Kind::ReadError, 0};
-            return false;
-        }
-        return true;
-    }
-
-    std::unique_ptr<JpegDecoder> takeOpened() const noexcept
-    {
-        try {
-            return rows_.takeOpenedDecoder();
-        } catch (const std::system_error&) {
-            return nullptr;  // the lock failed: a fresh decoder serves as well
-        }
+        decoder_ = rows_.decoderFromTop(failure_);
+        return decoder_ != nullptr;
     }
 
     // Left and right exchanged, pixel by pixel.
@@ -105,26 +77,9 @@ private:
 
 }  // namespace
 
-JpegRows::JpegRows(std::shared_ptr<const ByteSource> file, std::unique_ptr<JpegDecoder> opened, bool mirrored)
-        : file_(std::move(file)), width_(opened->width()), height_(opened->height()), mirrored_(mirrored),
-          opened_(std::move(opened))
-{ }
-
-JpegRows::~JpegRows() = default;
-
-std::unique_ptr<JpegDecoder> JpegRows::takeOpenedDecoder() const
-{
-    const std::lock_guard lock(openedLock_);
-    return std::move(opened_);
-}
-
 std::unique_ptr<StoredRowReader> JpegRows::reader(std::uint32_t, std::uint32_t) const
 {
-    try {
-        return std::make_unique<JpegRowReader>(*this);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory();
-    }
+    return readerOf<JpegRowReader>(*this);
 }
 
 }  // namespace quorvanel

@@ -8,42 +8,20 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
-#include "conversion/model/ByteSource.h"
-#include "conversion/model/StoredRows.h"
+#include "conversion/jpeg/JpegFileRows.h"
 
 namespace quorvanel {
 
-class JpegDecoder;
-
-class JpegRows final : public StoredRows {
+class JpegRows final : public JpegFileRows {
 public:
     // Goes on from `opened`, a decoder of `file` that has read its header (the picture's size). Damage in
     // the scans, and a colour space the library cannot make blue-green-red of, are found when the rows
     // are read.
-    JpegRows(std::shared_ptr<const ByteSource> file, std::unique_ptr<JpegDecoder> opened, bool mirrored);
-    ~JpegRows() override;
-
-    [[nodiscard]] std::uint32_t width() const { return width_; }
-    [[nodiscard]] std::uint32_t height() const { return height_; }
+    using JpegFileRows::JpegFileRows;
 
     // Rows of width × 3 bytes, blue first.
     [[nodiscard]] std::unique_ptr<StoredRowReader> reader(std::uint32_t firstRow, std::uint32_t endRow) const override;
-    [[nodiscard]] bool sequential() const noexcept override { return true; }
-
-    [[nodiscard]] const ByteSource& file() const { return *file_; }
-    [[nodiscard]] bool mirrored() const { return mirrored_; }
-    // The decoder that read the header, the first time it is asked for; null after.
-    [[nodiscard]] std::unique_ptr<JpegDecoder> takeOpenedDecoder() const;
-
-private:
-    std::shared_ptr<const ByteSource> file_;
-    std::uint32_t width_ = 0;
-    std::uint32_t height_ = 0;
-    bool mirrored_ = false;
-    mutable std::mutex openedLock_;
-    mutable std::unique_ptr<JpegDecoder> opened_;
 };
 
 }  // namespace quorvanel

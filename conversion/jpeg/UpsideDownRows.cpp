@@ -1,13 +1,10 @@
 #include "conversion/jpeg/UpsideDownRows.h"
 
 #include <algorithm>
-#include <new>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "conversion/jpeg/LibjpegDecoder.h"
-#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {
@@ -49,22 +46,9 @@ private:
     // bottom, shown first, also reads on to the end of the file, so that a file missing its end fails.
     bool decodeBandEndingAt(std::uint32_t end) noexcept
     {
-        std::unique_ptr<JpegDecoder> decoder = takeOpened();
-        if (!decoder) {
-            decoder.reset(new (std::nothrow) JpegDecoder(rows_.file()));
-            if (!decoder) {
-                failure_ = {Failure::Kind::OutOfMemory, 0};
-                return false;
-            }
-            if (!succeeded(decoder->readHeader()))
-                return false;
-        }
-        if (!succeeded(decoder->start()))
+        const std::unique_ptr<JpegDecoder> decoder = rows_.decoderFromTop(failure_);
+        if (!decoder)
             return false;
-        if (decoder->width() != rows_.width() || decoder->height() != rows_.height()) {
-            failure_ = {Failure::Kind::ReadError, 0};  // the file changed since its header was first read
-            return false;
-        }
         bandStart_ = end > bandRows_ ? end - bandRows_ : 0;
         bandEnd_ = bandStart_;
         for (std::uint32_t y = 0; y < end; ++y) {
@@ -76,15 +60,6 @@ private:
             return false;
         bandEnd_ = end;
         return true;
-    }
-
-    std::unique_ptr<JpegDecoder> takeOpened() const noexcept
-    {
-        try {
-            return rows_.takeOpenedDecoder();
-        } catch (const std::system_error&) {
-            return nullptr;
-        }
     }
 
     bool succeeded(const Failure& status) noexcept
@@ -108,25 +83,13 @@ private:
 
 UpsideDownRows::UpsideDownRows(std::shared_ptr<const ByteSource> file, std::unique_ptr<JpegDecoder> opened,
                                Orientation orientation, std::size_t bandBytes)
-        : file_(std::move(file)), width_(opened->width()), height_(opened->height()),
-          mirrored_(orientation == Orientation::UpsideDown), bandBytes_(bandBytes), opened_(std::move(opened))
+        : JpegFileRows(std::move(file), std::move(opened), orientation == Orientation::UpsideDown),
+          bandBytes_(bandBytes)
 { }
-
-UpsideDownRows::~UpsideDownRows() = default;
-
-std::unique_ptr<JpegDecoder> UpsideDownRows::takeOpenedDecoder() const
-{
-    const std::lock_guard lock(openedLock_);
-    return std::move(opened_);
-}
 
 std::unique_ptr<StoredRowReader> UpsideDownRows::reader(std::uint32_t, std::uint32_t) const
 {
-    try {
-        return std::make_unique<UpsideDownReader>(*this);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory();
-    }
+    return readerOf<UpsideDownReader>(*this);
 }
 
 }  // namespace quorvanel

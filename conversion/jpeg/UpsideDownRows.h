@@ -9,17 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
+#include "conversion/jpeg/JpegFileRows.h"
 #include "conversion/jpeg/Orientation.h"
-#include "conversion/model/ByteSource.h"
-#include "conversion/model/StoredRows.h"
 
 namespace quorvanel {
 
-class JpegDecoder;
-
-class UpsideDownRows final : public StoredRows {
+class UpsideDownRows final : public JpegFileRows {
 public:
     static constexpr std::size_t defaultBandBytes = std::size_t{32} << 20;
 
@@ -28,28 +24,14 @@ public:
     // (one at least).
     UpsideDownRows(std::shared_ptr<const ByteSource> file, std::unique_ptr<JpegDecoder> opened, Orientation orientation,
                    std::size_t bandBytes = defaultBandBytes);
-    ~UpsideDownRows() override;
-
-    [[nodiscard]] std::uint32_t width() const { return width_; }
-    [[nodiscard]] std::uint32_t height() const { return height_; }
 
     // Rows of width × 3 bytes, blue first, from the top of the picture as shown.
     [[nodiscard]] std::unique_ptr<StoredRowReader> reader(std::uint32_t firstRow, std::uint32_t endRow) const override;
-    [[nodiscard]] bool sequential() const noexcept override { return true; }
 
-    [[nodiscard]] const ByteSource& file() const { return *file_; }
-    [[nodiscard]] bool mirrored() const { return mirrored_; }
     [[nodiscard]] std::size_t bandBytes() const { return bandBytes_; }
-    [[nodiscard]] std::unique_ptr<JpegDecoder> takeOpenedDecoder() const;
 
 private:
-    std::shared_ptr<const ByteSource> file_;
-    std::uint32_t width_ = 0;
-    std::uint32_t height_ = 0;
-    bool mirrored_ = false;
     std::size_t bandBytes_;
-    mutable std::mutex openedLock_;
-    mutable std::unique_ptr<JpegDecoder> opened_;
 };
 
 }  // namespace quorvanel
