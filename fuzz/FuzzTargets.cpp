@@ -91,14 +91,13 @@ void guarded(Body body)
 }
 
 // Encodes `bitmap` into memory, in colour or grey, and checks the JPEG against it.
-void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality, bool grayscale)
+void encodeAndCheck(const TBitmap& bitmap, const JpegSettings& settings)
 {
     const bool tooLargeForJpeg = bitmap.Width() > jpegMaxDimension() || bitmap.Height() > jpegMaxDimension();
     if (pixelCount(bitmap) > encodeBudget && !tooLargeForJpeg)
         return;
 
     TJPEGImage jpeg;
-    const JpegSettings settings{.quality = quality, .grayscale = grayscale};
     jpeg.SetSettings(settings);
     jpeg.Assign(bitmap);
     TMemoryStream stream;
@@ -129,10 +128,19 @@ void encodeAndCheck(const TBitmap& bitmap, std::uint8_t quality, bool grayscale)
         finding("encoding in stripes gave other bytes than one thread");
 }
 
-// Every other hundred input sizes encode grey, so that grey stripes meet the same shapes as colour ones.
-bool grayFor(std::size_t inputSize)
+// The form a file is encoded in, from the input's size, so that every form meets every shape of picture:
+// the quality from its last two digits, grey every other hundred sizes, progressive, optimized tables and
+// each sampling in turn over the thousands.
+JpegSettings formFor(std::size_t inputSize)
 {
-    return inputSize / 100 % 2 == 1;
+    static constexpr std::uint8_t samplings[][2] = {{2, 2}, {2, 1}, {1, 1}};
+    const auto& sampling = samplings[inputSize / 800 % 3];
+    return {.quality = static_cast<std::uint8_t>(1 + inputSize % 100),
+            .grayscale = inputSize / 100 % 2 == 1,
+            .progressive = inputSize / 200 % 2 == 1,
+            .optimize = inputSize / 400 % 2 == 1,
+            .lumaSamplingH = sampling[0],
+            .lumaSamplingV = sampling[1]};
 }
 
 // The widened rows of a bitmap: all of them within the budget, a few beyond it, none for a single row
@@ -200,8 +208,7 @@ void readAndExpand(const std::uint8_t* data, std::size_t size)
 void convertBitmap(const std::uint8_t* data, std::size_t size)
 {
     guarded([&] {
-        encodeAndCheck(readBitmapFile(inputAsFile(data, size), FileFraming::FileHeaderOrPacked),
-                       static_cast<std::uint8_t>(1 + size % 100), grayFor(size));
+        encodeAndCheck(readBitmapFile(inputAsFile(data, size), FileFraming::FileHeaderOrPacked), formFor(size));
     });
 }
 
@@ -226,7 +233,7 @@ void convertJpegSource(const std::uint8_t* data, std::size_t size)
             if (stored.size() != rowBytes)
                 finding("a loaded JPEG's row is short");
         }
-        encodeAndCheck(*bitmap, static_cast<std::uint8_t>(1 + size % 100), grayFor(size));
+        encodeAndCheck(*bitmap, formFor(size));
     });
 }
 
