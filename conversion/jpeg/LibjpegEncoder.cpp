@@ -77,11 +77,7 @@ Failure encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, const Jp
 
     if (finished)
         return {};
-    if (state.rowFailure)
-        return state.rowFailure;
-    if (state.destination.cannotGrow)
-        return {Failure::Kind::OutputCannotGrow, 0};
-    return {Failure::Kind::JpegError, state.errors.messageCode, state.errors.message};
+    return compressorFailure(state.rowFailure, state.destination, state.errors);
 }
 
 }  // namespace quorvanel

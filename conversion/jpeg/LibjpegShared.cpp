@@ -78,6 +78,16 @@ void installErrorManager(ErrorManager& errors)
     errors.library.output_message = ignoreOutput;
 }
 
+Failure compressorFailure(const Failure& rowFailure, const SinkDestination& destination,
+                          const ErrorManager& errors) noexcept
+{
+    if (rowFailure)
+        return rowFailure;
+    if (destination.cannotGrow)
+        return {Failure::Kind::OutputCannotGrow, 0};
+    return {Failure::Kind::JpegError, errors.messageCode, errors.message};
+}
+
 void prepareSinkDestination(SinkDestination& destination, ByteSink& sink, ErrorManager& errors)
 {
     destination.library.init_destination = initDestination;

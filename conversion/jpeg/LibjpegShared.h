@@ -52,6 +52,11 @@ struct SinkDestination {
 // committed as each room fills, and the rest at the end (the destination's term_destination).
 void prepareSinkDestination(SinkDestination& destination, ByteSink& sink, ErrorManager& errors);
 
+// Why a compressor's session ended before its file did: the row that could not be had, else a sink that
+// could not grow, else the library's error.
+[[nodiscard]] Failure compressorFailure(const Failure& rowFailure, const SinkDestination& destination,
+                                        const ErrorManager& errors) noexcept;
+
 // Gives a created compressor the picture's width, `height` rows in its layout, the library's defaults,
 // the floating-point DCT, the luma's sampling, the quality with baseline tables forced, and the grey
 // colour space, the progressive script and the picture's density when the settings ask for them. With

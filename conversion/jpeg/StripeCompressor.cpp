@@ -175,13 +175,9 @@ Failure finishRun(StripeState& state, const ScanlineSource& picture, ScanlineRea
         jpeg_destroy_compress(&state.compressor);
     if (finished)
         return {};
-    if (state.rowFailure)
-        return state.rowFailure;
-    if (state.outOfMemory)
+    if (!state.rowFailure && state.outOfMemory)
         return {Failure::Kind::OutOfMemory, 0};
-    if (state.destination.cannotGrow)
-        return {Failure::Kind::OutputCannotGrow, 0};
-    return {Failure::Kind::JpegError, state.errors.messageCode, state.errors.message};
+    return compressorFailure(state.rowFailure, state.destination, state.errors);
 }
 
 }  // namespace
