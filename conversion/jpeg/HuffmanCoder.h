@@ -18,6 +18,13 @@
 
 namespace quorvanel {
 
+// Where the k-th coefficient in zigzag order sits in a block stored row by row.
+inline constexpr std::array<std::uint8_t, 64> naturalOrder{
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+};
+
 // The code and length of every symbol of one Huffman table (Annex C); length 0 for symbols without one.
 struct HuffmanCode {
     std::array<std::uint16_t, 256> code{};

@@ -11,6 +11,10 @@
 
 #include "conversion/jpeg/LibjpegShared.h"
 
+#if QUORVANEL_STRIPE_ENCODER
+#include "conversion/jpeg/TrellisDct.h"
+#endif
+
 namespace quorvanel {
 namespace {
 
@@ -19,13 +23,16 @@ struct EncoderState {
     ErrorManager errors;
     SinkDestination destination;
     Failure rowFailure;  // why a row could not be had
+#if QUORVANEL_STRIPE_ENCODER
+    TrellisDct dct;
+#endif
     bool created = false;
 };
 
 // Owns the setjmp. Returns false when the library (or the destination) jumped out, or a row could not
 // be had.
 bool runCompressor(EncoderState& state, const ScanlineSource& picture, ScanlineReader& rows,
-                   const JpegSettings& settings, const PictureTables* tables)
+                   const JpegSettings& settings, const PictureTables* tables, const TrellisRates* trellis)
 {
     if (setjmp(state.errors.jump) != 0)
         return false;
@@ -36,6 +43,12 @@ bool runCompressor(EncoderState& state, const ScanlineSource& picture, ScanlineR
     compressor.dest = &state.destination.library;
     configureCompressor(compressor, picture, picture.height(), settings, tables);
     jpeg_start_compress(&compressor, TRUE);
+#if QUORVANEL_STRIPE_ENCODER
+    if (trellis != nullptr)
+        installTrellisDct(compressor, state.dct, *trellis);
+#else
+    (void)trellis;
+#endif
     while (compressor.next_scanline < compressor.image_height) {
         // The library only reads the rows it is handed.
         JSAMPROW row = const_cast<JSAMPROW>(rows.row(compressor.next_scanline));
@@ -64,14 +77,14 @@ std::size_t jpegSizeGuess(const ScanlineSource& picture)
 }
 
 Failure encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings, ByteSink& out,
-                   const PictureTables* tables) noexcept
+                   const PictureTables* tables, const TrellisRates* trellis) noexcept
 {
     EncoderState state;
     installErrorManager(state.errors);
     state.compressor.err = &state.errors.library;
     prepareSinkDestination(state.destination, out, state.errors);
 
-    const bool finished = runCompressor(state, picture, rows, settings, tables);
+    const bool finished = runCompressor(state, picture, rows, settings, tables, trellis);
     if (state.created)
         jpeg_destroy_compress(&state.compressor);
 

@@ -10,6 +10,7 @@
 
 #include "conversion/jpeg/OptimalTables.h"
 #include "conversion/jpeg/ScanlineSource.h"
+#include "conversion/jpeg/TrellisQuantiser.h"
 #include "conversion/model/ByteSink.h"
 #include "conversion/model/Failure.h"
 #include "conversion/model/JpegSettings.h"
@@ -24,9 +25,12 @@ namespace quorvanel {
 [[nodiscard]] std::size_t jpegSizeGuess(const ScanlineSource& picture);
 
 // Encodes a JFIF file: library defaults, floating-point DCT, the `settings`, all tables written, on
-// the calling thread; with `tables` made for the picture in place of the standard ones, when given.
+// the calling thread; with `tables` made for the picture in place of the standard ones, when given, and
+// each block's values chosen by the trellis quantiser with `trellis`, when given (only in a build with
+// the stripe encoder, which reaches into the library as the quantiser must; rounded otherwise).
 // `rows` reads every row of `picture`. The file's bytes go to `out`.
 [[nodiscard]] Failure encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                                 ByteSink& out, const PictureTables* tables = nullptr) noexcept;
+                                 ByteSink& out, const PictureTables* tables = nullptr,
+                                 const TrellisRates* trellis = nullptr) noexcept;
 
 }  // namespace quorvanel

@@ -2,8 +2,10 @@
 // that the installed library declares them as they were written for. It replaces the compressor's
 // entropy encoder, so it needs the layout of `struct jpeg_entropy_encoder` (start_pass, encode_mcu,
 // finish_pass: three function pointers, in that order) and the form of the coefficient blocks it is
-// handed. Tables made for a picture are built by the library's own procedure, which jchuff.h declares
-// (a header the library does not install) and the library exports: its declaration is repeated here.
+// handed; for --smallest, the layout of `struct jpeg_forward_dct` (start_pass, forward_DCT) too,
+// whose forward_DCT the trellis quantiser replaces. Tables made for a picture are built by the library's own procedure,
+// which jchuff.h declares (a header the library does not install) and the library exports: its declaration is repeated
+// here.
 //
 // Written against libjpeg-turbo 2.1.5 (Debian 12). That struct is the same in every libjpeg-turbo 2.x
 // (and in IJG libjpeg 6b before it); libjpeg-turbo 3.0 inserted members for lossless mode into it, and
@@ -45,6 +47,20 @@ static_assert(sizeof(jpeg_entropy_encoder) == sizeof(StartPass) + sizeof(EncodeM
 
 // The compressor calls the entropy encoder through this member.
 static_assert(std::is_same_v<decltype(jpeg_compress_struct::entropy), jpeg_entropy_encoder*>);
+
+// The forward DCT and quantisation, which the coefficient controller calls through this member for
+// every row of blocks of a component.
+using ForwardDct = void (*)(j_compress_ptr, jpeg_component_info*, JSAMPARRAY, JBLOCKROW, JDIMENSION, JDIMENSION,
+                            JDIMENSION);
+static_assert(std::is_standard_layout_v<jpeg_forward_dct>);
+static_assert(std::is_same_v<decltype(jpeg_forward_dct::forward_DCT), ForwardDct>);
+static_assert(offsetof(jpeg_forward_dct, forward_DCT) == sizeof(void (*)(j_compress_ptr)));
+static_assert(sizeof(jpeg_forward_dct) == sizeof(void (*)(j_compress_ptr)) + sizeof(ForwardDct));
+static_assert(std::is_same_v<decltype(jpeg_compress_struct::fdct), jpeg_forward_dct*>);
+// The quantisation table of a component, in natural (row by row) order.
+static_assert(std::is_same_v<decltype(JQUANT_TBL::quantval), UINT16[DCTSIZE2]>);
+static_assert(std::is_same_v<UINT16, std::uint16_t>);
+static_assert(std::is_same_v<JSAMPLE, unsigned char>);
 
 // Each block handed to encode_mcu: 64 signed 16-bit coefficients, row by row.
 static_assert(DCTSIZE2 == 64);

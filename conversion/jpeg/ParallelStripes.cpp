@@ -31,8 +31,8 @@ struct StripeOutcome {
 class ParallelStripes {
 public:
     ParallelStripes(const ScanlineSource& picture, const JpegSettings& settings, const PictureTables* tables,
-                    std::uint32_t rowsPerStripe, ByteSink& sink)
-            : picture_(picture), settings_(settings), tables_(tables), rowsPerStripe_(rowsPerStripe),
+                    const TrellisRates* trellis, std::uint32_t rowsPerStripe, ByteSink& sink)
+            : picture_(picture), settings_(settings), tables_(tables), trellis_(trellis), rowsPerStripe_(rowsPerStripe),
               stripeCount_(stripesOf(picture, rowsPerStripe)), sink_(sink), joiner_(sink)
     { }
 
@@ -71,7 +71,7 @@ private:
             coded->bits = spareBuffer();
             const auto rows = picture_.reader(firstRow, firstRow + rowCount);
             const Failure status =
-                compressStripe(picture_, *rows, settings_, tables_, firstRow, rowCount, coding, *coded);
+                compressStripe(picture_, *rows, settings_, tables_, trellis_, firstRow, rowCount, coding, *coded);
             return {status, std::move(coded)};
         } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
             return {{Failure::Kind::OutOfMemory, 0}, nullptr};
@@ -158,6 +158,7 @@ private:
     const ScanlineSource& picture_;
     const JpegSettings settings_;
     const PictureTables* tables_;
+    const TrellisRates* trellis_;
     const std::uint32_t rowsPerStripe_;
     const std::uint32_t stripeCount_;
     ByteSink& sink_;
@@ -182,8 +183,9 @@ private:
 
 class ParallelCounting {
 public:
-    ParallelCounting(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe)
-            : picture_(picture), settings_(settings), rowsPerStripe_(rowsPerStripe),
+    ParallelCounting(const ScanlineSource& picture, const JpegSettings& settings, const TrellisRates* trellis,
+                     std::uint32_t rowsPerStripe)
+            : picture_(picture), settings_(settings), trellis_(trellis), rowsPerStripe_(rowsPerStripe),
               stripeCount_(stripesOf(picture, rowsPerStripe))
     { }
 
@@ -248,7 +250,7 @@ private:
         const std::uint32_t rowCount = std::min(rowsPerStripe_, picture_.height() - firstRow);
         try {
             const auto rows = picture_.reader(firstRow, firstRow + rowCount);
-            return countStripe(picture_, *rows, settings_, firstRow, rowCount, coding, counted);
+            return countStripe(picture_, *rows, settings_, trellis_, firstRow, rowCount, coding, counted);
         } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
             return {Failure::Kind::OutOfMemory, 0};
         }
@@ -266,6 +268,7 @@ private:
 
     const ScanlineSource& picture_;
     const JpegSettings settings_;
+    const TrellisRates* trellis_;
     const std::uint32_t rowsPerStripe_;
     const std::uint32_t stripeCount_;
 
@@ -283,17 +286,18 @@ private:
 }  // namespace
 
 Failure encodeStripesInParallel(const ScanlineSource& picture, const JpegSettings& settings,
-                                const PictureTables* tables, std::uint32_t rowsPerStripe, unsigned threads,
-                                ByteSink& sink) noexcept
+                                const PictureTables* tables, const TrellisRates* trellis, std::uint32_t rowsPerStripe,
+                                unsigned threads, ByteSink& sink) noexcept
 {
-    ParallelStripes job(picture, settings, tables, rowsPerStripe, sink);
+    ParallelStripes job(picture, settings, tables, trellis, rowsPerStripe, sink);
     return job.run(threads);
 }
 
-Failure countSymbolsInParallel(const ScanlineSource& picture, const JpegSettings& settings, std::uint32_t rowsPerStripe,
-                               unsigned threads, SymbolCounts& counts, ScanCoding& coding) noexcept
+Failure countSymbolsInParallel(const ScanlineSource& picture, const JpegSettings& settings, const TrellisRates* trellis,
+                               std::uint32_t rowsPerStripe, unsigned threads, SymbolCounts& counts,
+                               ScanCoding& coding) noexcept
 {
-    ParallelCounting job(picture, settings, rowsPerStripe);
+    ParallelCounting job(picture, settings, trellis, rowsPerStripe);
     return job.run(threads, counts, coding);
 }
 

@@ -92,14 +92,53 @@ Failure encodeWithTablesForPicture(const ScanlineSource& picture, const JpegSett
     SymbolCounts counts;  // some 16 KiB
     ScanCoding coding;
     PictureTables tables;
-    if (const Failure status =
-            countSymbolsInParallel(picture, settings, counting.rowsPerStripe, counting.threads, counts, coding))
+    if (const Failure status = countSymbolsInParallel(picture, settings, nullptr, counting.rowsPerStripe,
+                                                      counting.threads, counts, coding))
         return status;
     if (const Failure status = buildOptimalTables(counts, coding, tables))
         return status;
     if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
-        return encodeStripesInParallel(picture, settings, &tables, split.rowsPerStripe, split.threads, out);
+        return encodeStripesInParallel(picture, settings, &tables, nullptr, split.rowsPerStripe, split.threads, out);
     return encodeOnOneThread(picture, settings, &tables, out);
+}
+
+// --smallest, in three passes over the rows, in the same stripes on any number of threads (the trellis
+// sees one block at a time, so neither the stripes nor the threads change a value): the symbols of the
+// rounded values counted, and tables made from them, whose code lengths are the trellis's rates; the
+// symbols of the values the trellis chooses with those rates counted, and tables made from them; the
+// picture coded with those tables, the trellis choosing the same values again. A progressive file is
+// coded in its scans by the library on one thread, with the values the trellis chooses and tables the
+// library makes for them. Nothing of the whole picture is held between the passes but the counts.
+Failure encodeSmallest(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
+                       ByteSink& out) noexcept
+{
+    JpegSettings sequential = settings;
+    sequential.progressive = false;
+    const StripeSplit split =
+        picture.sequential() ? StripeSplit{1, picture.height(), 1} : stripesFor(picture, sequential, plan);
+    SymbolCounts counts;  // some 16 KiB
+    ScanCoding coding;
+    PictureTables tables;
+    if (const Failure status =
+            countSymbolsInParallel(picture, sequential, nullptr, split.rowsPerStripe, split.threads, counts, coding))
+        return status;
+    if (const Failure status = buildOptimalTables(counts, coding, tables))
+        return status;
+    const TrellisRates rates = trellisRatesOf(tables);  // 4 KiB
+    if (settings.progressive) {
+        try {
+            const auto rows = picture.reader(0, picture.height());
+            return encodeJpeg(picture, *rows, settings, out, nullptr, &rates);
+        } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
+            return {Failure::Kind::OutOfMemory, 0};
+        }
+    }
+    if (const Failure status =
+            countSymbolsInParallel(picture, settings, &rates, split.rowsPerStripe, split.threads, counts, coding))
+        return status;
+    if (const Failure status = buildOptimalTables(counts, coding, tables))
+        return status;
+    return encodeStripesInParallel(picture, settings, &tables, &rates, split.rowsPerStripe, split.threads, out);
 }
 
 #endif
@@ -113,17 +152,23 @@ bool stripeEncoderBuilt() noexcept
 
 unsigned rowPassesFor(const JpegSettings& settings) noexcept
 {
-    return stripeEncoderBuilt() && settings.optimize && !settings.progressive ? 2 : 1;
+    if (!stripeEncoderBuilt())
+        return 1;
+    if (settings.smallest)
+        return settings.progressive ? 2 : 3;
+    return settings.optimize && !settings.progressive ? 2 : 1;
 }
 
 Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                                ByteSink& out) noexcept
 {
 #if QUORVANEL_STRIPE_ENCODER
+    if (settings.smallest && encodableInStripes(picture))
+        return encodeSmallest(picture, settings, plan, out);
     if (settings.optimize && !settings.progressive && encodableInStripes(picture))
         return encodeWithTablesForPicture(picture, settings, plan, out);
     if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
-        return encodeStripesInParallel(picture, settings, nullptr, split.rowsPerStripe, split.threads, out);
+        return encodeStripesInParallel(picture, settings, nullptr, nullptr, split.rowsPerStripe, split.threads, out);
 #endif
     return encodeOnOneThread(picture, settings, nullptr, out);
 }

@@ -28,7 +28,8 @@ struct StripePlan {
 [[nodiscard]] bool stripeEncoderBuilt() noexcept;
 
 // How many times encoding reads each row of a picture: twice for tables made for the picture (once to
-// count its symbols, once to code them) when the stripe encoder is built, once otherwise.
+// count its symbols, once to code them) when the stripe encoder is built, once otherwise; for
+// settings.smallest three times (twice in a progressive file), when the stripe encoder is built.
 [[nodiscard]] unsigned rowPassesFor(const JpegSettings& settings) noexcept;
 
 // Encodes `picture` as encodeJpeg does, on up to `plan.threads` threads, into `out` in order as the
@@ -37,7 +38,8 @@ struct StripePlan {
 // picture. One thread, a picture of one stripe, a picture the library refuses for its size, a
 // progressive file, a picture whose rows must be read from the top (ScanlineSource::sequential), or a
 // build without the stripe encoder: encodes on the calling thread. Never throws; on failure `out` has
-// had some of the bytes.
+// had some of the bytes. settings.smallest (with the stripe encoder built) is encoded in stripes on
+// any number of threads, the same bytes on each; a progressive file so asked for, on the calling thread.
 [[nodiscard]] Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings,
                                              const StripePlan& plan, ByteSink& out) noexcept;
 

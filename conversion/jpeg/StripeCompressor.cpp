@@ -11,6 +11,7 @@
 
 #include "conversion/jpeg/LibjpegInternals.h"
 #include "conversion/jpeg/LibjpegShared.h"
+#include "conversion/jpeg/TrellisDct.h"
 
 #include <jerror.h>
 
@@ -37,6 +38,8 @@ struct StripeState {
     SinkDestination destination;
     MemorySink header{headerSizeGuess};
     EntropyHook entropy;
+    TrellisDct dct;
+    const TrellisRates* trellis = nullptr;  // when the trellis chooses the blocks' values
     ScanCoding* coding = nullptr;
     CodedStripe* out = nullptr;        // when coding
     CountedStripe* counted = nullptr;  // when counting
@@ -135,6 +138,8 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
     compressor.optimize_coding = FALSE;
     jpeg_start_compress(&compressor, TRUE);
     describeScan(compressor, *state.coding);
+    if (state.trellis != nullptr)
+        installTrellisDct(compressor, state.dct, *state.trellis);
     compressor.entropy = &state.entropy.library;
     while (compressor.next_scanline < rowCount) {
         // The library only reads the rows it is handed.
@@ -154,8 +159,9 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
 
 namespace {
 
-void prepareState(StripeState& state, ScanCoding& coding)
+void prepareState(StripeState& state, ScanCoding& coding, const TrellisRates* trellis)
 {
+    state.trellis = trellis;
     installErrorManager(state.errors);
     state.compressor.err = &state.errors.library;
     prepareSinkDestination(state.destination, state.header, state.errors);
@@ -183,11 +189,11 @@ Failure finishRun(StripeState& state, const ScanlineSource& picture, ScanlineRea
 }  // namespace
 
 Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                       const PictureTables* tables, std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding,
-                       CodedStripe& out) noexcept
+                       const PictureTables* tables, const TrellisRates* trellis, std::uint32_t firstRow,
+                       std::uint32_t rowCount, ScanCoding& coding, CodedStripe& out) noexcept
 {
     StripeState state;
-    prepareState(state, coding);
+    prepareState(state, coding, trellis);
     state.out = &out;
     state.tables = tables;
     state.bits.reuse(std::move(out.bits));
@@ -203,10 +209,11 @@ Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, cons
 }
 
 Failure countStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                    std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding, CountedStripe& out) noexcept
+                    const TrellisRates* trellis, std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding,
+                    CountedStripe& out) noexcept
 {
     StripeState state;
-    prepareState(state, coding);
+    prepareState(state, coding, trellis);
     out = CountedStripe();
     state.counted = &out;
     if (const Failure status = finishRun(state, picture, rows, settings, firstRow, rowCount))

@@ -11,6 +11,7 @@
 #include "conversion/jpeg/HuffmanCoder.h"
 #include "conversion/jpeg/OptimalTables.h"
 #include "conversion/jpeg/ScanlineSource.h"
+#include "conversion/jpeg/TrellisQuantiser.h"
 #include "conversion/model/ByteBuffer.h"
 #include "conversion/model/Failure.h"
 #include "conversion/model/JpegSettings.h"
@@ -30,10 +31,11 @@ struct CodedStripe {
 // sequential (not progressive) `settings`, and `tables` made for the picture when given (the standard
 // ones otherwise). `firstRow` is a multiple of the MCU height, and so is `rowCount` unless the stripe is
 // the last. The stripe that starts at row 0 also keeps the file's header. `coding` is set to how the
-// scan is coded. Never throws.
+// scan is coded. With `trellis`, the blocks' values are chosen by the trellis quantiser with those
+// rates instead of rounded. Never throws.
 [[nodiscard]] Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                                     const PictureTables* tables, std::uint32_t firstRow, std::uint32_t rowCount,
-                                     ScanCoding& coding, CodedStripe& out) noexcept;
+                                     const PictureTables* tables, const TrellisRates* trellis, std::uint32_t firstRow,
+                                     std::uint32_t rowCount, ScanCoding& coding, CodedStripe& out) noexcept;
 
 // What counting a stripe's symbols leaves: the counts of every symbol but the DC differences of its
 // first MCU's first block of each component, which depend on the stripe above, and the DC values those
@@ -47,7 +49,7 @@ struct CountedStripe {
 // Runs the same rows through the same compressor as compressStripe, counting the symbols its MCUs
 // would be coded with instead of coding them. Never throws.
 [[nodiscard]] Failure countStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                                  std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding,
-                                  CountedStripe& out) noexcept;
+                                  const TrellisRates* trellis, std::uint32_t firstRow, std::uint32_t rowCount,
+                                  ScanCoding& coding, CountedStripe& out) noexcept;
 
 }  // namespace quorvanel

@@ -22,6 +22,9 @@ struct JpegSettings {
     std::uint8_t lumaSamplingH = 2;
     std::uint8_t lumaSamplingV = 2;
     bool keepDensity = false;  // the bitmap's pixels per metre as the JFIF density (dots per centimetre)
+    // With `optimize`: each block's values chosen for rate and distortion together (TrellisQuantiser.h)
+    // instead of rounded. Needs the stripe encoder; without it, the values are rounded.
+    bool smallest = false;
 };
 
 }  // namespace quorvanel

@@ -1,0 +1,175 @@
+#include "conversion/jpeg/TrellisQuantiser.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <span>
+
+namespace quorvanel {
+namespace {
+
+// lambda = lambdaScale / (lambdaOffset + the block's mean squared AC coefficient), in bits per squared
+// quantisation step. Measured with bench/rate-distortion.sh: the bytes needed for a given SSIM on luma
+// over photos and synthetic pictures are least around these values.
+constexpr float lambdaScale = 27554.0F;
+constexpr float lambdaOffset = 1448.0F;
+
+// What a symbol without a code in the table costs: more than any code the table has.
+constexpr float missingCodeBits = 17.0F;
+
+// Baseline AC values take at most 10 bits (size 10); DC values at most 11.
+constexpr int largestAc = 1023;
+constexpr int largestDc = 2047;
+
+constexpr std::uint8_t endOfBlock = 0x00;
+constexpr std::uint8_t zeroRun = 0xF0;  // ZRL: sixteen zeros
+
+// basis[u][x] = C(u) / 2 × cos((2x + 1) u π / 16), C(0) = 1 / √2: the one-dimensional DCT whose
+// product over rows and columns is the standard's two-dimensional one.
+const auto basis = [] {
+    std::array<std::array<float, 8>, 8> table{};
+    for (std::size_t u = 0; u < 8; ++u)
+        for (std::size_t x = 0; x < 8; ++x) {
+            const double scale = u == 0 ? 0.5 / std::numbers::sqrt2 : 0.5;
+            table[u][x] =
+                static_cast<float>(scale * std::cos(static_cast<double>((2 * x + 1) * u) * std::numbers::pi / 16.0));
+        }
+    return table;
+}();
+
+int sizeCategory(unsigned magnitude) noexcept
+{
+    return static_cast<int>(std::bit_width(magnitude));
+}
+
+}  // namespace
+
+AcRates acRatesOf(const HuffmanCode& code) noexcept
+{
+    AcRates rates;
+    for (std::size_t symbol = 0; symbol < 256; ++symbol) {
+        const float codeBits = code.length[symbol] != 0 ? static_cast<float>(code.length[symbol]) : missingCodeBits;
+        rates.bits[symbol] = codeBits + static_cast<float>(symbol & 15);
+    }
+    return rates;
+}
+
+TrellisRates trellisRatesOf(const PictureTables& tables) noexcept
+{
+    TrellisRates rates;
+    for (std::size_t t = 0; t < tables.ac.size(); ++t) {
+        HuffmanCode code;
+        if (tables.ac[t].used && makeHuffmanCode(std::span<const std::uint8_t, 17>(tables.ac[t].bits),
+                                                 std::span<const std::uint8_t, 256>(tables.ac[t].symbols), code))
+            rates.ac[t] = acRatesOf(code);
+    }
+    return rates;
+}
+
+void forwardDct(const std::uint8_t* const* rows, std::size_t column, float* out) noexcept
+{
+    // Rows first, then columns: 2 × 512 multiply-adds, which the compiler vectorises.
+    std::array<std::array<float, 8>, 8> across{};
+    for (std::size_t y = 0; y < 8; ++y) {
+        float samples[8];
+        for (std::size_t x = 0; x < 8; ++x)
+            samples[x] = static_cast<float>(rows[y][column + x]) - 128.0F;
+        for (std::size_t u = 0; u < 8; ++u) {
+            float sum = 0.0F;
+            for (std::size_t x = 0; x < 8; ++x)
+                sum += basis[u][x] * samples[x];
+            across[y][u] = sum;
+        }
+    }
+    for (std::size_t v = 0; v < 8; ++v)
+        for (std::size_t u = 0; u < 8; ++u) {
+            float sum = 0.0F;
+            for (std::size_t y = 0; y < 8; ++y)
+                sum += basis[v][y] * across[y][u];
+            out[v * 8 + u] = sum;
+        }
+}
+
+void quantiseBlock(const float* coefficients, const std::uint16_t* steps, const AcRates& rates,
+                   std::int16_t* out) noexcept
+{
+    const auto rounded = [](float value) { return static_cast<int>(std::floor(value + 0.5F)); };
+    out[0] = static_cast<std::int16_t>(
+        std::clamp(rounded(coefficients[0] / static_cast<float>(steps[0])), -largestDc, largestDc));
+
+    // The AC coefficients in zigzag order, in quantisation steps, and the block's energy.
+    std::array<float, 64> inSteps{};
+    float energy = 0.0F;
+    for (std::size_t k = 1; k < 64; ++k) {
+        const float coefficient = coefficients[naturalOrder[k]];
+        inSteps[k] = coefficient / static_cast<float>(steps[naturalOrder[k]]);
+        energy += coefficient * coefficient;
+    }
+    const float lambda = lambdaScale / (lambdaOffset + energy / 63.0F);
+
+    // zeroed[k]: the distortion of coding positions 1..k as zeros.
+    std::array<float, 64> zeroed{};
+    for (std::size_t k = 1; k < 64; ++k)
+        zeroed[k] = zeroed[k - 1] + inSteps[k] * inSteps[k];
+
+    // The states: position 0 (nothing coded yet) and each position whose value may be non-zero. For
+    // state k, the least cost of coding positions 1..k with k non-zero, less lambda × zeroed[k], so that
+    // the zeros after it are added as a difference of `zeroed`.
+    std::array<float, 64> startCost{};
+    std::array<std::uint8_t, 64> previous{};
+    std::array<std::int16_t, 64> chosen{};
+    std::array<std::uint8_t, 64> states{};
+    std::size_t stateCount = 1;  // states[0] = 0
+    const float zrlBits = rates.bits[zeroRun];
+
+    for (std::size_t k = 1; k < 64; ++k) {
+        const float magnitude = std::abs(inSteps[k]);
+        const int nearest = std::min(rounded(magnitude), largestAc);
+        if (nearest == 0)
+            continue;
+        float best = std::numeric_limits<float>::infinity();
+        std::size_t bestFrom = 0;
+        int bestValue = nearest;
+        // The rounded value and the largest value of each smaller size category.
+        const int largestSize = sizeCategory(static_cast<unsigned>(nearest));
+        for (int size = 1; size <= largestSize; ++size) {
+            const int value = size == largestSize ? nearest : (1 << size) - 1;
+            const float error = magnitude - static_cast<float>(value);
+            const float valueCost = lambda * error * error;
+            for (std::size_t s = 0; s < stateCount; ++s) {
+                const std::size_t from = states[s];
+                const std::size_t run = k - from - 1;
+                const float cost = startCost[from] + static_cast<float>(run / 16) * zrlBits +
+                                   rates.bits[(run % 16) << 4 | static_cast<std::size_t>(size)] + valueCost;
+                if (cost < best) {
+                    best = cost;
+                    bestFrom = from;
+                    bestValue = value;
+                }
+            }
+        }
+        startCost[k] = best + lambda * (zeroed[k - 1] - zeroed[k]);
+        previous[k] = static_cast<std::uint8_t>(bestFrom);
+        chosen[k] = static_cast<std::int16_t>(inSteps[k] < 0 ? -bestValue : bestValue);
+        states[stateCount++] = static_cast<std::uint8_t>(k);
+    }
+
+    // The last non-zero value: the zeros after it cost their distortion, and an EOB unless it is at 63.
+    float best = std::numeric_limits<float>::infinity();
+    std::size_t last = 0;
+    for (std::size_t s = 0; s < stateCount; ++s) {
+        const std::size_t from = states[s];
+        const float cost = startCost[from] + lambda * zeroed[63] + (from == 63 ? 0.0F : rates.bits[endOfBlock]);
+        if (cost < best) {
+            best = cost;
+            last = from;
+        }
+    }
+    std::fill(out + 1, out + 64, std::int16_t{0});
+    for (std::size_t k = last; k != 0; k = previous[k])
+        out[naturalOrder[k]] = chosen[k];
+}
+
+}  // namespace quorvanel
