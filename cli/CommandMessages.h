@@ -19,6 +19,8 @@ inline constexpr std::string_view usage =
     "      --grayscale        write one grey component instead of colour\n"
     "      --progressive      write a progressive JPEG instead of a baseline one\n"
     "      --optimize         Huffman tables made for each picture: a smaller file, the same pixels\n"
+    "      --smallest         each block's values chosen for size and look together (trellis), then\n"
+    "                         --optimize: the smallest file for the look; slower\n"
     "      --sample=HxV       the luma's sampling against the chroma's: 2x2 (default), 2x1 or 1x1\n"
     "                         (full colour resolution, for text and line art)\n"
     "      --target-size=SIZE the highest quality whose JPEG takes at most SIZE bytes (k: 1024,\n"

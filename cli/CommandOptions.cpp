@@ -27,6 +27,7 @@ enum LongOnly : int {
     sampleOption,
     targetSizeOption,
     keepDensityOption,
+    smallestOption,
 };
 
 constexpr option longOptions[] = {
@@ -36,6 +37,7 @@ constexpr option longOptions[] = {
     {"grayscale", no_argument, nullptr, grayscaleOption},
     {"progressive", no_argument, nullptr, progressiveOption},
     {"optimize", no_argument, nullptr, optimizeOption},
+    {"smallest", no_argument, nullptr, smallestOption},
     {"sample", required_argument, nullptr, sampleOption},
     {"target-size", required_argument, nullptr, targetSizeOption},
     {"keep-density", no_argument, nullptr, keepDensityOption},
@@ -255,6 +257,10 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
             options.jpeg.progressive = true;
             break;
         case optimizeOption:
+            options.jpeg.optimize = true;
+            break;
+        case smallestOption:
+            options.jpeg.smallest = true;
             options.jpeg.optimize = true;
             break;
         case keepDensityOption:

@@ -81,7 +81,7 @@ std::uint64_t sizeOf(const std::string& path)
 // own, and a size to meet encodes it at several qualities.
 bool rowsReadAgain(const CommandOptions& options)
 {
-    return options.targetSize || (options.jpeg.optimize && !options.jpeg.progressive);
+    return options.targetSize || options.jpeg.smallest || (options.jpeg.optimize && !options.jpeg.progressive);
 }
 
 // A picture on standard input that can be read again: a JPEG there, decoded as it comes, is first read

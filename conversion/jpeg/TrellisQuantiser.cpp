@@ -10,10 +10,12 @@
 namespace quorvanel {
 namespace {
 
-// lambda = lambdaScale / (lambdaOffset + the block's mean squared AC coefficient), in bits per squared
-// quantisation step. Measured with bench/rate-distortion.sh: the bytes needed for a given SSIM on luma
-// over photos and synthetic pictures are least around these values.
-constexpr float lambdaScale = 27554.0F;
+// lambda = lambdaScale / (lambdaOffset + the block's mean squared AC coefficient): flat blocks, where
+// an error shows most, keep more of their values than busy ones. Measured with bench/rate-distortion.sh
+// (bytes at SSIM-Y 0.95 and 0.98 against cjpeg -optimize): a constant lambda, or one falling faster with
+// the energy, or the error weighed by the step's square (plain squared error) or not at all, each needed
+// more bytes on some pictures.
+constexpr float lambdaScale = 60000.0F;
 constexpr float lambdaOffset = 1448.0F;
 
 // What a symbol without a code in the table costs: more than any code the table has.
@@ -99,12 +101,19 @@ void quantiseBlock(const float* coefficients, const std::uint16_t* steps, const 
     out[0] = static_cast<std::int16_t>(
         std::clamp(rounded(coefficients[0] / static_cast<float>(steps[0])), -largestDc, largestDc));
 
-    // The AC coefficients in zigzag order, in quantisation steps, and the block's energy.
+    // The AC coefficients in zigzag order, in quantisation steps, each error's weight (its step against
+    // the mean AC step), and the block's energy.
     std::array<float, 64> inSteps{};
+    std::array<float, 64> weight{};
+    float stepSum = 0.0F;
+    for (std::size_t k = 1; k < 64; ++k)
+        stepSum += static_cast<float>(steps[k]);
     float energy = 0.0F;
     for (std::size_t k = 1; k < 64; ++k) {
         const float coefficient = coefficients[naturalOrder[k]];
-        inSteps[k] = coefficient / static_cast<float>(steps[naturalOrder[k]]);
+        const float step = static_cast<float>(steps[naturalOrder[k]]);
+        inSteps[k] = coefficient / step;
+        weight[k] = step * 63.0F / stepSum;
         energy += coefficient * coefficient;
     }
     const float lambda = lambdaScale / (lambdaOffset + energy / 63.0F);
@@ -112,7 +121,7 @@ void quantiseBlock(const float* coefficients, const std::uint16_t* steps, const 
     // zeroed[k]: the distortion of coding positions 1..k as zeros.
     std::array<float, 64> zeroed{};
     for (std::size_t k = 1; k < 64; ++k)
-        zeroed[k] = zeroed[k - 1] + inSteps[k] * inSteps[k];
+        zeroed[k] = zeroed[k - 1] + weight[k] * inSteps[k] * inSteps[k];
 
     // The states: position 0 (nothing coded yet) and each position whose value may be non-zero. For
     // state k, the least cost of coding positions 1..k with k non-zero, less lambda × zeroed[k], so that
@@ -129,25 +138,44 @@ void quantiseBlock(const float* coefficients, const std::uint16_t* steps, const 
         const int nearest = std::min(rounded(magnitude), largestAc);
         if (nearest == 0)
             continue;
+        // The rounded value, and the largest value of the size category below, one bit shorter. A value
+        // two categories down is two steps off or more: at the lambdas here its error outweighs the
+        // bits it saves.
+        const int largestSize = sizeCategory(static_cast<unsigned>(nearest));
+        const int smallerSize = std::max(1, largestSize - 1);
+        const int smallerValue = largestSize == 1 ? nearest : (1 << smallerSize) - 1;
+        const auto valueCost = [&](int value) {
+            const float error = magnitude - static_cast<float>(value);
+            return lambda * weight[k] * error * error;
+        };
+        const float nearestCost = valueCost(nearest);
+        const float smallerCost = valueCost(smallerValue);
+        const float leastValueCost = std::min(nearestCost, smallerCost);
         float best = std::numeric_limits<float>::infinity();
         std::size_t bestFrom = 0;
         int bestValue = nearest;
-        // The rounded value and the largest value of each smaller size category.
-        const int largestSize = sizeCategory(static_cast<unsigned>(nearest));
-        for (int size = 1; size <= largestSize; ++size) {
-            const int value = size == largestSize ? nearest : (1 << size) - 1;
-            const float error = magnitude - static_cast<float>(value);
-            const float valueCost = lambda * error * error;
-            for (std::size_t s = 0; s < stateCount; ++s) {
-                const std::size_t from = states[s];
-                const std::size_t run = k - from - 1;
-                const float cost = startCost[from] + static_cast<float>(run / 16) * zrlBits +
-                                   rates.bits[(run % 16) << 4 | static_cast<std::size_t>(size)] + valueCost;
-                if (cost < best) {
-                    best = cost;
-                    bestFrom = from;
-                    bestValue = value;
-                }
+        // From the nearest state back. A state's path costs at least the distortion of the zeros from it
+        // to here, which only grows further back: once that alone is no better, no state before it is.
+        for (std::size_t s = stateCount; s-- > 0;) {
+            const std::size_t from = states[s];
+            if (leastValueCost - lambda * zeroed[from] >= best)
+                break;
+            const std::size_t run = k - from - 1;
+            const float runCost = startCost[from] + static_cast<float>(run / 16) * zrlBits;
+            const std::size_t symbol = (run % 16) << 4;
+            const float withNearest =
+                runCost + rates.bits[symbol | static_cast<std::size_t>(largestSize)] + nearestCost;
+            const float withSmaller =
+                runCost + rates.bits[symbol | static_cast<std::size_t>(smallerSize)] + smallerCost;
+            if (withNearest < best) {
+                best = withNearest;
+                bestFrom = from;
+                bestValue = nearest;
+            }
+            if (withSmaller < best) {
+                best = withSmaller;
+                bestFrom = from;
+                bestValue = smallerValue;
             }
         }
         startCost[k] = best + lambda * (zeroed[k - 1] - zeroed[k]);
@@ -157,10 +185,13 @@ void quantiseBlock(const float* coefficients, const std::uint16_t* steps, const 
     }
 
     // The last non-zero value: the zeros after it cost their distortion, and an EOB unless it is at 63.
+    // Back from the last state, with the same bound as above.
     float best = std::numeric_limits<float>::infinity();
     std::size_t last = 0;
-    for (std::size_t s = 0; s < stateCount; ++s) {
+    for (std::size_t s = stateCount; s-- > 0;) {
         const std::size_t from = states[s];
+        if (lambda * (zeroed[63] - zeroed[from]) >= best)
+            break;
         const float cost = startCost[from] + lambda * zeroed[63] + (from == 63 ? 0.0F : rates.bits[endOfBlock]);
         if (cost < best) {
             best = cost;

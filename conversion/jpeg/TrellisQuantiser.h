@@ -4,9 +4,10 @@
 // error. Here the AC values of a block are chosen together, over a trellis whose states are the
 // positions of the non-zero values: each path is a series of runs of zeros and values, its rate the
 // Huffman code lengths (run/size codes, value bits, ZRLs and the EOB) of the tables the picture is coded
-// with, its distortion the squared error of every coefficient in quantisation steps (an error of one
-// step costs the same at every frequency, so the quantisation table weighs the error as it weighs
-// precision). The path of least rate + lambda × distortion wins.
+// with, its distortion the squared error of every coefficient in quantisation steps, weighed by the
+// step (against the block's mean AC step): between the plain squared error, which spends bits on the
+// fine frequencies the table quantises coarsely for a reason, and the error in steps alone, which
+// spends them on the coarse frequencies. The path of least rate + lambda × distortion wins.
 //
 // Lambda is smaller for busy blocks than for flat ones, where the eye sees an error most: it is scaled
 // by the block's AC energy. Each value may stay rounded or drop to the largest value of a shorter size

@@ -203,8 +203,12 @@ TEST(ConvertCommand, JpegOnStandardInputReadTwiceConvertsAsTheFileDoes)
     const std::string jpeg = folder.file("casa.jpg");
     writeFileBytes(jpeg, test::cjpegBytes(bmp, 95));
     const std::string destination = folder.file("otra.jpg");
-    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
-             {"--optimize"}, {"--target-size=100k"}, {"--optimize", "--target-size=100k"}}) {
+    for (const std::vector<std::string>& options :
+         std::vector<std::vector<std::string>>{{"--optimize"},
+                                               {"--target-size=100k"},
+                                               {"--optimize", "--target-size=100k"},
+                                               {"--smallest"},
+                                               {"--smallest", "--progressive"}}) {
         SCOPED_TRACE(::testing::PrintToString(options));
         std::vector<std::string> fromFile = options;
         fromFile.insert(fromFile.end(), {"-o", destination, jpeg});

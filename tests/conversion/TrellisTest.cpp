@@ -1,0 +1,190 @@
+// --smallest: the trellis quantiser on its own (its DCT against the standard's formula, and its choice
+// at the two ends of the rate: free symbols give the rounded values, dear ones give no AC value at
+// all), and in the encoder: the same bytes for every thread count and stripe height, in every form,
+// decoded by djpeg without a warning, and fewer bytes than --optimize at the same quality.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "conversion/TPicture.h"
+#include "conversion/jpeg/BitmapScanlines.h"
+#include "conversion/jpeg/PictureEncoding.h"
+#include "conversion/jpeg/TrellisQuantiser.h"
+#include "tests/support/Cjpeg.h"
+#include "tests/support/TempDir.h"
+
+namespace quorvanel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::TempDir;
+
+// An 8 × 8 block of samples with a gradient, an edge and some texture.
+std::array<std::array<std::uint8_t, 8>, 8> sampleBlock()
+{
+    std::array<std::array<std::uint8_t, 8>, 8> block{};
+    for (std::size_t y = 0; y < 8; ++y)
+        for (std::size_t x = 0; x < 8; ++x)
+            block[y][x] = static_cast<std::uint8_t>((x < 5 ? 40 : 200) + 9 * y + (x * 7 + y * 13) % 11);
+    return block;
+}
+
+std::array<const std::uint8_t*, 8> rowsOf(const std::array<std::array<std::uint8_t, 8>, 8>& block)
+{
+    std::array<const std::uint8_t*, 8> rows{};
+    for (std::size_t y = 0; y < 8; ++y)
+        rows[y] = block[y].data();
+    return rows;
+}
+
+constexpr std::array<std::uint16_t, 64> someSteps = [] {
+    std::array<std::uint16_t, 64> steps{};
+    for (std::size_t i = 0; i < 64; ++i)
+        steps[i] = static_cast<std::uint16_t>(3 + i % 8 + i / 8 * 2);
+    return steps;
+}();
+
+TEST(TrellisQuantiser, TheDctIsTheStandardOne)
+{
+    const auto angle = [](std::size_t position, std::size_t frequency) {
+        return static_cast<double>((2 * position + 1) * frequency) * std::numbers::pi / 16;
+    };
+    const auto block = sampleBlock();
+    float coefficients[64];
+    forwardDct(rowsOf(block).data(), 0, coefficients);
+    for (std::size_t v = 0; v < 8; ++v)
+        for (std::size_t u = 0; u < 8; ++u) {
+            double sum = 0;
+            for (std::size_t y = 0; y < 8; ++y)
+                for (std::size_t x = 0; x < 8; ++x)
+                    sum += (block[y][x] - 128.0) * std::cos(angle(x, u)) * std::cos(angle(y, v));
+            const double expected =
+                sum / 4 * (u == 0 ? 1 / std::numbers::sqrt2 : 1.0) * (v == 0 ? 1 / std::numbers::sqrt2 : 1.0);
+            EXPECT_NEAR(coefficients[v * 8 + u], expected, 1e-3) << "u " << u << ", v " << v;
+        }
+}
+
+TEST(TrellisQuantiser, FreeSymbolsGiveTheRoundedValuesAndDearOnesNoAcValue)
+{
+    const auto block = sampleBlock();
+    float coefficients[64];
+    forwardDct(rowsOf(block).data(), 0, coefficients);
+    std::int16_t rounded[64];
+    for (std::size_t i = 0; i < 64; ++i)
+        rounded[i] = static_cast<std::int16_t>(std::floor(coefficients[i] / someSteps[i] + 0.5F));
+    int nonZeroAc = 0;
+    for (std::size_t i = 1; i < 64; ++i)
+        nonZeroAc += rounded[i] != 0;
+    ASSERT_GT(nonZeroAc, 5) << "the block must give the trellis a choice";
+
+    AcRates free;
+    std::int16_t out[64];
+    quantiseBlock(coefficients, someSteps.data(), free, out);
+    EXPECT_TRUE(std::equal(out, out + 64, rounded)) << "no rate: each value the nearest";
+
+    AcRates dear;
+    dear.bits.fill(1e9F);
+    dear.bits[0x00] = 0.0F;  // EOB
+    quantiseBlock(coefficients, someSteps.data(), dear, out);
+    EXPECT_EQ(out[0], rounded[0]) << "the DC value is always rounded";
+    EXPECT_TRUE(std::all_of(out + 1, out + 64, [](std::int16_t value) { return value == 0; }));
+}
+
+// A picture with smooth areas, edges and texture, of a size that leaves partial MCUs on the right and
+// at the bottom.
+std::vector<std::uint8_t> photoLikeRgb(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint8_t* pixel = &rgb[(std::size_t{y} * width + x) * 3];
+            const double wave = 60 * std::sin(x / 7.0) * std::cos(y / 11.0);
+            const int grain = static_cast<int>((x * 2654435761u ^ y * 40503u) % 23) - 11;
+            pixel[0] = static_cast<std::uint8_t>(std::clamp(120 + wave + grain + (x > width / 2 ? 60 : 0), 0.0, 255.0));
+            pixel[1] = static_cast<std::uint8_t>(std::clamp(100 + y * 120.0 / height + grain, 0.0, 255.0));
+            pixel[2] = static_cast<std::uint8_t>(std::clamp(160 - wave / 2 + grain, 0.0, 255.0));
+        }
+    return rgb;
+}
+
+Bytes encode(const TBitmap& bitmap, const JpegSettings& settings, StripePlan plan)
+{
+    ByteBuffer out;
+    const Failure status = encodePictureOnThreads(BitmapScanlines(bitmap), settings, plan, out);
+    EXPECT_EQ(status.kind, Failure::Kind::None) << "library message " << status.libraryCode;
+    return Bytes(out.data(), out.data() + out.size());
+}
+
+// What djpeg writes on its standard error and its exit status, for a file.
+std::string djpegComplaints(const std::string& jpegPath)
+{
+    const std::string command = "djpeg -bmp '" + jpegPath + "' 2>&1 >/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string complaints;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        complaints += buffer;
+    if (const int status = ::pclose(pipe); status != 0)
+        complaints += "exit status " + std::to_string(status);
+    return complaints;
+}
+
+void writeBytes(const std::string& path, const Bytes& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+}
+
+TEST(SmallestEncoding, TheSameBytesOnAnyThreadsDecodedWithoutWarningAndSmallerThanOptimize)
+{
+    if (!stripeEncoderBuilt())
+        GTEST_SKIP() << "built without the stripe encoder: --smallest rounds, as --optimize does";
+    TempDir folder;
+    const std::string plainBmp = folder.file("plain.bmp");
+    constexpr std::uint32_t width = 203;
+    constexpr std::uint32_t height = 141;
+    test::writePlainBmp24(plainBmp, width, height, photoLikeRgb(width, height));
+    TPicture holder;
+    holder.LoadFromFile(plainBmp);
+    const TBitmap bitmap = holder.Bitmap();
+
+    struct Form {
+        const char* name;
+        JpegSettings settings;
+    };
+    const Form forms[] = {
+        {"2x2", {}},
+        {"2x1", {.lumaSamplingH = 2, .lumaSamplingV = 1}},
+        {"1x1", {.lumaSamplingH = 1, .lumaSamplingV = 1}},
+        {"grey", {.grayscale = true}},
+        {"progressive", {.progressive = true}},
+    };
+    for (const Form& form : forms)
+        for (const int quality : {20, 75, 95}) {
+            SCOPED_TRACE(std::string(form.name) + ", quality " + std::to_string(quality));
+            JpegSettings smallest = form.settings;
+            smallest.quality = static_cast<std::uint8_t>(quality);
+            smallest.optimize = true;
+            JpegSettings optimized = smallest;
+            smallest.smallest = true;
+
+            const Bytes reference = encode(bitmap, smallest, {.threads = 1});
+            for (const StripePlan plan : {StripePlan{1, 1}, StripePlan{3, 1}, StripePlan{3, 2}, StripePlan{2, 0}})
+                EXPECT_EQ(encode(bitmap, smallest, plan), reference)
+                    << plan.threads << " threads, stripes of " << plan.mcuRowsPerStripe << " MCU rows";
+            EXPECT_LT(reference.size(), encode(bitmap, optimized, {.threads = 2}).size());
+
+            const std::string jpeg = folder.file(std::string(form.name) + ".jpg");
+            writeBytes(jpeg, reference);
+            EXPECT_EQ(djpegComplaints(jpeg), "");
+        }
+}
+
+}  // namespace
+}  // namespace quorvanel
