@@ -5,7 +5,8 @@
 # Each picture is encoded at qualities 5 to 100; SSIM (Gaussian window, sigma 1.5) and PSNR on luma
 # (the JFIF Y of the decoded file against that of the source) are measured at each, and the bytes
 # and PSNR at the two SSIM levels are interpolated between the qualities around them (bytes on a
-# log scale). The encoders: cjpeg -optimize (the reference), quorvanel-convert with the standard tables,
+# log scale). The encoders: cjpeg -optimize (the reference; with -baseline, which keeps the tables of
+# qualities under 25 to 8 bits as quorvanel-convert does), quorvanel-convert with the standard tables,
 # with --optimize and with --smallest. Then the time of each at quality 75 on every picture (best of 5),
 # and the mean and worst bytes of --smallest against cjpeg -optimize.
 #
@@ -97,7 +98,7 @@ def luma(rgb):
 
 
 ENCODERS = [
-    ("cjpeg -optimize", lambda src, q, dst: ["cjpeg", "-optimize", "-quality", str(q), "-outfile", dst, src]),
+    ("cjpeg -optimize", lambda src, q, dst: ["cjpeg", "-baseline", "-optimize", "-quality", str(q), "-outfile", dst, src]),
     ("standard tables", lambda src, q, dst: [ours, "-q", str(q), "-o", dst, src]),
     ("--optimize", lambda src, q, dst: [ours, "-q", str(q), "--optimize", "-o", dst, src]),
     ("--smallest", lambda src, q, dst: [ours, "-q", str(q), "--smallest", "-o", dst, src]),
