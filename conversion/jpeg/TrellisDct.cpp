@@ -14,7 +14,7 @@ void trellisForwardDct(j_compress_ptr compressor, jpeg_component_info* component
                        JDIMENSION start_row, JDIMENSION start_col, JDIMENSION num_blocks)
 {
     const TrellisDct& hook = *reinterpret_cast<TrellisDct*>(compressor->fdct);
-    const std::uint16_t* steps = compressor->quant_tbl_ptrs[component->quant_tbl_no]->quantval;
+    const TrellisSteps& steps = hook.steps[static_cast<std::size_t>(component->quant_tbl_no)];
     const AcRates& rates = hook.rates->ac[static_cast<std::size_t>(component->ac_tbl_no)];
     const std::uint8_t* const* rows = samples + start_row;
     float coefficients[64];
@@ -31,6 +31,10 @@ void installTrellisDct(jpeg_compress_struct& compressor, TrellisDct& hook, const
     hook.library.start_pass = startNothing;
     hook.library.forward_DCT = trellisForwardDct;
     hook.rates = &rates;
+    // The tables are final once the compressor has started.
+    for (std::size_t t = 0; t < hook.steps.size(); ++t)
+        if (const JQUANT_TBL* table = compressor.quant_tbl_ptrs[t])
+            hook.steps[t] = trellisStepsOf(table->quantval);
     compressor.fdct = &hook.library;
 }
 

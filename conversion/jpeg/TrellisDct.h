@@ -5,6 +5,8 @@
 // is as before. Reaches into the library's internals (LibjpegInternals.h).
 #pragma once
 
+#include <array>
+
 #include "conversion/jpeg/LibjpegInternals.h"
 #include "conversion/jpeg/TrellisQuantiser.h"
 
@@ -15,6 +17,7 @@ namespace quorvanel {
 struct TrellisDct {
     jpeg_forward_dct library;  // first member: the compressor calls through a pointer to it
     const TrellisRates* rates = nullptr;
+    std::array<TrellisSteps, NUM_QUANT_TBLS> steps{};  // by the library's table number
 };
 
 // Puts `hook` in place of the started compressor's forward DCT, choosing values with `rates`, which

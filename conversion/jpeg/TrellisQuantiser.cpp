@@ -11,10 +11,10 @@ namespace quorvanel {
 namespace {
 
 // lambda = lambdaScale / (lambdaOffset + the block's mean squared AC coefficient): flat blocks, where
-// an error shows most, keep more of their values than busy ones. Measured with bench/rate-distortion.sh
-// (bytes at SSIM-Y 0.95 and 0.98 against cjpeg -optimize): a constant lambda, or one falling faster with
-// the energy, or the error weighed by the step's square (plain squared error) or not at all, each needed
-// more bytes on some pictures.
+// an error shows most, keep more of their values than busy ones. Chosen with bench/rate-distortion.sh
+// (bytes at SSIM-Y 0.95 and 0.98 against cjpeg -optimize) over photos, a screenshot, a plasma and a
+// noisy texture: a constant lambda left the plasma larger than cjpeg's at 0.98; the error in steps
+// unweighed, or weighed by the step's square (the plain squared error), saved half as much or less.
 constexpr float lambdaScale = 60000.0F;
 constexpr float lambdaOffset = 1448.0F;
 
@@ -94,50 +94,64 @@ void forwardDct(const std::uint8_t* const* rows, std::size_t column, float* out)
         }
 }
 
-void quantiseBlock(const float* coefficients, const std::uint16_t* steps, const AcRates& rates,
+TrellisSteps trellisStepsOf(const std::uint16_t* steps) noexcept
+{
+    TrellisSteps out;
+    out.dcReciprocal = 1.0F / static_cast<float>(steps[0]);
+    float stepSum = 0.0F;
+    for (std::size_t i = 1; i < 64; ++i)
+        stepSum += static_cast<float>(steps[i]);
+    // Each error weighed by its step against the mean AC step.
+    for (std::size_t k = 1; k < 64; ++k) {
+        const float step = static_cast<float>(steps[naturalOrder[k]]);
+        out.reciprocal[k] = 1.0F / step;
+        out.weight[k] = step * 63.0F / stepSum;
+    }
+    return out;
+}
+
+void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const AcRates& rates,
                    std::int16_t* out) noexcept
 {
     const auto rounded = [](float value) { return static_cast<int>(std::floor(value + 0.5F)); };
-    out[0] = static_cast<std::int16_t>(
-        std::clamp(rounded(coefficients[0] / static_cast<float>(steps[0])), -largestDc, largestDc));
+    out[0] =
+        static_cast<std::int16_t>(std::clamp(rounded(coefficients[0] * steps.dcReciprocal), -largestDc, largestDc));
 
-    // The AC coefficients in zigzag order, in quantisation steps, each error's weight (its step against
-    // the mean AC step), and the block's energy.
-    std::array<float, 64> inSteps{};
-    std::array<float, 64> weight{};
-    float stepSum = 0.0F;
-    for (std::size_t k = 1; k < 64; ++k)
-        stepSum += static_cast<float>(steps[k]);
+    // The AC coefficients in zigzag order, in quantisation steps, and the block's energy.
+    std::array<float, 64> inSteps;
     float energy = 0.0F;
     for (std::size_t k = 1; k < 64; ++k) {
         const float coefficient = coefficients[naturalOrder[k]];
-        const float step = static_cast<float>(steps[naturalOrder[k]]);
-        inSteps[k] = coefficient / step;
-        weight[k] = step * 63.0F / stepSum;
+        inSteps[k] = coefficient * steps.reciprocal[k];
         energy += coefficient * coefficient;
     }
     const float lambda = lambdaScale / (lambdaOffset + energy / 63.0F);
+    const std::array<float, 64>& weight = steps.weight;
 
     // zeroed[k]: the distortion of coding positions 1..k as zeros.
-    std::array<float, 64> zeroed{};
+    std::array<float, 64> zeroed;
+    zeroed[0] = 0.0F;
     for (std::size_t k = 1; k < 64; ++k)
         zeroed[k] = zeroed[k - 1] + weight[k] * inSteps[k] * inSteps[k];
 
     // The states: position 0 (nothing coded yet) and each position whose value may be non-zero. For
     // state k, the least cost of coding positions 1..k with k non-zero, less lambda × zeroed[k], so that
     // the zeros after it are added as a difference of `zeroed`.
-    std::array<float, 64> startCost{};
-    std::array<std::uint8_t, 64> previous{};
-    std::array<std::int16_t, 64> chosen{};
-    std::array<std::uint8_t, 64> states{};
+    std::array<float, 64> startCost;
+    std::array<std::uint8_t, 64> previous;
+    std::array<std::int16_t, 64> chosen;
+    std::array<std::uint8_t, 64> states;
+    startCost[0] = 0.0F;
+    states[0] = 0;
     std::size_t stateCount = 1;  // states[0] = 0
     const float zrlBits = rates.bits[zeroRun];
 
     for (std::size_t k = 1; k < 64; ++k) {
         const float magnitude = std::abs(inSteps[k]);
-        const int nearest = std::min(rounded(magnitude), largestAc);
-        if (nearest == 0)
+        if (magnitude < 0.5F)
             continue;
+        // Truncation rounds a magnitude down: floor() is a library call where SSE4.1 is not assumed.
+        const int nearest = std::min(static_cast<int>(magnitude + 0.5F), largestAc);
         // The rounded value, and the largest value of the size category below, one bit shorter. A value
         // two categories down is two steps off or more: at the lambdas here its error outweighs the
         // bits it saves.

@@ -48,10 +48,21 @@ struct TrellisRates {
 // block's eight rows, each read from `column`. The 64 coefficients go to `out` row by row.
 void forwardDct(const std::uint8_t* const* rows, std::size_t column, float* out) noexcept;
 
-// Quantises a block's coefficients (row by row, as forwardDct gives them) with `steps` (the
-// quantisation table, row by row): the DC value rounded, the AC values chosen over the trellis with
-// `rates`. The quantised block goes to `out` row by row.
-void quantiseBlock(const float* coefficients, const std::uint16_t* steps, const AcRates& rates,
+// A quantisation table as the trellis uses it, made once for every block quantised with it: each AC
+// step's reciprocal and its error's weight, in zigzag order.
+struct TrellisSteps {
+    float dcReciprocal = 0;
+    std::array<float, 64> reciprocal{};
+    std::array<float, 64> weight{};
+};
+
+// The trellis's form of `steps`, the quantisation table row by row (every step at least 1).
+[[nodiscard]] TrellisSteps trellisStepsOf(const std::uint16_t* steps) noexcept;
+
+// Quantises a block's coefficients (row by row, as forwardDct gives them) with `steps`: the DC value
+// rounded, the AC values chosen over the trellis with `rates`. The quantised block goes to `out` row
+// by row.
+void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const AcRates& rates,
                    std::int16_t* out) noexcept;
 
 }  // namespace quorvanel
