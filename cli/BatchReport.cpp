@@ -23,7 +23,7 @@ std::optional<std::string> BatchReport::lineFor(std::size_t index, const SourceO
         return start + printableName(planned.source) + ": " +
                printableMessage(displayText(*outcome.failure), {planned.source, planned.destination});
     if (verbose_ && !outcome.skipped)
-        return start + formatMessage(commandMessages::convertedVerbose,
+        return start + formatMessage(sizesOut_ ? commandMessages::wouldWriteVerbose : commandMessages::convertedVerbose,
                                      {printableName(planned.source), printableName(planned.destination),
                                       std::to_string(outcome.quality), std::to_string(outcome.bytesWritten)});
     return std::nullopt;

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 
 #include "cli/CommandMessages.h"
 #include "cli/CommandOptions.h"
 #include "cli/StandardStreams.h"
+#include "cli/TargetSize.h"
 #include "conversion/Conversion.h"
 #include "conversion/PictureStream.h"
 #include "conversion/files/FileIdentity.h"
@@ -77,68 +79,129 @@ std::uint64_t sizeOf(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
-// Whether the picture's rows are read more than once: tables made for it are counted in a pass of their
-// own, and a size to meet encodes it at several qualities.
-bool rowsReadAgain(const CommandOptions& options)
-{
-    return options.targetSize || (options.jpeg.optimize && !options.jpeg.progressive);
-}
+// A dry run's destination: counts the bytes and keeps none.
+class CountingStream final : public TStream {
+public:
+    void WriteBuffer(std::span<const std::uint8_t> bytes) override { counted_ += bytes.size(); }
+    [[nodiscard]] std::uint64_t counted() const { return counted_; }
 
-// A picture on standard input that can be read again: a JPEG there, decoded as it comes, is first read
-// to its end and held in memory, as a bitmap there is anyway.
-std::shared_ptr<const ByteSource> heldWhole(std::shared_ptr<const ByteSource> picture)
-{
-    if (picture->rereadable())
-        return picture;
-    (void)picture->holds(UINT64_MAX);  // reads to the end of the stream, keeping every byte
-    return std::make_shared<const MemorySource>(readBytes(*picture, 0, picture->size()));
-}
-
-// Loads the source into the holder: a file, or standard input (which can be read once).
-void loadSource(TPicture& holder, const PlannedSource& planned, const CommandOptions& options,
-                const ConversionSettings& settings, std::istream& in)
-{
-    if (planned.source == standardStreamName) {
-        std::shared_ptr<const ByteSource> picture = readPictureStream(in);
-        if (rowsReadAgain(options))
-            picture = heldWhole(std::move(picture));
-        holder.LoadFromData(std::move(picture), settings.jpeg, settings.progress);
-    } else {
-        holder.LoadFromFile(planned.sourceFile, settings.jpeg, settings.progress);
-    }
-}
-
-std::uint64_t encodedSizeOfLoaded(TPicture& holder, const ConversionSettings& settings)
-{
-    TJPEGImage jpeg = encoderForPicture(holder, settings);
-    jpeg.Compress();
-    return jpeg.EncodedData().size();
-}
-
-struct ChosenQuality {
-    int quality = 0;         // 0: none fits
-    std::uint64_t size = 0;  // at that quality, or at quality 1 when none fits
+private:
+    std::uint64_t counted_ = 0;
 };
 
-// --target-size: the highest quality whose JPEG of the loaded picture takes at most `target` bytes, by
-// bisection over 1..100 (the size grows with the quality), each quality encoded in memory.
-ChosenQuality highestQualityWithin(TPicture& holder, ConversionSettings settings, std::uint64_t target)
+// Where a source's JPEG goes (under -n, where it would go).
+enum class Destination : std::uint8_t {
+    file,            // a file replaced all at once
+    standardOutput,  // -o -, or standard input's JPEG
+    device,          // -o naming a device, a FIFO, /dev/null
+};
+
+Destination destinationOf(const PlannedSource& planned, const CommandOptions& options)
 {
-    const auto sizeAt = [&](int quality) {
-        settings.jpeg.quality = static_cast<std::uint8_t>(quality);
-        return encodedSizeOfLoaded(holder, settings);
-    };
-    ChosenQuality fits{1, sizeAt(1)};
-    if (fits.size > target)
-        return {0, fits.size};
-    int tooLarge = 101;  // the lowest quality known not to fit
-    for (int quality = 100; tooLarge - fits.quality > 1; quality = (fits.quality + tooLarge) / 2) {
-        if (const std::uint64_t size = sizeAt(quality); size <= target)
-            fits = {quality, size};
-        else
-            tooLarge = quality;
+    if (planned.destination == standardStreamName)
+        return Destination::standardOutput;
+    return writtenDirectly(planned, options) ? Destination::device : Destination::file;
+}
+
+ConversionSettings settingsFor(const CommandOptions& options, unsigned threads, ConversionProgress* progress)
+{
+    ConversionSettings settings;
+    settings.jpeg = options.jpeg;
+    settings.threads = threads;
+    settings.background = options.background;
+    settings.progress = progress;
+    return settings;
+}
+
+// Whether a JPEG on standard input is held whole, to be decoded again: tables made for the picture are
+// counted in a pass of their own. A size to meet decodes the picture once into memory instead.
+StreamJpeg standardInputJpeg(const CommandOptions& options)
+{
+    const bool readTwice = options.jpeg.optimize && !options.jpeg.progressive && !options.targetSize;
+    return readTwice ? StreamJpeg::heldWhole : StreamJpeg::decodedAsItComes;
+}
+
+// The source's picture, read once: a file, or standard input (which can be read once).
+TBitmap loadPicture(const PlannedSource& planned, const CommandOptions& options, const ConversionSettings& settings,
+                    std::istream& in)
+{
+    TPicture holder;
+    if (planned.source == standardStreamName)
+        holder.LoadFromData(readPictureStream(in, standardInputJpeg(options)), settings.jpeg, settings.progress);
+    else
+        holder.LoadFromFile(planned.sourceFile, settings.jpeg, settings.progress);
+    return holder.Bitmap();
+}
+
+// Writes the JPEG where it goes, or under -n counts its bytes; the bytes it took.
+std::uint64_t save(TJPEGImage& jpeg, Destination destination, const PlannedSource& planned,
+                   const CommandOptions& options, const ConversionSettings& settings, std::ostream& out)
+{
+    if (options.dryRun) {
+        CountingStream counted;
+        jpeg.SaveToStream(counted);
+        return counted.counted();
     }
-    return fits;
+    switch (destination) {
+    case Destination::standardOutput: {
+        OutputStream stream(out);
+        jpeg.SaveToStream(stream);
+        return stream.written();
+    }
+    case Destination::device: {
+        DeviceOutput device(planned.destination);
+        jpeg.SaveToStream(device);
+        return device.written();
+    }
+    case Destination::file:
+        break;
+    }
+    if (!planned.outputFolder.empty() && planned.destinationFile.folder) {
+        if (const int error = makeFoldersBelow(planned.destinationFile.folder->get(), planned.destinationFile.path))
+            throw withCause(EFCreateError(planned.destination), systemReason(error));
+    }
+    jpeg.SaveToFile(planned.destinationFile, settings.modificationTime);
+    return sizeOf(planned.destination);
+}
+
+// The conversion of one planned source, every destination alike: the source checked, loaded once, its
+// JPEG encoded (at the quality --target-size chooses) and saved. Throws what the conversion throws.
+SourceOutcome convertPlanned(const PlannedSource& planned, const CommandOptions& options, unsigned threads,
+                             std::istream& in, std::ostream& out, ConversionProgress* progress)
+{
+    const Destination destination = destinationOf(planned, options);
+    ConversionSettings settings = settingsFor(options, threads, progress);
+    if (planned.source != standardStreamName) {
+        requireExisting(planned.sourceFile);
+        if (destination == Destination::file) {
+            if (options.update && upToDate(planned))
+                return {.skipped = true, .failure = std::nullopt, .bytesWritten = 0, .quality = options.jpeg.quality};
+            // Writing onto the source would destroy the picture being converted.
+            if (sameExistingFile(planned.source, planned.destination))
+                throw EInvalidOperation::sameFile(planned.destination);
+            // Read before the source is: a source changed meanwhile leaves its JPEG older than it.
+            if (options.preserveTime)
+                settings.modificationTime = modificationTimeOf(planned.source);
+        }
+    }
+    throwIfStopped(progress);
+    TBitmap picture = loadPicture(planned, options, settings, in);
+    std::optional<TJPEGImage> jpeg;
+    if (options.targetSize) {
+        FittingJpeg fitting = highestQualityWithin(std::move(picture), settings, *options.targetSize);
+        if (!fitting.jpeg)
+            return {.failure =
+                        formatMessage(commandMessages::targetSizeUnreachable,
+                                      {std::to_string(*options.targetSize), std::to_string(fitting.sizeAtLowest)}),
+                    .quality = options.jpeg.quality};
+        jpeg = std::move(fitting.jpeg);
+    } else {
+        jpeg = encoderForBitmap(std::move(picture), settings);
+    }
+    return {.skipped = false,
+            .failure = std::nullopt,
+            .bytesWritten = save(*jpeg, destination, planned, options, settings, out),
+            .quality = jpeg->CompressionQuality()};
 }
 
 }  // namespace
@@ -149,96 +212,8 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
     if (planned.refusal)
         return {.failure = planned.refusal};
     SourceOutcome outcome;
-    outcome.quality = options.jpeg.quality;
-    std::optional<std::string> doesNotFit;
-    outcome.failure = failureText([&] {
-        const bool fromInput = planned.source == standardStreamName;
-        const bool toOutput = planned.destination == standardStreamName;
-        const bool direct = !toOutput && writtenDirectly(planned, options);
-        TPicture holder;
-        ConversionSettings settings;
-        settings.jpeg = options.jpeg;
-        settings.threads = threads;
-        settings.background = options.background;
-        settings.progress = progress;
-        bool loaded = false;
-        // Under --target-size, loads the source and settles the quality; false when none fits.
-        const auto chooseQuality = [&] {
-            if (!options.targetSize)
-                return true;
-            loadSource(holder, planned, options, settings, in);
-            loaded = true;
-            const ChosenQuality chosen = highestQualityWithin(holder, settings, *options.targetSize);
-            if (chosen.quality == 0) {
-                doesNotFit = formatMessage(commandMessages::targetSizeUnreachable,
-                                           {std::to_string(*options.targetSize), std::to_string(chosen.size)});
-                return false;
-            }
-            settings.jpeg.quality = static_cast<std::uint8_t>(chosen.quality);
-            outcome.quality = chosen.quality;
-            outcome.bytesWritten = chosen.size;
-            return true;
-        };
-        if (options.dryRun) {
-            if (!fromInput) {
-                requireExisting(planned.sourceFile);
-                if (options.update && upToDate(planned)) {
-                    outcome.skipped = true;
-                    return;
-                }
-            }
-            if (options.targetSize) {
-                chooseQuality();
-                return;
-            }
-            loadSource(holder, planned, options, settings, in);
-            outcome.bytesWritten = encodedSizeOfLoaded(holder, settings);
-            return;
-        }
-        if (!fromInput && !toOutput && !direct) {
-            requireExisting(planned.sourceFile);
-            if (options.update && upToDate(planned)) {
-                outcome.skipped = true;
-                return;
-            }
-            // Read before the source is: a source changed meanwhile leaves its JPEG older than it.
-            if (options.preserveTime)
-                settings.modificationTime = modificationTimeOf(planned.source);
-            if (!chooseQuality())
-                return;
-            if (!planned.outputFolder.empty() && planned.destinationFile.folder) {
-                if (const int error =
-                        makeFoldersBelow(planned.destinationFile.folder->get(), planned.destinationFile.path))
-                    throw withCause(EFCreateError(planned.destination), systemReason(error));
-            }
-            convertirBMPJPEG(holder, planned.sourceFile, planned.destinationFile, settings);
-            outcome.bytesWritten = sizeOf(planned.destination);
-            return;
-        }
-        if (!fromInput)
-            requireExisting(planned.sourceFile);
-        if (!chooseQuality())
-            return;
-        if (!loaded)
-            loadSource(holder, planned, options, settings, in);
-        TJPEGImage jpeg = encoderForPicture(holder, settings);
-        if (toOutput) {
-            OutputStream stream(out);
-            jpeg.SaveToStream(stream);
-            outcome.bytesWritten = stream.written();
-        } else if (direct) {
-            DeviceOutput device(planned.destination);
-            jpeg.SaveToStream(device);
-            outcome.bytesWritten = device.written();
-        } else {
-            jpeg.SaveToFile(planned.destinationFile);
-            outcome.bytesWritten = sizeOf(planned.destination);
-        }
-    });
-    if (!outcome.failure && doesNotFit) {
-        outcome.failure = std::move(doesNotFit);
-        outcome.bytesWritten = 0;
-    }
+    if (auto failure = failureText([&] { outcome = convertPlanned(planned, options, threads, in, out, progress); }))
+        return {.failure = std::move(failure), .quality = options.jpeg.quality};
     return outcome;
 }
 

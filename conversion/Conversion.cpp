@@ -31,7 +31,11 @@ JpegSettings atQuality(int quality)
 
 TJPEGImage encoderForPicture(TPicture& holder, const ConversionSettings& settings)
 {
-    TBitmap bitmap = holder.Bitmap();  // shares the pixels
+    return encoderForBitmap(holder.Bitmap(), settings);  // shares the pixels
+}
+
+TJPEGImage encoderForBitmap(TBitmap bitmap, const ConversionSettings& settings)
+{
     bitmap.SetBackground(settings.background);
     // An empty picture encodes to no bytes at all, which is no JPEG: writing it would replace an
     // earlier destination with an empty file and call that a success.

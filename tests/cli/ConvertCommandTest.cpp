@@ -58,7 +58,7 @@ TEST(ConvertCommand, ConvertsSilentlyToTheDerivedDestinationAtQuality60)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(readFileBytes(folder.file("casa.jpg")), test::cjpegBytes(source, 60));
+    EXPECT_EQ(readFileBytes(folder.file("casa.jpg")), test::commandJpegBytes(source, 60));
 }
 
 // Every spelling of an option means the same; options may follow the sources, and "--" ends them.
@@ -81,7 +81,7 @@ TEST(ConvertCommand, OptionSpellings)
         std::filesystem::remove(destination);
         const CommandRun result = runCommand(arguments);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(readFileBytes(destination), test::cjpegBytes(source, 30));
+        EXPECT_EQ(readFileBytes(destination), test::commandJpegBytes(source, 30));
     }
 }
 
@@ -137,9 +137,9 @@ TEST(ConvertCommand, KeepDensityWritesTheBitmapsResolutionAsCjpegDoes)
         test::writePlainBmp24(source, 20, 12, rgb, x, y);
         const std::string destination = folder.file("scan.jpg");
         ASSERT_EQ(runCommand({"--keep-density", "-q", "80", "-o", destination, source}).status, 0);
-        EXPECT_EQ(readFileBytes(destination), test::cjpegBytes(source, 80));
+        EXPECT_EQ(readFileBytes(destination), test::commandJpegBytes(source, 80));
         ASSERT_EQ(runCommand({"-q", "80", "-o", destination, source}).status, 0);
-        EXPECT_EQ(readFileBytes(destination), test::cjpegBytes(plain, 80));
+        EXPECT_EQ(readFileBytes(destination), test::commandJpegBytes(plain, 80));
     }
 }
 
@@ -223,7 +223,7 @@ TEST(ConvertCommand, TargetSizeThatQualityOneDoesNotFitFailsAndWritesNothing)
 {
     TempDir folder;
     const std::string source = writeBmp(folder, "casa.bmp");
-    const std::string atOne = std::to_string(test::cjpegBytes(source, 1).size());
+    const std::string atOne = std::to_string(test::commandJpegBytes(source, 1).size());
     const std::string line =
         "quorvanel-convert: " + source + ": Does not fit in 100 bytes: " + atOne + " bytes at quality 1.\n";
     const CommandRun toFile = runCommand({"--target-size=100", source});
@@ -271,7 +271,7 @@ TEST(ConvertCommand, DoubleDashLetsASourceStartWithADash)
     const WorkingFolder here(folder);
     const CommandRun result = runCommand({"--", "-q.bmp"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(readFileBytes(folder.file("-q.jpg")), test::cjpegBytes(source, 60));
+    EXPECT_EQ(readFileBytes(folder.file("-q.jpg")), test::commandJpegBytes(source, 60));
 }
 
 TEST(ConvertCommand, EachFailurePrintsItsSourceAndTheErrorBoxTextInSourceOrderAndTheRestStillConvert)
@@ -476,7 +476,23 @@ TEST(ConvertCommand, TargetSizeSpellings)
         {"50000", 50000},
         {"1k", 1024},
         {"300k", 300 * 1024},
+        {"100K", 100 * 1024},
+        {"100KiB", 100 * 1024},
+        {"100kB", 100 * 1000},
+        {"100KB", 100 * 1000},
         {"2M", 2 * 1024 * 1024},
+        {"2MiB", 2 * 1024 * 1024},
+        {"2MB", 2 * 1000 * 1000},
+        {"1.5M", 3 * 512 * 1024},
+        {"1.5MB", 1500 * 1000},
+        {"0.001k", 1},              // rounded down to whole bytes
+        {"0.0001k", std::nullopt},  // nothing left
+        {"2.5", std::nullopt},      // a fraction of a byte
+        {"1.", std::nullopt},
+        {".5k", std::nullopt},
+        {"1.2.3k", std::nullopt},
+        {"1.0000000001k", std::nullopt},  // more digits than are meant
+        {"17179869183.99M", std::uint64_t{17179869183} * 1024 * 1024 + 1038090},
         {"18446744073709551615", UINT64_MAX},
         {"17592186044415M", std::uint64_t{17592186044415} * 1024 * 1024},
         {"17592186044416M", std::nullopt},  // 2^64 bytes
@@ -485,9 +501,10 @@ TEST(ConvertCommand, TargetSizeSpellings)
         {"0k", std::nullopt},
         {"", std::nullopt},
         {"k", std::nullopt},
-        {"1K", std::nullopt},
         {"1m", std::nullopt},
-        {"1.5M", std::nullopt},
+        {"1kb", std::nullopt},
+        {"1Mb", std::nullopt},
+        {"1 k", std::nullopt},
         {"-1", std::nullopt},
         {"+1", std::nullopt},
         {" 1", std::nullopt},
@@ -526,7 +543,7 @@ TEST(ConvertCommand, BackgroundIsWhatTransparentPixelsBecome)
     };
     const auto reference = [&](std::vector<std::uint8_t> rgb) {
         test::writePlainBmp24(folder.file("plain.bmp"), 2, 1, rgb);
-        return test::cjpegBytes(folder.file("plain.bmp"), 90);
+        return test::commandJpegBytes(folder.file("plain.bmp"), 90);
     };
     EXPECT_EQ(converted({}), reference({255, 255, 255, 255, 127, 127}));
     EXPECT_EQ(converted({"--background=white"}), reference({255, 255, 255, 255, 127, 127}));
@@ -735,7 +752,7 @@ TEST(ConvertCommand, StandardInputAndOutputGiveTheBytesOfTheFileRoute)
     TempDir folder;
     const std::string source = writeBmp(folder, "casa.bmp");
     const std::string bmp = asText(readFileBytes(source));
-    const std::string jpeg = asText(test::cjpegBytes(source, 70));
+    const std::string jpeg = asText(test::commandJpegBytes(source, 70));
     writeFileBytes(folder.file("foto.jpg"), test::cjpegBytes(source, 95));
     ASSERT_EQ(runCommand({"-q", "70", "-o", folder.file("desde-jpeg.jpg"), folder.file("foto.jpg")}).status, 0);
     const std::string fromJpeg = asText(readFileBytes(folder.file("desde-jpeg.jpg")));
@@ -801,7 +818,7 @@ TEST(ConvertCommand, OutputOntoADeviceOrFifoIsWrittenDirectlyAndATerminalIsRefus
 {
     TempDir folder;
     const std::string source = writeBmp(folder, "casa.bmp");
-    const Bytes expected = test::cjpegBytes(source, 60);
+    const Bytes expected = test::commandJpegBytes(source, 60);
 
     const CommandRun toNull = runCommand({"-v", "-o", "/dev/null", source});
     EXPECT_EQ(toNull.status, 0);

@@ -121,7 +121,7 @@ TEST(Process, ClosedStandardDescriptorsAreFilledBeforeAnythingElse)
         << "1: " << descriptorTarget(running.pid(), 1) << ", 2: " << descriptorTarget(running.pid(), 2);
     const ProgramResult result = running.finish();
     EXPECT_TRUE(result.exitedWith(0)) << result.describe();
-    EXPECT_EQ(readFileBytes(folder.file("casa.jpg")), test::cjpegBytes(source, 60));
+    EXPECT_EQ(readFileBytes(folder.file("casa.jpg")), test::cjpegBytes(source, 60, test::otherJpegForm("optimized")));
 }
 
 struct OutputCase {
@@ -166,8 +166,8 @@ TEST(Process, ClosedErrorPipeNeverStopsTheBatch)
         test::runProgram(program, {.arguments = {"-j", "1", folder.file("falta1.bmp"), a, folder.file("falta2.bmp"), b},
                                    .inChild = [] { pipeWithoutReaderOn(2); }});
     EXPECT_TRUE(result.exitedWith(1)) << result.describe();
-    EXPECT_EQ(readFileBytes(folder.file("a.jpg")), test::cjpegBytes(a, 60));
-    EXPECT_EQ(readFileBytes(folder.file("b.jpg")), test::cjpegBytes(b, 60));
+    EXPECT_EQ(readFileBytes(folder.file("a.jpg")), test::cjpegBytes(a, 60, test::otherJpegForm("optimized")));
+    EXPECT_EQ(readFileBytes(folder.file("b.jpg")), test::cjpegBytes(b, 60, test::otherJpegForm("optimized")));
 }
 
 // --- Signals in a batch --------------------------------------------------------------------------
@@ -205,7 +205,7 @@ TEST_P(SignalInABatch, LeavesNoTemporaryFileAndLosesNothing)
         ::close(unnamed);
     }
     const std::string first = writeBmp(folder, "00.bmp", 1200, 900);
-    const Bytes jpeg = test::cjpegBytes(first, 95);
+    const Bytes jpeg = test::cjpegBytes(first, 95, test::otherJpegForm("optimized"));
     std::vector<std::string> arguments{"-q", "95", "-j", "2", folder.file("falta.bmp")};
     constexpr int count = 24;
     for (int i = 0; i < count; ++i) {
