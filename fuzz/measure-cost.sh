@@ -5,7 +5,9 @@
 # limits of the guards (RLE and uncompressed claims, JPEGs claiming 4096 × 4096, a progressive JPEG of
 # 4096 × 4096 with as many scans as are allowed and with thousands, and BMPs whose colour profiles
 # cost LittleCMS time or memory). Every source is converted twice, as a baseline file and with
-# --progressive (whose coefficient buffer the guard counts).
+# --progressive (whose coefficient buffer the guard counts). A progressive 4096 × 4096 JPEG, upright and
+# upside down, is also converted with --target-size, from its file (with the default tables and the
+# standard ones) and on standard input: the search decodes it once and then costs its encodings.
 # Prints the five worst by memory and by time, refused sources included, and fails when a source under
 # 1 MiB takes more than 256 MiB or 5 s, or when a run leaves no measure.
 #
@@ -24,7 +26,7 @@ limit_seconds=5
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/in"
+mkdir "$work/in" "$work/target"
 
 # A BMP with a 40-byte header, a colour table of `entries` black entries, and `data` bytes of zeros
 # (for RLE, end-of-line escapes): bmp NAME WIDTH HEIGHT BITS COMPRESSION ENTRIES DATA-BYTES
@@ -62,6 +64,11 @@ if command -v cjpeg >/dev/null; then
   rm "$work/in/flat.bmp"
   "$fixture" many-scans "$work/flat.jpg" "$work/in/limit-scans.jpg" 1 90
   "$fixture" many-scans "$work/flat.jpg" "$work/in/scan-bomb.jpg" 1 3000
+  # A smooth progressive 4096 × 4096 picture with detail enough to need a search.
+  "$fixture" gradient-bmp "$work/gradient.bmp" 4096 4096
+  cjpeg -progressive -quality 90 "$work/gradient.bmp" >"$work/target/progressive-4096.jpg"
+  rm "$work/gradient.bmp"
+  "$fixture" orientation "$work/target/progressive-4096.jpg" "$work/target/progressive-4096-upside-down.jpg" 3
 fi
 # Colour profiles: a CLUT of 255³ × 15 claimed and not stored; one small CLUT listed 4,000 times; 32
 # CLUTs of 40³ (the most stages allowed, within the memory budget); 30 of 64³ (past the budget).
@@ -82,22 +89,40 @@ done
 # non-zero status 1"), so the measure is the line that starts with its tag, and the exit status is kept:
 # a refused source costs what it costs like any other.
 results="$work/results"
+# measure SOURCE FORM [OPTION]...: converts SOURCE (from standard input when FORM ends in "stdin") and
+# records its peak memory, time, size and exit status.
+measure() {
+  local source="$1" form="$2"
+  shift 2
+  local input=/dev/null
+  local named=("$source")
+  if [[ $form == *stdin ]]; then
+    input="$source"
+    named=(-)
+  fi
+  /usr/bin/time -f "cost %M %e %x" -o "$work/time" "$convert" -j 1 "$@" -o "$work/out.jpg" "${named[@]}" \
+    <"$input" >/dev/null 2>&1 || true
+  local measure kib seconds status size
+  measure=$(sed -n 's/^cost //p' "$work/time")
+  if [ -z "$measure" ]; then
+    echo "No measure for $(basename "$source") ($form):" >&2
+    cat "$work/time" >&2
+    exit 1
+  fi
+  read -r kib seconds status <<<"$measure"
+  size=$(stat -c %s "$source")
+  echo "$kib $seconds $size $status $(basename "$source") $form" >>"$results"
+}
+
 for source in "$work/in"/*; do
-  for form in baseline progressive; do
-    options=(-j 1)
-    [ "$form" = progressive ] && options+=(--progressive)
-    /usr/bin/time -f "cost %M %e %x" -o "$work/time" "$convert" "${options[@]}" -o "$work/out.jpg" "$source" \
-      >/dev/null 2>&1 || true
-    measure=$(sed -n 's/^cost //p' "$work/time")
-    if [ -z "$measure" ]; then
-      echo "No measure for $(basename "$source") ($form):" >&2
-      cat "$work/time" >&2
-      exit 1
-    fi
-    read -r kib seconds status <<<"$measure"
-    size=$(stat -c %s "$source")
-    echo "$kib $seconds $size $status $(basename "$source") $form" >>"$results"
-  done
+  measure "$source" baseline
+  measure "$source" progressive --progressive
+done
+for source in "$work/target"/*; do
+  [ -e "$source" ] || continue
+  measure "$source" target-size --target-size=150k
+  measure "$source" target-size-standard-tables --target-size=150k --standard-tables
+  measure "$source" target-size-stdin --target-size=150k
 done
 
 echo "$(wc -l <"$results") conversions, $(awk '$4 != 0' "$results" | wc -l) of them refused (exit status 1)."

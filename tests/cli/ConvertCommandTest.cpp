@@ -1056,6 +1056,10 @@ TEST(ConvertCommand, DryRunWritesNothingAndPrintsTheSizesTheConversionWrites)
     EXPECT_EQ(fromInput.status, 0);
     EXPECT_EQ(fromInput.out,
               "-: " + std::to_string(runCommand({"-q", "70", "-"}, bmp).out.size()) + " bytes at quality 70\n");
+    // -v says what would be written, not that it was.
+    const CommandRun verbose = runCommand({"-n", "-v", "-o", "otra.jpg", "fotos/a.bmp"});
+    EXPECT_EQ(verbose.err, "quorvanel-convert: fotos/a.bmp would write otra.jpg, quality 60, " +
+                               std::to_string(test::commandJpegBytes("fotos/a.bmp", 60).size()) + " bytes\n");
     // -u skips what is up to date, printing nothing for it.
     ASSERT_EQ(runCommand({"fotos/a.bmp"}).status, 0);
     EXPECT_EQ(runCommand({"-n", "-u", "fotos/a.bmp"}).out, "");

@@ -9,6 +9,10 @@
 //         the JPEG with its scan number SCAN (from 0) written TIMES more times
 //     quorvanel_fixture profile-bmp OUT repeated-clut STAGES GRID-POINTS | claimed-clut
 //         an 8 × 8 V5 BMP whose embedded profile is one of IccProfile.h's hostile ones
+//     quorvanel_fixture gradient-bmp OUT WIDTH HEIGHT
+//         the smooth picture of Pictures.h as a plain 24-bit BMP
+//     quorvanel_fixture orientation IN.jpg OUT.jpg ORIENTATION
+//         the JPEG with an EXIF orientation (1 to 8)
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -19,6 +23,7 @@
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/IccProfile.h"
 #include "tests/support/JpegFrame.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -37,7 +42,9 @@ int usage()
     std::fprintf(stderr, "usage: quorvanel_fixture bmp OUT WIDTH HEIGHT BITS COMPRESSION ENTRIES DATA-BYTES\n"
                          "       quorvanel_fixture claim-size IN.jpg OUT.jpg WIDTH HEIGHT\n"
                          "       quorvanel_fixture many-scans IN.jpg OUT.jpg SCAN TIMES\n"
-                         "       quorvanel_fixture profile-bmp OUT repeated-clut STAGES GRID-POINTS | claimed-clut\n");
+                         "       quorvanel_fixture profile-bmp OUT repeated-clut STAGES GRID-POINTS | claimed-clut\n"
+                         "       quorvanel_fixture gradient-bmp OUT WIDTH HEIGHT\n"
+                         "       quorvanel_fixture orientation IN.jpg OUT.jpg ORIENTATION\n");
     return 2;
 }
 
@@ -69,6 +76,16 @@ int main(int argc, char** argv)
             test::writeFileBytes(arguments[2],
                                  test::withScanRepeated(test::readFileBytes(arguments[1]), number<int>(arguments[3]),
                                                         number<int>(arguments[4])));
+            return 0;
+        }
+        if (arguments.size() == 4 && arguments[0] == "gradient-bmp") {
+            test::writeFileBytes(arguments[1], test::gradientBmp(number<std::uint32_t>(arguments[2]),
+                                                                 number<std::uint32_t>(arguments[3])));
+            return 0;
+        }
+        if (arguments.size() == 4 && arguments[0] == "orientation") {
+            test::writeFileBytes(
+                arguments[2], test::withExifOrientation(test::readFileBytes(arguments[1]), number<int>(arguments[3])));
             return 0;
         }
         const bool repeated = arguments.size() == 5 && arguments[2] == "repeated-clut";
