@@ -164,26 +164,38 @@ std::uint64_t save(TJPEGImage& jpeg, Destination destination, const PlannedSourc
     return sizeOf(planned.destination);
 }
 
-// The conversion of one planned source, every destination alike: the source checked, loaded once, its
-// JPEG encoded (at the quality --target-size chooses) and saved. Throws what the conversion throws.
+// The opening every source shares, before it is read: a source file must exist; one whose JPEG goes to
+// a file is checked against -u (true: skipped) and against being its own destination, and gives -p its
+// time to `settings`.
+bool skippedAtOpening(const PlannedSource& planned, const CommandOptions& options, Destination destination,
+                      ConversionSettings& settings)
+{
+    if (planned.source == standardStreamName)
+        return false;
+    requireExisting(planned.sourceFile);
+    if (destination != Destination::file)
+        return false;
+    if (options.update && upToDate(planned))
+        return true;
+    // Writing onto the source would destroy the picture being converted.
+    if (sameExistingFile(planned.source, planned.destination))
+        throw EInvalidOperation::sameFile(planned.destination);
+    // Read before the source is: a source changed meanwhile leaves its JPEG older than it.
+    if (options.preserveTime)
+        settings.modificationTime = modificationTimeOf(planned.source);
+    return false;
+}
+
+// The conversion of one planned source, every destination alike (under -n, a counting one): the opening,
+// the source loaded once, its JPEG encoded (at the quality --target-size chooses) and saved. Throws what
+// the conversion throws.
 SourceOutcome convertPlanned(const PlannedSource& planned, const CommandOptions& options, unsigned threads,
                              std::istream& in, std::ostream& out, ConversionProgress* progress)
 {
     const Destination destination = destinationOf(planned, options);
     ConversionSettings settings = settingsFor(options, threads, progress);
-    if (planned.source != standardStreamName) {
-        requireExisting(planned.sourceFile);
-        if (destination == Destination::file) {
-            if (options.update && upToDate(planned))
-                return {.skipped = true, .failure = std::nullopt, .bytesWritten = 0, .quality = options.jpeg.quality};
-            // Writing onto the source would destroy the picture being converted.
-            if (sameExistingFile(planned.source, planned.destination))
-                throw EInvalidOperation::sameFile(planned.destination);
-            // Read before the source is: a source changed meanwhile leaves its JPEG older than it.
-            if (options.preserveTime)
-                settings.modificationTime = modificationTimeOf(planned.source);
-        }
-    }
+    if (skippedAtOpening(planned, options, destination, settings))
+        return {.skipped = true, .failure = std::nullopt, .bytesWritten = 0, .quality = options.jpeg.quality};
     throwIfStopped(progress);
     TBitmap picture = loadPicture(planned, options, settings, in);
     std::optional<TJPEGImage> jpeg;
