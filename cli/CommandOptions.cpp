@@ -162,7 +162,7 @@ std::optional<Colour> parseBackground(std::string_view text)
     if (text == "white")
         return white;
     if (text == "black")
-        return Colour{0, 0, 0};
+        return rgb(0, 0, 0);
     if (text.size() != 7 || text[0] != '#' ||
         !std::ranges::all_of(text.substr(1), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
         return std::nullopt;
@@ -171,7 +171,7 @@ std::optional<Colour> parseBackground(std::string_view text)
     const auto blue = hexByte(text.substr(5, 2));
     if (!red || !green || !blue)
         return std::nullopt;
-    return Colour{*blue, *green, *red};
+    return rgb(*red, *green, *blue);
 }
 
 std::optional<std::uint64_t> parseByteSize(std::string_view text)

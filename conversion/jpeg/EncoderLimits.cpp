@@ -41,13 +41,10 @@ std::uint64_t encoderPictureBytes(std::uint32_t width, std::uint32_t height, con
     const bool wholeCoefficients = settings.progressive || (settings.optimize && rowPassesFor(settings) == 1);
     if (!wholeCoefficients)
         return 0;
-    // A grey MCU is one 8 × 8 block; a colour one is as many luma blocks as its sampling factors say,
-    // and one block of each chroma component. A block is 64 coefficients of 2 bytes. Both sides are
-    // below 2^32: no overflow.
-    const std::uint64_t mcuWidth = settings.grayscale ? 8 : 8 * std::uint64_t{settings.lumaSamplingH};
-    const std::uint64_t mcuHeight = settings.grayscale ? 8 : 8 * std::uint64_t{settings.lumaSamplingV};
-    const std::uint64_t blocksPerMcu =
-        settings.grayscale ? 1 : std::uint64_t{settings.lumaSamplingH} * settings.lumaSamplingV + 2;
+    // A block is 64 coefficients of 2 bytes. Both sides are below 2^32: no overflow.
+    const std::uint64_t mcuWidth = settings.mcuWidth();
+    const std::uint64_t mcuHeight = settings.mcuHeight();
+    const std::uint64_t blocksPerMcu = settings.blocksPerMcu();
     const std::uint64_t mcus = roundUp(width, mcuWidth) / mcuWidth * (roundUp(height, mcuHeight) / mcuHeight);
     return mcus * blocksPerMcu * 64 * sizeof(JCOEF);
 }

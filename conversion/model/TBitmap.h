@@ -73,9 +73,14 @@ struct PaletteEntry {
     bool operator==(const PaletteEntry&) const = default;
 };
 
-// A colour of 8-bit channels, such as the background that transparent pixels are flattened onto.
+// A colour of 8-bit channels, such as the background that transparent pixels are flattened onto. Its
+// fields run blue, green, red as the file stores them: build one with rgb(), never Colour{r, g, b}.
 using Colour = PaletteEntry;
-inline constexpr Colour white{255, 255, 255};
+inline constexpr Colour rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    return {.blue = blue, .green = green, .red = red};
+}
+inline constexpr Colour white = rgb(255, 255, 255);
 
 // One colour channel of a 16 or 32-bit pixel: the bits of `mask`, a contiguous run `bits` wide
 // starting at bit `shift`. A zero-width channel always reads 0.

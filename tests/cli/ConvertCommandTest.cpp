@@ -500,9 +500,9 @@ TEST(ConvertCommand, TargetSizeSpellings)
 TEST(ConvertCommand, BackgroundSpellings)
 {
     EXPECT_EQ(parseBackground("white"), white);
-    EXPECT_EQ(parseBackground("black"), (Colour{0, 0, 0}));
-    EXPECT_EQ(parseBackground("#FF8000"), (Colour{0x00, 0x80, 0xFF}));
-    EXPECT_EQ(parseBackground("#0a0B0c"), (Colour{0x0C, 0x0B, 0x0A}));
+    EXPECT_EQ(parseBackground("black"), rgb(0, 0, 0));
+    EXPECT_EQ(parseBackground("#FF8000"), rgb(0xFF, 0x80, 0x00));
+    EXPECT_EQ(parseBackground("#0a0B0c"), rgb(0x0A, 0x0B, 0x0C));
     for (const char* bad : {"", "#", "#-12345", "#+12345", "# 12345", "0xFF8000", "FF8000", "blanco"})
         EXPECT_FALSE(parseBackground(bad)) << bad;
 }

@@ -441,7 +441,7 @@ TEST(BitmapFile, TransparencyFlattensOntoTheBackgroundChosen)
         TPicture holder;
         ConversionSettings settings;
         settings.jpeg.quality = 100;
-        settings.background = Colour{grey, grey, grey};
+        settings.background = rgb(grey, grey, grey);
         convertirBMPJPEG(holder, source, folder.file("out.jpg"), settings);
         EXPECT_EQ(test::readFileBytes(folder.file("out.jpg")), cjpegOf(flattened(rgbaPixels(), 3, 2, grey)))
             << int{grey};
