@@ -15,6 +15,7 @@
 #include "conversion/jpeg/JpegMarkers.h"
 #include "conversion/jpeg/LibjpegShared.h"
 #include "conversion/jpeg/LibjpegSource.h"
+#include "conversion/jpeg/MetadataToCarry.h"
 #include "conversion/jpeg/ScanLimit.h"
 #include "conversion/model/DecodingLimits.h"
 
@@ -205,6 +206,11 @@ Orientation JpegDecoder::orientation() const noexcept
 std::vector<std::uint8_t> JpegDecoder::iccProfile() const
 {
     return state_ ? state_->markers.iccProfile() : std::vector<std::uint8_t>{};
+}
+
+std::shared_ptr<const CarriedMetadata> JpegDecoder::carriedMetadata() const
+{
+    return state_ ? metadataToCarry(state_->markers) : nullptr;
 }
 
 std::uint32_t JpegDecoder::nextRow() const noexcept

@@ -12,6 +12,7 @@
 #include "conversion/jpeg/Orientation.h"
 #include "conversion/model/ByteBuffer.h"
 #include "conversion/model/ByteSource.h"
+#include "conversion/model/CarriedMetadata.h"
 #include "conversion/model/ConversionProgress.h"
 #include "conversion/model/Failure.h"
 
@@ -55,6 +56,9 @@ public:
     // embedded ICC profile, empty when there is none whole. The profile throws std::bad_alloc.
     [[nodiscard]] Orientation orientation() const noexcept;
     [[nodiscard]] std::vector<std::uint8_t> iccProfile() const;
+    // After readHeader: the EXIF, XMP and comments a converted file carries over (MetadataToCarry.h),
+    // null for none. Throws std::bad_alloc.
+    [[nodiscard]] std::shared_ptr<const CarriedMetadata> carriedMetadata() const;
 
     enum class Step : std::uint8_t;
 
