@@ -145,10 +145,11 @@ void expectUprightWithoutThumbnail(const Bytes& tiff)
     ASSERT_LE(std::uint64_t{first} + 2 + 12 * entries + 4, tiff.size());
     for (std::uint32_t i = 0; i < entries; ++i) {
         const std::size_t at = first + 2 + 12 * i;
-        if (read16(tiff, at) == orientationTag)
+        if (read16(tiff, at) == orientationTag) {
             EXPECT_EQ((Bytes{tiff.begin() + static_cast<std::ptrdiff_t>(at) + 2,
                              tiff.begin() + static_cast<std::ptrdiff_t>(at) + 12}),
                       (Bytes{0, 3, 0, 0, 0, 1, 0, 1, 0, 0}));
+        }
     }
     EXPECT_EQ(read32(tiff, first + 2 + 12 * entries), 0u);
 }
@@ -274,7 +275,7 @@ TEST(ExifRewrite, EveryCutAndEveryChangedByteStaysSafe)
             expectUprightWithoutThumbnail(rewritten);
     }
     for (std::size_t at = 0; at < whole.size(); ++at) {
-        for (const std::uint8_t value : {0x00, 0x01, 0x08, 0x80, 0xFF}) {
+        for (const std::uint8_t value : Bytes{0x00, 0x01, 0x08, 0x80, 0xFF}) {
             Bytes changed = whole;
             changed[at] = value;
             const Bytes rewritten = uprightExifWithoutThumbnail(changed);
@@ -312,8 +313,9 @@ TEST(XmpRewrite, OrientationBecomesOneOrThePacketIsDropped)
         SCOPED_TRACE(c.packet);
         const auto rewritten = uprightXmp(text(c.packet));
         ASSERT_EQ(rewritten.has_value(), c.expected.has_value());
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(*rewritten, text(*c.expected));
+        }
     }
 }
 
@@ -323,15 +325,16 @@ const Bytes xmpIdentifier = text(std::string_view("http://ns.adobe.com/xap/1.0/\
 
 Bytes exifPayload(const Bytes& tiff)
 {
-    Bytes payload{'E', 'x', 'i', 'f', 0, 0};
-    payload.insert(payload.end(), tiff.begin(), tiff.end());
+    const Bytes identifier{'E', 'x', 'i', 'f', 0, 0};
+    Bytes payload(identifier.size() + tiff.size());
+    std::copy(tiff.begin(), tiff.end(), std::copy(identifier.begin(), identifier.end(), payload.begin()));
     return payload;
 }
 
 Bytes xmpPayload(std::string_view packet)
 {
-    Bytes payload = xmpIdentifier;
-    payload.insert(payload.end(), packet.begin(), packet.end());
+    Bytes payload(xmpIdentifier.size() + packet.size());
+    std::copy(packet.begin(), packet.end(), std::copy(xmpIdentifier.begin(), xmpIdentifier.end(), payload.begin()));
     return payload;
 }
 
