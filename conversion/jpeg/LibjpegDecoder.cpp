@@ -208,9 +208,9 @@ std::vector<std::uint8_t> JpegDecoder::iccProfile() const
     return state_ ? state_->markers.iccProfile() : std::vector<std::uint8_t>{};
 }
 
-std::shared_ptr<const CarriedMetadata> JpegDecoder::carriedMetadata() const
+std::shared_ptr<const CarriedMetadata> JpegDecoder::takeCarriedMetadata()
 {
-    return state_ ? metadataToCarry(state_->markers) : nullptr;
+    return state_ ? takeMetadataToCarry(state_->markers) : nullptr;
 }
 
 std::uint32_t JpegDecoder::nextRow() const noexcept

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 #include "conversion/jpeg/ExifRewrite.h"
 
@@ -90,14 +91,16 @@ std::optional<std::vector<std::uint8_t>> uprightXmp(std::span<const std::uint8_t
     return result;
 }
 
-std::shared_ptr<const CarriedMetadata> metadataToCarry(const SourceMarkers& markers)
+std::shared_ptr<const CarriedMetadata> takeMetadataToCarry(SourceMarkers& markers)
 {
     auto metadata = std::make_shared<CarriedMetadata>();
     if (!markers.exif.empty())
         metadata->exif = uprightExifWithoutThumbnail(markers.exif);
     if (!markers.xmp.empty())
         metadata->xmp = uprightXmp(markers.xmp).value_or(std::vector<std::uint8_t>{});
-    metadata->comments = markers.comments;
+    markers.xmp = {};
+    metadata->comments = std::move(markers.comments);
+    markers.comments = {};
     if (metadata->empty())
         return nullptr;
     return metadata;

@@ -132,7 +132,7 @@ void TJPEGImage::LoadFromSource(std::shared_ptr<const ByteSource> file, Conversi
     std::shared_ptr<const CarriedMetadata> metadata;
     try {
         profile = decoder->iccProfile();
-        metadata = decoder->carriedMetadata();
+        metadata = decoder->takeCarriedMetadata();
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
