@@ -10,6 +10,8 @@ constexpr std::uint32_t orientationTag = 274;
 constexpr std::uint32_t exifDirectoryTag = 0x8769;
 constexpr std::uint32_t gpsDirectoryTag = 0x8825;
 constexpr std::uint32_t interoperabilityDirectoryTag = 0xA005;
+constexpr std::uint32_t pixelXDimensionTag = 0xA002;
+constexpr std::uint32_t pixelYDimensionTag = 0xA003;
 constexpr std::uint32_t thumbnailOffsetTag = 0x0201;  // JPEGInterchangeFormat
 constexpr std::uint32_t thumbnailLengthTag = 0x0202;  // JPEGInterchangeFormatLength
 constexpr std::uint32_t shortType = 3;
@@ -187,9 +189,22 @@ void makeUpright(TiffBytes& tiff, const Directory& directory)
     }
 }
 
+// Every entry `tag` made a LONG of `value`, held in the entry itself.
+void setLong(TiffBytes& tiff, const Directory& directory, std::uint32_t tag, std::uint32_t value)
+{
+    for (std::uint32_t i = 0; i < directory.entries; ++i) {
+        const std::uint64_t at = directory.entry(i);
+        if (tiff.read16(at) != tag)
+            continue;
+        tiff.write16(at + 2, longType);
+        tiff.write32(at + 4, 1);
+        tiff.write32(at + 8, value);
+    }
+}
+
 }  // namespace
 
-std::vector<std::uint8_t> uprightExifWithoutThumbnail(std::span<const std::uint8_t> data)
+std::vector<std::uint8_t> uprightExifWithoutThumbnail(std::span<const std::uint8_t> data, const ShownSize& shown)
 {
     std::vector<std::uint8_t> result(data.begin(), data.end());
     TiffBytes tiff(result);
@@ -229,6 +244,10 @@ std::vector<std::uint8_t> uprightExifWithoutThumbnail(std::span<const std::uint8
     }
     for (const Directory& directory : kept)
         makeUpright(tiff, directory);
+    if (exif) {
+        setLong(tiff, *exif, pixelXDimensionTag, shown.width);
+        setLong(tiff, *exif, pixelYDimensionTag, shown.height);
+    }
     return result;
 }
 

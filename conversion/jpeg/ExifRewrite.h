@@ -16,11 +16,20 @@
 
 namespace quorvanel {
 
+// The size of the picture as it is shown, and written.
+struct ShownSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
 // The TIFF data of an EXIF segment (what follows "Exif\0\0") rewritten: every orientation tag (274) of
-// the directories walked made a SHORT of 1, the first directory's link to the next made 0, and the
+// the directories walked made a SHORT of 1, the EXIF directory's picture size (PixelXDimension and
+// PixelYDimension, where given) made LONGs of `shown` (a source turned a quarter exchanges them), the
+// first directory's link to the next made 0, and the
 // thumbnail directory's bytes and those it points at cut off where nothing kept follows them (as
 // cameras lay them out), zeroed otherwise. Empty when the data has no valid TIFF header or first
 // directory, or when the thumbnail's bytes overlap what is kept. Throws std::bad_alloc.
-[[nodiscard]] std::vector<std::uint8_t> uprightExifWithoutThumbnail(std::span<const std::uint8_t> tiff);
+[[nodiscard]] std::vector<std::uint8_t> uprightExifWithoutThumbnail(std::span<const std::uint8_t> tiff,
+                                                                    const ShownSize& shown);
 
 }  // namespace quorvanel

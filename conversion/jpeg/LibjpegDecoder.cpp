@@ -210,7 +210,12 @@ std::vector<std::uint8_t> JpegDecoder::iccProfile() const
 
 std::shared_ptr<const CarriedMetadata> JpegDecoder::takeCarriedMetadata()
 {
-    return state_ ? takeMetadataToCarry(state_->markers) : nullptr;
+    if (!state_)
+        return nullptr;
+    const std::uint32_t width = state_->decompressor.image_width;
+    const std::uint32_t height = state_->decompressor.image_height;
+    const bool turned = exchangesSides(state_->markers.orientation());
+    return takeMetadataToCarry(state_->markers, {turned ? height : width, turned ? width : height});
 }
 
 std::uint32_t JpegDecoder::nextRow() const noexcept

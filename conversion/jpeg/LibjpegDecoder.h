@@ -57,8 +57,8 @@ public:
     [[nodiscard]] Orientation orientation() const noexcept;
     [[nodiscard]] std::vector<std::uint8_t> iccProfile() const;
     // After readHeader: the EXIF, XMP and comments a converted file carries over (MetadataToCarry.h),
-    // null for none; the decoder lets go of the XMP and comments it read, so a second call has none.
-    // Throws std::bad_alloc.
+    // the EXIF's picture size that of the picture as shown; null for none. The decoder lets go of the
+    // XMP and comments it read, so a second call has none. Throws std::bad_alloc.
     [[nodiscard]] std::shared_ptr<const CarriedMetadata> takeCarriedMetadata();
 
     enum class Step : std::uint8_t;

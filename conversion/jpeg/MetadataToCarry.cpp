@@ -91,11 +91,11 @@ std::optional<std::vector<std::uint8_t>> uprightXmp(std::span<const std::uint8_t
     return result;
 }
 
-std::shared_ptr<const CarriedMetadata> takeMetadataToCarry(SourceMarkers& markers)
+std::shared_ptr<const CarriedMetadata> takeMetadataToCarry(SourceMarkers& markers, const ShownSize& shown)
 {
     auto metadata = std::make_shared<CarriedMetadata>();
     if (!markers.exif.empty())
-        metadata->exif = uprightExifWithoutThumbnail(markers.exif);
+        metadata->exif = uprightExifWithoutThumbnail(markers.exif, shown);
     if (!markers.xmp.empty())
         metadata->xmp = uprightXmp(markers.xmp).value_or(std::vector<std::uint8_t>{});
     markers.xmp = {};

@@ -10,15 +10,17 @@
 #include <span>
 #include <vector>
 
+#include "conversion/jpeg/ExifRewrite.h"
 #include "conversion/jpeg/JpegMarkers.h"
 #include "conversion/model/CarriedMetadata.h"
 
 namespace quorvanel {
 
-// The metadata to carry; null when the source has none worth carrying. The XMP packet and the comments
-// are taken out of `markers` (the EXIF stays, for its orientation), so that they are held once. Throws
+// The metadata to carry for a picture shown at `shown`; null when the source has none worth carrying. The XMP packet
+// and the comments are taken out of `markers` (the EXIF stays, for its orientation), so that they are held once. Throws
 // std::bad_alloc.
-[[nodiscard]] std::shared_ptr<const CarriedMetadata> takeMetadataToCarry(SourceMarkers& markers);
+[[nodiscard]] std::shared_ptr<const CarriedMetadata> takeMetadataToCarry(SourceMarkers& markers,
+                                                                         const ShownSize& shown);
 
 // An XMP packet with the value of every property named Orientation, in any namespace (tiff:Orientation
 // is the one viewers read), made 1, as an attribute (Orientation="6") or an element

@@ -100,11 +100,16 @@ std::uint32_t read32(const Bytes& data, std::size_t at)
 }
 
 // What a camera writes: the first directory with its orientation, the EXIF directory with the date
-// taken, the GPS directory with the latitude, then the thumbnail's directory and the thumbnail last.
+// taken and the stored picture's size (37 × 22), the GPS directory with the latitude, then the
+// thumbnail's directory and the thumbnail last.
 struct CameraExif {
     Tiff tiff;
+    std::uint32_t exifDirectory = 0;
     std::uint32_t thumbnailDirectory = 0;
 };
+
+// The size of the picture the tests' camera files hold, shown turned a quarter.
+constexpr ShownSize shownTurned{22, 37};
 
 CameraExif cameraExif(std::uint32_t orientation)
 {
@@ -112,7 +117,7 @@ CameraExif cameraExif(std::uint32_t orientation)
     Tiff& tiff = camera.tiff;
     tiff.firstDirectory(8);
     const std::uint32_t exifAt = tiff.endAfterDirectory(4);
-    const std::uint32_t dateAt = exifAt + 2 + 12 + 4;
+    const std::uint32_t dateAt = exifAt + 2 + 3 * 12 + 4;
     const std::uint32_t gpsAt = dateAt + 20;
     const std::uint32_t latitudeAt = gpsAt + 2 + 2 * 12 + 4;
     const std::uint32_t thumbnailDirectoryAt = latitudeAt + 24;
@@ -123,7 +128,8 @@ CameraExif cameraExif(std::uint32_t orientation)
                     {0x8769, longType, 1, exifAt},
                     {0x8825, longType, 1, gpsAt}},
                    thumbnailDirectoryAt);
-    tiff.directory({{0x9003, asciiType, 20, dateAt}});
+    camera.exifDirectory =
+        tiff.directory({{0x9003, asciiType, 20, dateAt}, {0xA002, shortType, 1, 37}, {0xA003, shortType, 1, 22}});
     tiff.append({'2', '0', '2', '6', ':', '1', '2', ':', '1', '8', ' ', '0', '1', ':', '0', '2', ':', '0', '3', 0});
     tiff.directory({{1, asciiType, 2, 0x4E000000}, {2, rationalType, 3, latitudeAt}});
     tiff.append({0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 25, 0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0, 1});
@@ -155,14 +161,19 @@ void expectUprightWithoutThumbnail(const Bytes& tiff)
 }
 
 // As cameras lay it out, the thumbnail ends the data: it is cut off there, and nothing else changes
-// but the orientation's value and the first directory's link.
+// but the orientation's value, the first directory's link and the picture's size, now the one shown.
 TEST(ExifRewrite, CameraLayoutLosesItsThumbnailAndTurnsUpright)
 {
     const CameraExif camera = cameraExif(6);
     Bytes expected(camera.tiff.bytes.begin(), camera.tiff.bytes.begin() + camera.thumbnailDirectory);
     expected[8 + 2 + 12 + 8 + 1] = 1;                  // the orientation's value
     std::fill_n(expected.begin() + 8 + 2 + 48, 4, 0);  // the link after the first directory's four entries
-    EXPECT_EQ(uprightExifWithoutThumbnail(camera.tiff.bytes), expected);
+    // The EXIF directory's second and third entries, after their tags: a LONG of the width, the height.
+    const Bytes width{0, 4, 0, 0, 0, 1, 0, 0, 0, 22};
+    const Bytes height{0, 4, 0, 0, 0, 1, 0, 0, 0, 37};
+    std::copy(width.begin(), width.end(), expected.begin() + camera.exifDirectory + 2 + 12 + 2);
+    std::copy(height.begin(), height.end(), expected.begin() + camera.exifDirectory + 2 + 24 + 2);
+    EXPECT_EQ(uprightExifWithoutThumbnail(camera.tiff.bytes, shownTurned), expected);
 }
 
 struct HostileExif {
@@ -253,7 +264,7 @@ TEST(ExifRewrite, HostileDataIsRewrittenUprightOrDropped)
 {
     for (const HostileExif& c : hostileExifs()) {
         SCOPED_TRACE(c.name);
-        const Bytes rewritten = uprightExifWithoutThumbnail(c.tiff);
+        const Bytes rewritten = uprightExifWithoutThumbnail(c.tiff, shownTurned);
         if (c.dropped) {
             EXPECT_TRUE(rewritten.empty());
             continue;
@@ -270,7 +281,7 @@ TEST(ExifRewrite, EveryCutAndEveryChangedByteStaysSafe)
 {
     const Bytes whole = cameraExif(6).tiff.bytes;
     for (std::size_t size = 0; size < whole.size(); ++size) {
-        const Bytes rewritten = uprightExifWithoutThumbnail(std::span(whole).first(size));
+        const Bytes rewritten = uprightExifWithoutThumbnail(std::span(whole).first(size), shownTurned);
         if (!rewritten.empty())
             expectUprightWithoutThumbnail(rewritten);
     }
@@ -278,7 +289,7 @@ TEST(ExifRewrite, EveryCutAndEveryChangedByteStaysSafe)
         for (const std::uint8_t value : Bytes{0x00, 0x01, 0x08, 0x80, 0xFF}) {
             Bytes changed = whole;
             changed[at] = value;
-            const Bytes rewritten = uprightExifWithoutThumbnail(changed);
+            const Bytes rewritten = uprightExifWithoutThumbnail(changed, shownTurned);
             if (!rewritten.empty())
                 expectUprightWithoutThumbnail(rewritten);
         }
@@ -373,7 +384,7 @@ TEST(MetadataCarry, CarriedRightAfterJfifInEveryFormAndThreadCount)
 {
     TempDir folder;
     const Bytes source = cameraJpeg(folder);
-    const Bytes expectedExif = exifPayload(uprightExifWithoutThumbnail(cameraExif(6).tiff.bytes));
+    const Bytes expectedExif = exifPayload(uprightExifWithoutThumbnail(cameraExif(6).tiff.bytes, shownTurned));
     for (const test::NamedJpegForm* form :
          {&test::baselineForm(), &test::otherJpegForm("optimized"), &test::otherJpegForm("progressive")}) {
         SCOPED_TRACE(form->name);
