@@ -24,6 +24,8 @@ inline constexpr std::string_view usage =
     "      --target-size=SIZE the highest quality whose JPEG takes at most SIZE bytes (k: 1024,\n"
     "                         M: 1024 x 1024); not with -q\n"
     "      --keep-density     keep the bitmap's resolution as the JPEG's density (dots per cm)\n"
+    "      --strip            write none of a JPEG source's EXIF (GPS position included), XMP and\n"
+    "                         comments, which are carried over otherwise\n"
     "  -o, --output=DEST      destination file, with a single SOURCE only; - is standard output\n"
     "  -j, --jobs=JOBS        how many sources to convert at once (default: the number of processors)\n"
     "      --background=COLOR what transparent pixels are flattened onto: #RRGGBB, white (default)\n"

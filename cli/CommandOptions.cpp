@@ -27,6 +27,7 @@ enum LongOnly : int {
     sampleOption,
     targetSizeOption,
     keepDensityOption,
+    stripOption,
 };
 
 constexpr option longOptions[] = {
@@ -39,6 +40,7 @@ constexpr option longOptions[] = {
     {"sample", required_argument, nullptr, sampleOption},
     {"target-size", required_argument, nullptr, targetSizeOption},
     {"keep-density", no_argument, nullptr, keepDensityOption},
+    {"strip", no_argument, nullptr, stripOption},
     {"quiet", no_argument, nullptr, quietOption},
     {"background", required_argument, nullptr, backgroundOption},
     {"help", no_argument, nullptr, 'h'},
@@ -259,6 +261,9 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
             break;
         case keepDensityOption:
             options.jpeg.keepDensity = true;
+            break;
+        case stripOption:
+            options.jpeg.carryMetadata = false;
             break;
         case sampleOption: {
             const auto* sampling = std::ranges::find(samplings, value, &LumaSampling::written);

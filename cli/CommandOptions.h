@@ -19,8 +19,9 @@ inline constexpr unsigned maxJobs = 1024;
 inline constexpr std::string_view standardStreamName = "-";
 
 struct CommandOptions {
-    // -q, --grayscale, --progressive, --optimize, --sample, --keep-density
-    JpegSettings jpeg{.quality = defaultQuality};
+    // -q, --grayscale, --progressive, --optimize, --sample, --keep-density, --strip (a JPEG source's
+    // EXIF, XMP and comments are carried over unless it is given)
+    JpegSettings jpeg{.quality = defaultQuality, .carryMetadata = true};
     bool qualityGiven = false;
     // --target-size: the highest quality whose JPEG takes at most this many bytes, in place of -q
     std::optional<std::uint64_t> targetSize;

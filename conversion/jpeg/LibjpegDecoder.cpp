@@ -15,6 +15,7 @@
 #include "conversion/jpeg/JpegMarkers.h"
 #include "conversion/jpeg/LibjpegShared.h"
 #include "conversion/jpeg/LibjpegSource.h"
+#include "conversion/jpeg/MetadataToCarry.h"
 #include "conversion/jpeg/ScanLimit.h"
 #include "conversion/model/DecodingLimits.h"
 
@@ -205,6 +206,16 @@ Orientation JpegDecoder::orientation() const noexcept
 std::vector<std::uint8_t> JpegDecoder::iccProfile() const
 {
     return state_ ? state_->markers.iccProfile() : std::vector<std::uint8_t>{};
+}
+
+std::shared_ptr<const CarriedMetadata> JpegDecoder::takeCarriedMetadata()
+{
+    if (!state_)
+        return nullptr;
+    const std::uint32_t width = state_->decompressor.image_width;
+    const std::uint32_t height = state_->decompressor.image_height;
+    const bool turned = exchangesSides(state_->markers.orientation());
+    return takeMetadataToCarry(state_->markers, {turned ? height : width, turned ? width : height});
 }
 
 std::uint32_t JpegDecoder::nextRow() const noexcept

@@ -12,6 +12,7 @@
 #include "conversion/jpeg/Orientation.h"
 #include "conversion/model/ByteBuffer.h"
 #include "conversion/model/ByteSource.h"
+#include "conversion/model/CarriedMetadata.h"
 #include "conversion/model/ConversionProgress.h"
 #include "conversion/model/Failure.h"
 
@@ -55,6 +56,10 @@ public:
     // embedded ICC profile, empty when there is none whole. The profile throws std::bad_alloc.
     [[nodiscard]] Orientation orientation() const noexcept;
     [[nodiscard]] std::vector<std::uint8_t> iccProfile() const;
+    // After readHeader: the EXIF, XMP and comments a converted file carries over (MetadataToCarry.h),
+    // the EXIF's picture size that of the picture as shown; null for none. The decoder lets go of the
+    // XMP and comments it read, so a second call has none. Throws std::bad_alloc.
+    [[nodiscard]] std::shared_ptr<const CarriedMetadata> takeCarriedMetadata();
 
     enum class Step : std::uint8_t;
 

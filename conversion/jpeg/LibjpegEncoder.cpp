@@ -36,6 +36,7 @@ bool runCompressor(EncoderState& state, const ScanlineSource& picture, ScanlineR
     compressor.dest = &state.destination.library;
     configureCompressor(compressor, picture, picture.height(), settings, tables);
     jpeg_start_compress(&compressor, TRUE);
+    writeCarriedMarkers(compressor, picture, settings);
     while (compressor.next_scanline < compressor.image_height) {
         // The library only reads the rows it is handed.
         JSAMPROW row = const_cast<JSAMPROW>(rows.row(compressor.next_scanline));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "conversion/model/CarriedMetadata.h"
 #include "conversion/model/StoredRows.h"
 
 namespace quorvanel {
@@ -43,6 +44,8 @@ public:
     [[nodiscard]] virtual bool sequential() const noexcept { return false; }
     // The resolution the picture's file gives, if any.
     [[nodiscard]] virtual PixelsPerMetre pixelsPerMetre() const noexcept { return {}; }
+    // What the picture's file says beyond the pixels that the JPEG keeps, if anything.
+    [[nodiscard]] virtual const CarriedMetadata* carriedMetadata() const noexcept { return nullptr; }
     // A reader of rows `firstRow` up to (not including) `endRow`. Safe to call from any thread.
     // Throws EOutOfMemory.
     [[nodiscard]] virtual std::unique_ptr<ScanlineReader> reader(std::uint32_t firstRow,

@@ -129,8 +129,10 @@ void TJPEGImage::LoadFromSource(std::shared_ptr<const ByteSource> file, Conversi
         throwFailure(status);
     const Orientation orientation = decoder->orientation();
     std::vector<std::uint8_t> profile;
+    std::shared_ptr<const CarriedMetadata> metadata;
     try {
         profile = decoder->iccProfile();
+        metadata = decoder->takeCarriedMetadata();
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
@@ -168,6 +170,7 @@ void TJPEGImage::LoadFromSource(std::shared_ptr<const ByteSource> file, Conversi
         const std::size_t size = turned.bgr.size();
         bitmap.emplace(layout, std::make_shared<const MemorySource>(std::move(turned.bgr)), 0, size);
     }
+    bitmap->setCarriedMetadata(std::move(metadata));
 
     bitmap_ = std::move(bitmap);
     encoded_ = ByteBuffer();

@@ -78,7 +78,8 @@ public:
     // turned as its EXIF orientation says. One shown in its stored row order decodes its rows from `file`
     // when they are read (damage further on is found then); one turned otherwise is decoded now, whole,
     // counting its rows in `progress` (ConversionStopped when a stop is asked for meanwhile). The file is
-    // its encoded data. Throws EJPEG for data the library refuses, EReadError for a file that ends early,
+    // its encoded data. The bitmap carries the EXIF, XMP and comments that a file written from it keeps
+    // (JpegSettings::carryMetadata). Throws EJPEG for data the library refuses, EReadError for a file that ends early,
     // EOutOfMemory.
     void LoadFromSource(std::shared_ptr<const ByteSource> file, ConversionProgress* progress = nullptr);
 

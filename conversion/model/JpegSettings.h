@@ -22,6 +22,9 @@ struct JpegSettings {
     std::uint8_t lumaSamplingH = 2;
     std::uint8_t lumaSamplingV = 2;
     bool keepDensity = false;  // the bitmap's pixels per metre as the JFIF density (dots per centimetre)
+    // A JPEG source's EXIF (upright, without its thumbnail), XMP and comments written after the JFIF
+    // marker. Off, as the window writes: the command line turns it on unless told to strip them.
+    bool carryMetadata = false;
 
     // Facts that follow from the fields, said once here.
     // A baseline file with tables made for the picture: its symbols are counted before they are coded.

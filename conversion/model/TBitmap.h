@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "conversion/model/ByteSource.h"
+#include "conversion/model/CarriedMetadata.h"
 #include "conversion/model/ColourTransform.h"
 #include "conversion/model/StoredRows.h"
 #include "conversion/model/TGraphic.h"
@@ -151,11 +152,17 @@ public:
         colourTransform_ = std::move(transform);
     }
 
+    // What its file says beyond the pixels that a JPEG written from it keeps (a JPEG source's EXIF, XMP
+    // and comments), or null for nothing.
+    [[nodiscard]] const std::shared_ptr<const CarriedMetadata>& carriedMetadata() const { return carriedMetadata_; }
+    void setCarriedMetadata(std::shared_ptr<const CarriedMetadata> metadata) { carriedMetadata_ = std::move(metadata); }
+
 private:
     BitmapLayout layout_;
     std::shared_ptr<const StoredRows> rows_;
     Colour background_ = white;
     std::shared_ptr<const ColourTransform> colourTransform_;
+    std::shared_ptr<const CarriedMetadata> carriedMetadata_;
 };
 
 }  // namespace quorvanel

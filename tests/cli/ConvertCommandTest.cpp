@@ -143,6 +143,41 @@ TEST(ConvertCommand, KeepDensityWritesTheBitmapsResolutionAsCjpegDoes)
     }
 }
 
+// A JPEG source's EXIF and comments go into its JPEG unless --strip is given; --strip writes what a
+// source without them gives, the bytes the program wrote before it carried any.
+TEST(ConvertCommand, JpegSourceKeepsItsMetadataUnlessStripped)
+{
+    TempDir folder;
+    const std::string bitmap = folder.file("plain.bmp");
+    test::writePlainBmp24(bitmap, 20, 12, std::vector<std::uint8_t>(20 * 12 * 3, 90));
+    const std::vector<std::uint8_t> plain = test::cjpegBytesWith(bitmap, {"-quality", "95"});
+    const std::vector<std::uint8_t> comment{'Q', 'V', 'L'};
+    const std::vector<std::uint8_t> camera = test::withExifOrientation(test::withSegmentFirst(plain, 0xFE, comment), 1);
+    test::writeFileBytes(folder.file("plain.jpg"), plain);
+    test::writeFileBytes(folder.file("camera.jpg"), camera);
+    const std::string destination = folder.file("out.jpg");
+    const auto written = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"-q", "80", "-o", destination});
+        EXPECT_EQ(runCommand(arguments).status, 0);
+        return readFileBytes(destination);
+    };
+    const auto carried = [](const test::JpegSegment& segment) {
+        return segment.marker == 0xE1 || segment.marker == 0xFE;
+    };
+
+    const std::vector<std::uint8_t> kept = written({folder.file("camera.jpg")});
+    const std::vector<test::JpegSegment> segments = test::segmentsBeforeScan(kept);
+    ASSERT_GE(segments.size(), 3u);
+    EXPECT_EQ(segments[1].marker, 0xE1);
+    EXPECT_EQ(segments[1].payload, test::segmentsBeforeScan(camera)[0].payload);  // upright already
+    EXPECT_EQ(segments[2].marker, 0xFE);
+    EXPECT_EQ(segments[2].payload, comment);
+
+    const std::vector<std::uint8_t> stripped = written({"--strip", folder.file("camera.jpg")});
+    EXPECT_EQ(stripped, written({folder.file("plain.jpg")}));
+    EXPECT_EQ(stripped, test::withoutSegments(kept, carried));
+}
+
 // --target-size: the highest quality whose file fits, byte for byte what -q with it writes, shown by -v
 // and -n; in any form, and from standard input (read once) to standard output.
 TEST(ConvertCommand, TargetSizeWritesTheHighestQualityThatFits)

@@ -41,7 +41,7 @@ expect "-q.bmp Mixta.Bmp Otra.Jpeg carpeta casa.bmp foto.JPG recorte.dib" quorva
 expect "--background=" quorvanel-convert --b
 expect "black" quorvanel-convert --background bl
 expect "2x1 2x2" quorvanel-convert --sample 2
-expect "--sample=" quorvanel-convert --s
+expect "--sample= --strip" quorvanel-convert --s
 expect "--target-size=" quorvanel-convert --t
 expect "--keep-density" quorvanel-convert --k
 expect "-q" quorvanel-convert -q

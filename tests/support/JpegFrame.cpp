@@ -75,8 +75,6 @@ std::vector<std::uint8_t> withScanRepeated(const std::vector<std::uint8_t>& jpeg
     throw std::runtime_error("the JPEG has no such scan");
 }
 
-namespace {
-
 // `segment` (its marker and payload, without the length) inserted right after the start marker.
 std::vector<std::uint8_t> withSegmentFirst(const std::vector<std::uint8_t>& jpeg, std::uint8_t marker,
                                            const std::vector<std::uint8_t>& payload)
@@ -91,8 +89,6 @@ std::vector<std::uint8_t> withSegmentFirst(const std::vector<std::uint8_t>& jpeg
     result.insert(result.begin() + 2, segment.begin(), segment.end());
     return result;
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> withExifOrientation(const std::vector<std::uint8_t>& jpeg, int orientation, bool bigEndian)
 {
@@ -124,6 +120,24 @@ std::vector<std::uint8_t> withExifOrientation(const std::vector<std::uint8_t>& j
     put16(0);
     put32(0);  // no next directory
     return withSegmentFirst(jpeg, 0xE1, exif);
+}
+
+std::vector<JpegSegment> segmentsBeforeScan(const std::vector<std::uint8_t>& jpeg)
+{
+    if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+        throw std::runtime_error("the JPEG has no start marker");
+    std::vector<JpegSegment> segments;
+    for (std::size_t at = 2;;) {
+        if (at + 4 > jpeg.size() || jpeg[at] != 0xFF || at + segmentLength(jpeg, at) > jpeg.size())
+            throw std::runtime_error("the JPEG's segments do not reach a scan");
+        const std::size_t end = at + segmentLength(jpeg, at);
+        segments.push_back(
+            {jpeg[at + 1],
+             {jpeg.begin() + static_cast<std::ptrdiff_t>(at + 4), jpeg.begin() + static_cast<std::ptrdiff_t>(end)}});
+        if (jpeg[at + 1] == 0xDA)
+            return segments;
+        at = end;
+    }
 }
 
 std::vector<std::uint8_t> withIccProfile(const std::vector<std::uint8_t>& jpeg,
