@@ -133,15 +133,18 @@ private:
         const auto identity = identityOf(folder);
         if (identity && ancestors_.contains(*identity))
             return false;
-        if (!identity && error == 0)
+        if (error == 0 && !identity)
             error = errno;
         FileDescriptor kept;
-        if (error == 0 &&
-            !(kept = FileDescriptor(::openat(folder.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC))).valid())
-            error = errno;
+        if (error == 0) {
+            kept = FileDescriptor(::openat(folder.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            error = kept.valid() ? 0 : errno;
+        }
         Directory directory;
-        if (error == 0 && !(directory = openDirectory(std::move(folder))))
-            error = errno;
+        if (error == 0) {
+            directory = openDirectory(std::move(folder));
+            error = directory ? 0 : errno;
+        }
         if (error != 0) {
             found_.push_back({path_, true, false, error});
             return false;
