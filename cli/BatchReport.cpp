@@ -20,11 +20,11 @@ std::optional<std::string> BatchReport::lineFor(std::size_t index, const SourceO
     const PlannedSource& planned = plan_[index];
     const std::string start = std::string(commandMessages::programName) + ": ";
     if (outcome.failure)
-        return start + printableName(planned.source) + ": " +
-               printableMessage(displayText(*outcome.failure), {planned.source, planned.destination});
+        return start + printableName(planned.source.shown) + ": " +
+               printableMessage(displayText(*outcome.failure), {planned.source.shown, planned.destination.shown});
     if (verbose_ && !outcome.skipped)
         return start + formatMessage(commandMessages::convertedVerbose,
-                                     {printableName(planned.source), printableName(planned.destination),
+                                     {printableName(planned.source.shown), printableName(planned.destination.shown),
                                       std::to_string(outcome.quality), std::to_string(outcome.bytesWritten)});
     return std::nullopt;
 }
@@ -52,8 +52,8 @@ void BatchReport::finished(std::size_t index, SourceOutcome outcome)
     lines_[index] = lineFor(index, outcome);
     if (sizesOut_ && !outcome.failure && !outcome.skipped)
         sizeLines_[index] = formatMessage(commandMessages::dryRunSize,
-                                          {printableName(plan_[index].source), std::to_string(outcome.bytesWritten),
-                                           std::to_string(outcome.quality)});
+                                          {printableName(plan_[index].source.shown),
+                                           std::to_string(outcome.bytesWritten), std::to_string(outcome.quality)});
     done_[index] = true;
     if (outcome.failure)
         ++counts_.failed;

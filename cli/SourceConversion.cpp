@@ -1,7 +1,6 @@
 #include "cli/SourceConversion.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include "conversion/PictureStream.h"
 #include "conversion/files/FileIdentity.h"
 #include "conversion/files/FileLocation.h"
+#include "conversion/files/FileStatus.h"
 #include "conversion/files/FileTimes.h"
 #include "conversion/files/FolderTree.h"
 #include "conversion/model/ByteSource.h"
@@ -57,9 +57,8 @@ bool upToDate(const PlannedSource& planned)
 // the JPEG is written to it directly. A terminal was refused before the batch.
 bool writtenDirectly(const PlannedSource& planned, const CommandOptions& options)
 {
-    struct stat status { };
-    return options.output && planned.destination == *options.output &&
-           ::stat(planned.destination.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+    return options.output && planned.destination.shown == *options.output &&
+           fileKindOf(planned.destination) == FileKind::Other;
 }
 
 // A source that cannot be found fails as one that cannot be opened, with the system's reason, before
@@ -67,14 +66,7 @@ bool writtenDirectly(const PlannedSource& planned, const CommandOptions& options
 void requireExisting(const FileLocation& source)
 {
     if (!openLocation(source, O_PATH).valid())
-        throw withCause(EFOpenError(source.shown), systemReason(errno));
-}
-
-// The size of the file just written, for -v.
-std::uint64_t sizeOf(const std::string& path)
-{
-    struct stat status { };
-    return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+        throw withCause(EFOpenError(source.shown), unreachableReason(source, errno));
 }
 
 // Whether the picture's rows are read more than once: tables made for it are counted in a pass of their
@@ -98,13 +90,13 @@ std::shared_ptr<const ByteSource> heldWhole(std::shared_ptr<const ByteSource> pi
 void loadSource(TPicture& holder, const PlannedSource& planned, const CommandOptions& options,
                 const ConversionSettings& settings, std::istream& in)
 {
-    if (planned.source == standardStreamName) {
+    if (isStandardStream(planned.source)) {
         std::shared_ptr<const ByteSource> picture = readPictureStream(in);
         if (rowsReadAgain(options))
             picture = heldWhole(std::move(picture));
         holder.LoadFromData(std::move(picture), settings.jpeg, settings.progress);
     } else {
-        holder.LoadFromFile(planned.sourceFile, settings.jpeg, settings.progress);
+        holder.LoadFromFile(planned.source, settings.jpeg, settings.progress);
     }
 }
 
@@ -152,8 +144,8 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
     outcome.quality = options.jpeg.quality;
     std::optional<std::string> doesNotFit;
     outcome.failure = failureText([&] {
-        const bool fromInput = planned.source == standardStreamName;
-        const bool toOutput = planned.destination == standardStreamName;
+        const bool fromInput = isStandardStream(planned.source);
+        const bool toOutput = isStandardStream(planned.destination);
         const bool direct = !toOutput && writtenDirectly(planned, options);
         TPicture holder;
         ConversionSettings settings;
@@ -181,7 +173,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
         };
         if (options.dryRun) {
             if (!fromInput) {
-                requireExisting(planned.sourceFile);
+                requireExisting(planned.source);
                 if (options.update && upToDate(planned)) {
                     outcome.skipped = true;
                     return;
@@ -196,7 +188,7 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             return;
         }
         if (!fromInput && !toOutput && !direct) {
-            requireExisting(planned.sourceFile);
+            requireExisting(planned.source);
             if (options.update && upToDate(planned)) {
                 outcome.skipped = true;
                 return;
@@ -206,17 +198,16 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
                 settings.modificationTime = modificationTimeOf(planned.source);
             if (!chooseQuality())
                 return;
-            if (!planned.outputFolder.empty() && planned.destinationFile.folder) {
-                if (const int error =
-                        makeFoldersBelow(planned.destinationFile.folder->get(), planned.destinationFile.path))
-                    throw withCause(EFCreateError(planned.destination), systemReason(error));
+            if (planned.makesFolders) {
+                if (const int error = makeFoldersFor(planned.destination))
+                    throw withCause(EFCreateError(planned.destination.shown), systemReason(error));
             }
-            convertirBMPJPEG(holder, planned.sourceFile, planned.destinationFile, settings);
-            outcome.bytesWritten = sizeOf(planned.destination);
+            convertirBMPJPEG(holder, planned.source, planned.destination, settings);
+            outcome.bytesWritten = fileSizeOf(planned.destination);
             return;
         }
         if (!fromInput)
-            requireExisting(planned.sourceFile);
+            requireExisting(planned.source);
         if (!chooseQuality())
             return;
         if (!loaded)
@@ -227,12 +218,12 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
             jpeg.SaveToStream(stream);
             outcome.bytesWritten = stream.written();
         } else if (direct) {
-            DeviceOutput device(planned.destination);
+            DeviceOutput device(planned.destination.shown);
             jpeg.SaveToStream(device);
             outcome.bytesWritten = device.written();
         } else {
-            jpeg.SaveToFile(planned.destinationFile);
-            outcome.bytesWritten = sizeOf(planned.destination);
+            jpeg.SaveToFile(planned.destination);
+            outcome.bytesWritten = fileSizeOf(planned.destination);
         }
     });
     if (!outcome.failure && doesNotFit) {
