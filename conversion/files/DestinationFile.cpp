@@ -10,6 +10,7 @@
 
 #include "conversion/files/FileDescriptor.h"
 #include "conversion/files/FileSink.h"
+#include "conversion/files/InPlaceReplacement.h"
 #include "conversion/files/TemporaryFile.h"
 #include "conversion/model/Exceptions.h"
 
@@ -103,8 +104,12 @@ void replaceFileContents(const FileLocation& destinationFile, const std::functio
     temporary.emplace(folder.get(), TemporaryFile::Naming::Unnamed);
     if (!temporary->created())
         temporary.emplace(folder.get(), TemporaryFile::Naming::Named);
-    if (!temporary->created())
+    if (!temporary->created()) {
+        // A folder that takes no new file may still hold a file we may write: overwritten where it is.
+        if (existing.exists && folderRefusesNewFiles(errno))
+            return overwriteInPlace(folder.get(), target.name, destination, write, modificationTime);
         cannotCreate(destination, errno);
+    }
 
     FileSink sink(*temporary);
     try {

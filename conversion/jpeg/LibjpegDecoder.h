@@ -51,6 +51,10 @@ public:
     [[nodiscard]] std::uint32_t width() const noexcept;
     [[nodiscard]] std::uint32_t height() const noexcept;
     [[nodiscard]] std::uint32_t nextRow() const noexcept;
+    // After readHeader: what start() will have the library hold for the whole picture, its coefficients
+    // at 128 bytes a block, when the file comes in several scans (a progressive file, or components in
+    // scans of their own); 0 for a file of one scan, decoded a few rows at a time.
+    [[nodiscard]] std::uint64_t wholePictureBytes() const noexcept;
 
     // After readHeader: how the stored rows are turned to be shown (the EXIF orientation), and the
     // embedded ICC profile, empty when there is none whole. The profile throws std::bad_alloc.
