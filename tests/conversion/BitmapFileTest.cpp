@@ -496,29 +496,29 @@ TEST(BitmapFile, ExchangedPrimariesGiveTheExchangedColoursBack)
 
 // A profile is refused (the pixels kept) when LittleCMS would allocate more than its budget for it,
 // counted over everything it allocates, or when its conversion has more stages than any real profile:
-// the file holds one CLUT and the element table points at it again and again, so a small profile can
-// cost gigabytes and minutes. Up to either bound the same profile converts.
+// the file holds one CLUT or matrix and the element table points at it again and again, so a small
+// profile can cost gigabytes, or minutes of parsing for 120,000 elements. Up to either bound the same
+// profile converts.
 TEST(BitmapFile, ProfileTooCostlyForLittleCmsKeepsThePixels)
 {
     struct Case {
         const char* name;
-        int stages;
-        int gridPoints;
+        Bytes profile;
         bool converted;
     };
     const Case cases[] = {
-        {"one large CLUT", 1, 64, true},
-        {"copies of it past the memory budget", 16, 64, false},
-        {"small CLUTs up to the stage limit", profileStageLimit, 2, true},
-        {"one small CLUT more", profileStageLimit + 1, 2, false},
+        {"one large CLUT", test::repeatedClutProfile(1, 64), true},
+        {"copies of it past the memory budget", test::repeatedClutProfile(16, 64), false},
+        {"small CLUTs up to the stage limit", test::repeatedClutProfile(profileStageLimit, 2), true},
+        {"one small CLUT more", test::repeatedClutProfile(profileStageLimit + 1, 2), false},
+        {"matrices up to the stage limit", test::repeatedMatrixProfile(profileStageLimit), true},
+        {"120,000 matrices in under 1 MiB", test::repeatedMatrixProfile(120000), false},
     };
     TempDir folder;
     const std::string source = folder.file("profile.bmp");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::writeFileBytes(source, v5Picture(gradient(8, 4), BmpBuilder::PROFILE_EMBEDDED,
-                                               test::repeatedClutProfile(c.stages, c.gridPoints))
-                                         .build());
+        test::writeFileBytes(source, v5Picture(gradient(8, 4), BmpBuilder::PROFILE_EMBEDDED, c.profile).build());
         TPicture holder;
         holder.LoadFromFile(source);
         EXPECT_EQ(holder.Bitmap().colourTransform() != nullptr, c.converted);

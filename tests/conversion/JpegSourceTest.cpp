@@ -170,6 +170,7 @@ TEST(JpegSource, EmbeddedProfileConvertsItsColours)
         {"with an orientation too", test::withExifOrientation(test::withIccProfile(stored, swapped), 1), exchanged},
         {"sRGB", test::withIccProfile(stored, test::srgbProfile()), decoded},
         {"refused by LittleCMS", test::withIccProfile(stored, Bytes(200, 0x41)), decoded},
+        {"listing 120,000 elements", test::withIccProfile(stored, test::repeatedMatrixProfile(120000)), decoded},
         {"a chunk missing", missingChunk, decoded},
     };
     for (const Case& c : cases) {
