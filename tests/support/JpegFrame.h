@@ -26,9 +26,9 @@ namespace quorvanel::test {
                                                             bool bigEndian = true);
 
 // `jpeg` with `profile` embedded after its start marker, cut into APP2 "ICC_PROFILE" chunks of at most
-// `chunkBytes` bytes.
+// `chunkBytes` bytes, numbered in order; stored in that order, or the last chunk first when asked.
 [[nodiscard]] std::vector<std::uint8_t> withIccProfile(const std::vector<std::uint8_t>& jpeg,
                                                        const std::vector<std::uint8_t>& profile,
-                                                       std::size_t chunkBytes = 65519);
+                                                       std::size_t chunkBytes = 65519, bool lastChunkFirst = false);
 
 }  // namespace quorvanel::test
