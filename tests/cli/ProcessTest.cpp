@@ -191,9 +191,11 @@ class SignalInABatch : public testing::TestWithParam<SignalCase> { };
 
 // The signal comes as soon as a temporary file can be seen in the folder, or else once a third of the
 // batch is done. Afterwards every destination holds its earlier content (or nothing) or a whole JPEG,
-// nothing else is in the folder, and nothing was printed but the failure known before. A stopping
-// signal is handled, even in the moment a replacing file has its temporary name; SIGKILL cannot be,
-// but a new destination's file has no name at all until it is whole.
+// nothing else is in the folder, and nothing was printed but the failure known before and the -v line
+// of each JPEG written, whenever it was written: a picture that stops leaves nothing, one that does not
+// is reported as any other. A stopping signal is handled, even in the moment a replacing file has its
+// temporary name; SIGKILL cannot be (nor its lines promised), but a new destination's file has no name
+// at all until it is whole.
 TEST_P(SignalInABatch, LeavesNoTemporaryFileAndLosesNothing)
 {
     const auto [signal, replacing] = GetParam();
@@ -206,7 +208,7 @@ TEST_P(SignalInABatch, LeavesNoTemporaryFileAndLosesNothing)
     }
     const std::string first = writeBmp(folder, "00.bmp", 1200, 900);
     const Bytes jpeg = test::cjpegBytes(first, 95);
-    std::vector<std::string> arguments{"-q", "95", "-j", "2", folder.file("falta.bmp")};
+    std::vector<std::string> arguments{"-v", "-q", "95", "-j", "2", folder.file("falta.bmp")};
     constexpr int count = 24;
     for (int i = 0; i < count; ++i) {
         if (i > 0)
@@ -232,8 +234,8 @@ TEST_P(SignalInABatch, LeavesNoTemporaryFileAndLosesNothing)
     const ProgramResult result = running.finish();
 
     EXPECT_TRUE(result.killedBy(signal)) << result.describe();
-    EXPECT_EQ(result.err, "quorvanel-convert: " + folder.file("falta.bmp") + ": Cannot open file " +
-                              folder.file("falta.bmp") + " (No such file or directory)\n");
+    std::string printed = "quorvanel-convert: " + folder.file("falta.bmp") + ": Cannot open file " +
+                          folder.file("falta.bmp") + " (No such file or directory)\n";
     EXPECT_EQ(temporaryFilesIn(folder), std::vector<std::string>{});
     EXPECT_LT(converted(), count);
     for (int i = 0; i < count; ++i) {
@@ -243,6 +245,12 @@ TEST_P(SignalInABatch, LeavesNoTemporaryFileAndLosesNothing)
         const Bytes now = readFileBytes(folder.file(name));
         EXPECT_TRUE(now == jpeg || (replacing && now == earlierContent))
             << name << " holds " << now.size() << " other bytes";
+        if (now == jpeg)
+            printed += "quorvanel-convert: " + folder.file(numbered(i, "bmp")) + " -> " + folder.file(name) +
+                       ", quality 95, " + std::to_string(jpeg.size()) + " bytes\n";
+    }
+    if (signal != SIGKILL) {
+        EXPECT_EQ(result.err, printed);
     }
 }
 
