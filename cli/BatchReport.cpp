@@ -8,8 +8,8 @@
 namespace quorvanel {
 
 BatchReport::BatchReport(std::ostream& err, const std::vector<PlannedSource>& plan, ReportSettings settings)
-        : err_(err), plan_(plan), verbose_(settings.verbose), lines_(plan.size()), sizesOut_(settings.sizesOut),
-          sizeLines_(plan.size()), done_(plan.size(), false)
+        : err_(err), plan_(plan), verbose_(settings.verbose), stop_(settings.stop), lines_(plan.size()),
+          sizesOut_(settings.sizesOut), sizeLines_(plan.size()), done_(plan.size(), false)
 {
     if (settings.progress)
         progress_.emplace(err, plan.size(), std::move(*settings.progress), std::move(settings.columns));
@@ -41,7 +41,7 @@ void BatchReport::refresh()
     double underWay = 0;
     for (const auto& [index, progress] : underWay_)
         underWay += progress->fraction();
-    if (progress_)
+    if (progress_ && !stopped())
         progress_->update(counts_, underWay);
 }
 
@@ -49,7 +49,8 @@ void BatchReport::finished(std::size_t index, SourceOutcome outcome)
 {
     const std::lock_guard guard(lock_);
     underWay_.erase(index);
-    lines_[index] = lineFor(index, outcome);
+    if (!outcome.failure || !stopped())
+        lines_[index] = lineFor(index, outcome);
     if (sizesOut_ && !outcome.failure && !outcome.skipped)
         sizeLines_[index] = formatMessage(commandMessages::dryRunSize,
                                           {printableName(plan_[index].source.shown),
@@ -67,7 +68,7 @@ void BatchReport::finished(std::size_t index, SourceOutcome outcome)
         if (const auto& line = sizeLines_[reported_])
             *sizesOut_ << *line << '\n' << std::flush;
     }
-    if (progress_)
+    if (progress_ && !stopped())
         progress_->update(counts_);
 }
 
@@ -82,7 +83,7 @@ void BatchReport::print(const std::string& line)
 bool BatchReport::end()
 {
     const std::lock_guard guard(lock_);
-    if (progress_)
+    if (progress_ && !stopped())
         progress_->finish(counts_);
     return counts_.failed == 0;
 }

@@ -109,6 +109,7 @@ bool convertAll(const std::vector<PlannedSource>& plan, const CommandOptions& op
     settings.verbose = options.verbose;
     if (options.dryRun)
         settings.sizesOut = &streams.out;
+    settings.stop = &stopSignalled();
     BatchReport report(streams.err, plan, std::move(settings));
     std::atomic<std::size_t> next{0};
     // The processors are shared among the sources converted at once.

@@ -61,7 +61,7 @@ TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming frami
     }
     if (format.profile && !bitmap.Empty())
         bitmap.setColourTransform(
-            transformToSrgb(readBytes(*file, format.profile->offset, format.profile->length).span()));
+            transformToSrgb(readBytes(*file, format.profile->offset, format.profile->length).span(), progress));
     return bitmap;
 }
 

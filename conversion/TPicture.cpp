@@ -86,7 +86,7 @@ void TPicture::load(GraphicClass graphicClass, std::shared_ptr<const ByteSource>
     image->LoadFromSource(std::move(file), progress, encodedAs);
     // Shown through its profile, as a BMP's is.
     if (!image->IccProfile().empty())
-        image->SetColourTransform(transformToSrgb(image->IccProfile()));
+        image->SetColourTransform(transformToSrgb(image->IccProfile(), progress));
     graphic_ = std::move(image);
 }
 

@@ -124,6 +124,7 @@ void TJPEGImage::SaveToFile(const FileLocation& path, const std::optional<timesp
 {
     if (encodedValid_ || loadedFile_ || !hasPixels()) {
         Compress();
+        throwIfStopped(progress_);
         replaceFileContents(path, encoded_.span(), modificationTime);
         return;
     }
@@ -139,6 +140,9 @@ void TJPEGImage::SaveToFile(const FileLocation& path, const std::optional<timesp
             const Failure status = encodePictureOnThreads(picture, settings_, {.threads = threads_}, file);
             if (status)
                 throwEncodingFailure(status, progress_);
+            // A stop asked for after the last row leaves the destination as it was, as one between rows
+            // does: the file is not put in its place.
+            throwIfStopped(progress_);
         },
         modificationTime);
 }

@@ -51,7 +51,8 @@ public:
     [[nodiscard]] unsigned Threads() const { return threads_; }
     void SetThreads(unsigned threads) { threads_ = threads; }
 
-    // Where encoding counts the rows it reads, and ends with ConversionStopped once a stop is asked for
+    // Where encoding counts the rows it reads, and ends with ConversionStopped once a stop is asked for,
+    // between rows, in the passes after the last row, or before the file takes the destination's place
     // (nothing written then); null, as at creation, for none. It must outlive the encoding.
     void SetProgress(ConversionProgress* progress) { progress_ = progress; }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,11 +22,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "cli/BatchReport.h"
 #include "cli/CommandOptions.h"
 #include "cli/ConvertCommand.h"
 #include "cli/PrintableNames.h"
 #include "cli/ProgressLine.h"
 #include "cli/SourceConversion.h"
+#include "conversion/model/ConversionProgress.h"
 #include "conversion/model/Exceptions.h"
 #include "tests/cli/CommandHarness.h"
 #include "tests/support/BmpBuilder.h"
@@ -908,25 +911,84 @@ TEST(ConvertCommand, ProgressLineIsRedrawnAtMostTenTimesASecond)
                           "\r\x1b[K5 converted in 0.2 s\n");
 }
 
-// While a large picture converts, the line shows the share of the batch done so far, from its rows.
+// A plan of the sources named, each to the JPEG of the same name, for a report driven by hand.
+std::vector<PlannedSource> planOf(const std::vector<std::string>& names)
+{
+    std::vector<PlannedSource> plan;
+    for (const std::string& name : names) {
+        PlannedSource& planned = plan.emplace_back();
+        planned.source = name + ".bmp";
+        planned.destination = name + ".jpg";
+    }
+    return plan;
+}
+
+SourceOutcome convertedTo(std::uint64_t bytes)
+{
+    SourceOutcome outcome;
+    outcome.bytesWritten = bytes;
+    outcome.quality = 75;
+    return outcome;
+}
+
+ReportSettings terminalReport(const std::atomic<bool>* stop = nullptr)
+{
+    ReportSettings settings;
+    settings.progress = steppingClock(std::chrono::seconds(1));
+    settings.verbose = true;
+    settings.stop = stop;
+    return settings;
+}
+
+// While a large picture converts, the line shows the share of the batch done so far, from its rows. The
+// report is refreshed here by hand where the command's ticker would, between rows counted by hand, so
+// that what is drawn does not hang on when a thread is scheduled.
 TEST(ConvertCommand, ProgressLineMovesWithinALargePicture)
 {
-    TempDir folder;
-    const std::string large = folder.file("large.bmp");
-    test::writePlainBmp24(large, 2000, 1500, Bytes(std::size_t{2000} * 1500 * 3, 0x80));
-    const Terminal terminal{
-        .err = true, .clock = steppingClock(std::chrono::seconds(1)), .progressTick = std::chrono::milliseconds(1)};
-
-    const CommandRun result = runCommand({"-j", "1", large, writeBmp(folder, "small.bmp")}, "", terminal);
-
-    EXPECT_EQ(result.status, 0);
-    bool partway = false;  // some drawing while the large picture, the first of two, was half done or less
-    const std::string drawing = "\r0/2 (";  // "0/2 (23%): 0 converted, ..."
-    for (std::size_t at = 0; (at = result.err.find(drawing, at)) != std::string::npos; ++at) {
-        const int percent = std::atoi(result.err.c_str() + at + drawing.size());
-        partway = partway || (percent > 0 && percent <= 50);
+    const std::vector<PlannedSource> plan = planOf({"large", "small"});
+    std::ostringstream err;
+    BatchReport report(err, plan, terminalReport());
+    ConversionProgress large;
+    large.expectRows(1000);
+    report.started(0, large);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        large.countRows(250);
+        report.refresh();
     }
-    EXPECT_TRUE(partway) << result.err;
+    report.finished(0, convertedTo(1));
+
+    std::vector<int> percents;              // of each drawing while the large picture, the first of two, was under way
+    const std::string drawing = "\r0/2 (";  // "0/2 (25%): 0 converted, ..."
+    for (std::size_t at = 0; (at = err.str().find(drawing, at)) != std::string::npos; ++at)
+        percents.push_back(std::atoi(err.str().c_str() + at + drawing.size()));
+    EXPECT_EQ(percents, (std::vector<int>{13, 25, 38, 50})) << err.str();
+}
+
+// Once a stop is signalled the report says nothing more but the sources that converted all the same
+// (under -v, with their line): failures then follow from the stop, and the progress line and the
+// summary are left off.
+TEST(ConvertCommand, AfterAStopOnlyConvertedSourcesAreReported)
+{
+    const std::vector<PlannedSource> plan = planOf({"a", "b", "c"});
+    std::ostringstream err;
+    std::atomic<bool> stop{false};
+    BatchReport report(err, plan, terminalReport(&stop));
+    report.finished(0, convertedTo(100));
+    const std::string beforeTheStop = err.str();
+    stop = true;
+    ConversionProgress underWay;
+    underWay.expectRows(10);
+    report.started(2, underWay);
+    report.refresh();
+    SourceOutcome failed;
+    failed.failure = "Write error";
+    report.finished(1, failed);
+    report.finished(2, convertedTo(200));
+    EXPECT_FALSE(report.end());
+
+    EXPECT_NE(beforeTheStop.find("a.bmp -> a.jpg, quality 75, 100 bytes\n"), std::string::npos) << beforeTheStop;
+    EXPECT_EQ(err.str().substr(beforeTheStop.size()),
+              "\r\x1b[Kquorvanel-convert: c.bmp -> c.jpg, quality 75, 200 bytes\n");
 }
 
 TEST(ConvertCommand, NoProgressLineWhenQuietForOneSourceOrOffATerminal)

@@ -141,12 +141,14 @@ std::vector<JpegSegment> segmentsBeforeScan(const std::vector<std::uint8_t>& jpe
 }
 
 std::vector<std::uint8_t> withIccProfile(const std::vector<std::uint8_t>& jpeg,
-                                         const std::vector<std::uint8_t>& profile, std::size_t chunkBytes)
+                                         const std::vector<std::uint8_t>& profile, std::size_t chunkBytes,
+                                         bool lastChunkFirst)
 {
     const std::size_t chunks = (profile.size() + chunkBytes - 1) / chunkBytes;
     std::vector<std::uint8_t> result = jpeg;
-    // Inserted last chunk first, each after the start marker, so that they end up in order.
-    for (std::size_t i = chunks; i-- > 0;) {
+    // Each is inserted after the start marker: the last one inserted is stored first.
+    for (std::size_t n = 0; n < chunks; ++n) {
+        const std::size_t i = lastChunkFirst ? n : chunks - 1 - n;
         std::vector<std::uint8_t> payload{'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
         payload.push_back(static_cast<std::uint8_t>(i + 1));
         payload.push_back(static_cast<std::uint8_t>(chunks));

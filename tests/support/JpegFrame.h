@@ -44,10 +44,10 @@ template <typename Drop>
 [[nodiscard]] std::vector<std::uint8_t> withoutSegments(const std::vector<std::uint8_t>& jpeg, Drop drop);
 
 // `jpeg` with `profile` embedded after its start marker, cut into APP2 "ICC_PROFILE" chunks of at most
-// `chunkBytes` bytes.
+// `chunkBytes` bytes, numbered in order; stored in that order, or the last chunk first when asked.
 [[nodiscard]] std::vector<std::uint8_t> withIccProfile(const std::vector<std::uint8_t>& jpeg,
                                                        const std::vector<std::uint8_t>& profile,
-                                                       std::size_t chunkBytes = 65519);
+                                                       std::size_t chunkBytes = 65519, bool lastChunkFirst = false);
 
 template <typename Drop>
 std::vector<std::uint8_t> withoutSegments(const std::vector<std::uint8_t>& jpeg, Drop drop)
