@@ -6,6 +6,7 @@
 #include <string>
 
 #include "conversion/model/Exceptions.h"
+#include "ui/FailureCause.h"
 
 namespace quorvanel {
 
@@ -48,7 +49,7 @@ std::string errorMessage(const std::exception_ptr& error)
 
 void QuorvanelApplication::handleException(const std::exception_ptr& error)
 {
-    showMessage(errorMessage(error));
+    showMessage(errorMessage(error), failureCauseText(error));
 }
 
 QString QuorvanelApplication::errorBoxText(const std::exception_ptr& error)
@@ -65,12 +66,17 @@ void QuorvanelApplication::handleCurrentException()
     application->handleException(std::current_exception());
 }
 
-void QuorvanelApplication::showMessage(std::string_view message)
+void QuorvanelApplication::showMessage(std::string_view message, const QString& cause)
 {
     QWidget* owner = mainWindow_ ? mainWindow_.data() : activeWindow();
     const std::string text = displayText(message);
     QMessageBox box(QMessageBox::Critical, applicationName(),
                     QString::fromLocal8Bit(text.data(), qsizetype(text.size())), QMessageBox::Ok, owner);
+    // The cause under the message, which stays as it always was; a screen reader says it too.
+    if (!cause.isEmpty()) {
+        box.setInformativeText(cause);
+        box.setAccessibleDescription(cause);
+    }
     runErrorBox(box);
 }
 
