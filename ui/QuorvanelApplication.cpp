@@ -1,6 +1,7 @@
 #include "ui/QuorvanelApplication.h"
 
 #include <QMessageBox>
+#include <QSettings>
 
 #include <new>
 #include <string>
@@ -17,6 +18,11 @@ QuorvanelApplication::QuorvanelApplication(int& argc, char** argv) : QApplicatio
     setApplicationVersion(QUORVANEL_VERSION);
     setOrganizationName("Equipo Quorvanel");
     setOrganizationDomain("quorvanel.example");
+    // The program writes nothing but its JPEG files. Qt's file dialog keeps its state (folder, history,
+    // sidebar) in the user's settings; pointed at a place where no file can be, it reads none and writes
+    // none, and keeps that state in the dialog while the window lives.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
 bool QuorvanelApplication::notify(QObject* receiver, QEvent* event)
