@@ -58,7 +58,6 @@ void ConversionPreviewWindow::preview(const QString& path, const ConversionSetti
     setWindowTitle("Vista previa - " + QFileInfo(path).fileName());
     // A picture larger than the screen is shown from a sampling the screen can show.
     shownPreview_.encoded = nullptr;
-    shownPreview_.picture = nullptr;
     encoder_->request({path, settings, screenImageLimit(screen())});
     status_->setText(lastStatus_.isEmpty() ? encodingNote : lastStatus_ + " · " + encodingNote);
 }

@@ -4,6 +4,7 @@
 // line, Esc.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +35,17 @@ namespace {
 const QString bmpSuite = QStringLiteral(QUORVANEL_BMPSUITE);
 constexpr int waitMs = 20000;
 
+// The descriptors of this process open on `path`.
+int descriptorsOpenOn(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int open = 0;
+    for (const QFileInfo& link :
+         QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        open += link.symLinkTarget() == target ? 1 : 0;
+    return open;
+}
+
 // The byte count of a status line, its digits ungrouped; -1 when there is none.
 qint64 statusBytes(const QString& status)
 {
@@ -58,6 +70,8 @@ private slots:
     void dividerAndToggleShowSourceAndJpegPixels();
     void zoomKeysAndEscape();
     void pictureLargerThanTheScreenShowsItsOwnPixelsAt100();
+    void holdsTheSourceFileOpenOnlyWhileReadingIt();
+    void sourceRewrittenInPlaceWithTheSameSizeIsReadAgain();
 
 private:
     // Opens the preview from the window with the button, for `path` at `quality`, and waits for it.
@@ -296,6 +310,66 @@ void ConversionPreviewTest::pictureLargerThanTheScreenShowsItsOwnPixelsAt100()
         QCOMPARE(QColor(shown.pixel(x, y)), stripes.pixelColor(pictureAt(x, y)));
         QCOMPARE(QColor(shown.pixel(half + x, y)), jpeg.pixelColor(pictureAt(half + x, y)));
     }
+}
+
+// The preview keeps what it shows in memory, not the source file: a USB stick can be unmounted and a
+// replaced file is let go with the preview open, after a conversion, at 100 % (the part in view read at
+// full size) and after a change of quality alike.
+void ConversionPreviewTest::holdsTheSourceFileOpenOnlyWhileReadingIt()
+{
+    const QString source = folder->filePath("ancha.bmp");
+    QImage wide(window->screen()->size().width() * 2, 32, QImage::Format_RGB888);
+    wide.fill(QColor(0, 128, 255));
+    QVERIFY(wide.save(source, "BMP"));
+    ConversionPreviewWindow* preview = openPreview(source, 60);
+    QVERIFY(preview);
+    QCOMPARE(descriptorsOpenOn(source), 0);
+
+    window->bConvertir->click();
+    QTRY_VERIFY(QFile::exists(folder->filePath("ancha.jpg")));
+    QCOMPARE(descriptorsOpenOn(source), 0);
+
+    BeforeAfterView* view = preview->view();
+    view->setZoom(1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->waitsForDetail(), waitMs);
+    QCOMPARE(descriptorsOpenOn(source), 0);
+
+    window->txtPorcentajeCompresion->setValue(30);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QVERIFY(preview->statusText().contains("calidad 30"));
+    QCOMPARE(descriptorsOpenOn(source), 0);
+}
+
+// A file rewritten where it stands, to the same size and even to the same time of change (as a tool
+// that keeps times does), is another picture: the next request shows it, not the one kept.
+void ConversionPreviewTest::sourceRewrittenInPlaceWithTheSameSizeIsReadAgain()
+{
+    const QString source = folder->filePath("color.bmp");
+    QImage picture(64, 48, QImage::Format_RGB888);
+    picture.fill(QColor(255, 0, 0));
+    QVERIFY(picture.save(source, "BMP"));
+    ConversionPreviewWindow* preview = openPreview(source, 90);
+    QVERIFY(preview);
+    BeforeAfterView* view = preview->view();
+    view->setDivider(1.0);  // all source
+    const auto shownColour = [view] { return QColor(view->grab().toImage().pixel(view->rect().center())); };
+    QCOMPARE(shownColour(), QColor(255, 0, 0));
+
+    const QFileInfo before(source);
+    const QDateTime modified = before.lastModified();
+    picture.fill(QColor(0, 0, 255));
+    QVERIFY(picture.save(source, "BMP"));  // truncated and written again: the same file
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    const QFileInfo after(source);
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.lastModified(), modified);
+
+    window->txtPorcentajeCompresion->setValue(91);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QCOMPARE(shownColour(), QColor(0, 0, 255));
 }
 
 QUORVANEL_UI_TEST_MAIN(ConversionPreviewTest)
