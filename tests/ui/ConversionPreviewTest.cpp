@@ -2,6 +2,7 @@
 // "Convertir" writes, no file written meanwhile, following the quality with only the newest result
 // shown, the divider and the toggle showing source and JPEG pixels, zoom keys, failures in the status
 // line, Esc.
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include "TestMain.h"
 #include "ui/BeforeAfterView.h"
 #include "ui/ConversionPreviewWindow.h"
+#include "ui/PreviewStatusLine.h"
 #include "ui/SpanishNumbers.h"
 #include "ui/SpinEditor.h"
 #include "ui/UnidadMenuPrincipal.h"
@@ -44,6 +46,16 @@ int descriptorsOpenOn(const QString& path)
          QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
         open += link.symLinkTarget() == target ? 1 : 0;
     return open;
+}
+
+// Whether `area` of a view holds a caption's white letters (the pictures of these tests have none).
+bool hasCaption(const QImage& view, QRect area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (QColor(view.pixel(x, y)).lightness() > 230)
+                return true;
+    return false;
 }
 
 // The byte count of a status line, its digits ungrouped; -1 when there is none.
@@ -71,6 +83,9 @@ private slots:
     void zoomKeysAndEscape();
     void pictureLargerThanTheScreenShowsItsOwnPixelsAt100();
     void holdsTheSourceFileOpenOnlyWhileReadingIt();
+    void newSourceFitsTheWindowAndNoSourceHasAPlainTitle();
+    void statusLineIsCutShortRatherThanWideningTheWindow();
+    void screenReaderReadsTheRolesAndHearsTheNewSize();
     void sourceRewrittenInPlaceWithTheSameSizeIsReadAgain();
 
 private:
@@ -234,7 +249,14 @@ void ConversionPreviewTest::dividerAndToggleShowSourceAndJpegPixels()
     QCOMPARE(view->shown(), BeforeAfterView::Shown::Source);
     QCOMPARE(colourAt(0.6), sourceColour);
     QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(view->shown(), BeforeAfterView::Shown::Jpeg);
     QCOMPARE(colourAt(0.2), jpegColour);
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(view->shown(), BeforeAfterView::Shown::Both);
+    QCOMPARE(colourAt(0.3 - 0.1), sourceColour);
+    QCOMPARE(colourAt(0.3 + 0.1), jpegColour);
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(view->shown(), BeforeAfterView::Shown::Source);
     // Dragging the divider splits the view again.
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(int(0.3 * view->width()), 75));
     QTest::mouseMove(view, QPoint(int(0.7 * view->width()), 75));
@@ -242,6 +264,15 @@ void ConversionPreviewTest::dividerAndToggleShowSourceAndJpegPixels()
     QCOMPARE(view->shown(), BeforeAfterView::Shown::Both);
     QCOMPARE(colourAt(0.6), sourceColour);
     QCOMPARE(colourAt(0.8), jpegColour);
+
+    // Each side says what it shows in its top corner, where there is room for it.
+    view->resize(400, 150);
+    view->setDivider(0.5);
+    QVERIFY(hasCaption(view->grab().toImage(), QRect(0, 0, 100, 40)));
+    QVERIFY(hasCaption(view->grab().toImage(), QRect(300, 0, 100, 40)));
+    view->setDivider(0.02);
+    QVERIFY(!hasCaption(view->grab().toImage(), QRect(0, 0, 20, 40)));
+    QVERIFY(view->accessibleDescription().startsWith("Izquierda: el BMP original; derecha: el JPEG."));
 }
 
 void ConversionPreviewTest::zoomKeysAndEscape()
@@ -294,6 +325,11 @@ void ConversionPreviewTest::pictureLargerThanTheScreenShowsItsOwnPixelsAt100()
     BeforeAfterView* view = preview->view();
     view->setZoom(1.0);
     QVERIFY(view->waitsForDetail());
+    // Until the picture's own pixels are there, neither side shows its sampling enlarged.
+    const QImage waiting = view->grab().toImage();
+    const QColor empty = view->palette().color(QPalette::Dark);
+    for (const double x : {0.25, 0.75})
+        QCOMPARE(QColor(waiting.pixel(int(x * view->width()), view->height() / 2)).rgb(), empty.rgb());
     QTRY_VERIFY_WITH_TIMEOUT(!view->waitsForDetail(), waitMs);
     QVERIFY(view->detailArea().contains(view->visibleArea()));
     QVERIFY(view->detailArea().width() < stripes.width());  // only a part is decoded
@@ -370,6 +406,84 @@ void ConversionPreviewTest::sourceRewrittenInPlaceWithTheSameSizeIsReadAgain()
     window->txtPorcentajeCompresion->setValue(91);
     QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
     QCOMPARE(shownColour(), QColor(0, 0, 255));
+}
+
+// Zoomed out on one picture and then given another, the view fits the window again; a new quality
+// keeps the zoom. With no source named the title has no dangling dash.
+void ConversionPreviewTest::newSourceFitsTheWindowAndNoSourceHasAPlainTitle()
+{
+    const QString first = folder->filePath("una.bmp");
+    const QString second = folder->filePath("otra.bmp");
+    QVERIFY(QFile::copy(bmpSuite + "/g/rgb24.bmp", first));
+    QVERIFY(QFile::copy(bmpSuite + "/g/rgb24.bmp", second));
+    ConversionPreviewWindow* preview = openPreview(first, 60);
+    QVERIFY(preview);
+    preview->view()->setZoom(0.25);
+    window->txtPorcentajeCompresion->setValue(50);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QCOMPARE(preview->view()->zoom(), std::optional<double>(0.25));
+
+    window->txtBMP->setText(second);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QVERIFY(!preview->view()->zoom());
+    QCOMPARE(preview->windowTitle(), QString("Vista previa - otra.bmp"));
+
+    window->txtBMP->clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QCOMPARE(preview->windowTitle(), QString("Vista previa"));
+}
+
+// A narrow window keeps its width: the status line is cut short with "…", " · Codificando…" included,
+// and its whole text is still what it holds.
+void ConversionPreviewTest::statusLineIsCutShortRatherThanWideningTheWindow()
+{
+    const QString source = folder->filePath("foto.bmp");
+    QVERIFY(QFile::copy(bmpSuite + "/g/rgb24.bmp", source));
+    ConversionPreviewWindow* preview = openPreview(source, 60);
+    QVERIFY(preview);
+    preview->resize(240, 300);
+    QCOMPARE(preview->width(), 240);
+    window->txtPorcentajeCompresion->setValue(61);
+    QVERIFY(preview->statusText().endsWith(" · Codificando…"));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(preview->width(), 240);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(preview->width(), 240);
+    QVERIFY(preview->minimumSizeHint().width() <= 240);
+    QVERIFY(preview->statusText().startsWith("JPEG: "));
+    QVERIFY(preview->statusText().endsWith("127 × 64 píxeles"));
+    QVERIFY(preview->statusLine()->text().endsWith("…"));
+}
+
+// What a screen reader meets in the preview: a frame named by its title, the picture an image whose
+// description says which side is which, and the status line a text holding the whole line (its value
+// too). That a new size is announced is heard through the accessibility bus (accessible_tree.py).
+void ConversionPreviewTest::screenReaderReadsTheRolesAndHearsTheNewSize()
+{
+    const QString source = folder->filePath("foto.bmp");
+    QVERIFY(QFile::copy(bmpSuite + "/g/rgb24.bmp", source));
+    ConversionPreviewWindow* preview = openPreview(source, 60);
+    QVERIFY(preview);
+
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(preview);
+    QCOMPARE(frame->role(), QAccessible::Window);
+    QCOMPARE(frame->text(QAccessible::Name), QString("Vista previa - foto.bmp"));
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(preview->view());
+    QCOMPARE(picture->role(), QAccessible::Graphic);
+    QCOMPARE(picture->text(QAccessible::Name), QString("Imagen antes y después"));
+    QVERIFY(picture->text(QAccessible::Description).contains("derecha: el JPEG"));
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(preview->statusLine());
+    QCOMPARE(status->role(), QAccessible::StaticText);
+    QCOMPARE(status->text(QAccessible::Name), QString("Tamaño del JPEG"));
+    QCOMPARE(status->text(QAccessible::Value), preview->statusText());
+    QVERIFY(status->textInterface());
+    QCOMPARE(status->textInterface()->text(0, status->textInterface()->characterCount()), preview->statusText());
+
+    window->txtPorcentajeCompresion->setValue(20);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QVERIFY(preview->statusText().contains("calidad 20"));
+    QCOMPARE(status->text(QAccessible::Value), preview->statusText());
 }
 
 QUORVANEL_UI_TEST_MAIN(ConversionPreviewTest)

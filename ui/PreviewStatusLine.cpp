@@ -1,0 +1,125 @@
+#include "ui/PreviewStatusLine.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+
+#include "ui/BeforeAfterView.h"
+#include "ui/ConversionPreviewWindow.h"
+
+namespace quorvanel {
+
+PreviewStatusLine::PreviewStatusLine(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+}
+
+void PreviewStatusLine::setFullText(const QString& text)
+{
+    fullText_ = text;
+    showFitting();
+    updateGeometry();
+}
+
+void PreviewStatusLine::announce()
+{
+    QAccessibleValueChangeEvent valueChange(this, fullText_);
+    QAccessible::updateAccessibility(&valueChange);
+    QAccessibleTextUpdateEvent textUpdate(this, 0, QString(), fullText_);
+    QAccessible::updateAccessibility(&textUpdate);
+}
+
+// As wide as nothing: the window's width is the user's, and the text fits itself into it.
+QSize PreviewStatusLine::minimumSizeHint() const
+{
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+QSize PreviewStatusLine::sizeHint() const
+{
+    return {0, QLabel::sizeHint().height()};
+}
+
+void PreviewStatusLine::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    showFitting();
+}
+
+void PreviewStatusLine::showFitting()
+{
+    setText(fontMetrics().elidedText(fullText_, Qt::ElideRight, contentsRect().width()));
+}
+
+namespace {
+
+// The status line as a text: the whole of it, also where the label shows it cut short.
+class StatusLineAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit StatusLineAccessible(PreviewStatusLine* line) : QAccessibleWidget(line, QAccessible::StaticText) { }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return whole();
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return whole();
+        return QAccessibleWidget::text(kind);
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // Read only, with nothing selected and no cursor.
+    QString text(int startOffset, int endOffset) const override
+    {
+        return whole().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(whole().size()); }
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override { }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    [[nodiscard]] const QString& whole() const { return static_cast<PreviewStatusLine*>(widget())->fullText(); }
+};
+
+QAccessibleInterface* previewAccessible(const QString& /*className*/, QObject* object)
+{
+    if (auto* line = qobject_cast<PreviewStatusLine*>(object))
+        return new StatusLineAccessible(line);
+    if (auto* window = qobject_cast<ConversionPreviewWindow*>(object))
+        return new QAccessibleWidget(window, QAccessible::Window);
+    if (auto* view = qobject_cast<BeforeAfterView*>(object))
+        return new QAccessibleWidget(view, QAccessible::Graphic);
+    return nullptr;
+}
+
+}  // namespace
+
+void installPreviewAccessible()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(previewAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace quorvanel

@@ -1,0 +1,39 @@
+// The preview window's status line: one line of text that is cut short with "…" where the window is
+// too narrow for it, rather than widening the window. A screen reader reads the whole text, as the
+// label's text and its value, and is told when a new result's text replaces the last (announce()).
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+namespace quorvanel {
+
+class PreviewStatusLine : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit PreviewStatusLine(QWidget* parent = nullptr);
+
+    // The whole text; what shows may be cut short.
+    void setFullText(const QString& text);
+    [[nodiscard]] const QString& fullText() const { return fullText_; }
+    // Tells assistive technology that the text now holds a new result.
+    void announce();
+
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showFitting();
+
+    QString fullText_;
+};
+
+// Makes the preview window a frame, its picture an image and its status line a text a screen reader
+// can read; installing it twice does nothing more.
+void installPreviewAccessible();
+
+}  // namespace quorvanel
