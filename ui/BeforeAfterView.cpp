@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/PreviewStatusLine.h"
+
 namespace quorvanel {
 
 namespace {
@@ -24,6 +26,8 @@ constexpr double largestZoom = 32;
 
 BeforeAfterView::BeforeAfterView(QWidget* parent) : QWidget(parent)
 {
+    // Before anything asks for this view's interface, which Qt then keeps.
+    installPreviewAccessible();
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setMinimumSize(160, 120);

@@ -92,7 +92,7 @@ void ConversionPreviewWindow::showPreview(const JpegPreview& preview)
         view_->clear();
     lastStatus_ = previewStatus(preview);
     status_->setFullText(lastStatus_);
-    status_->announce();
+    status_->announce(preview.failure.isEmpty() ? preview.jpegBytes : 0);
     emit shown();
 }
 

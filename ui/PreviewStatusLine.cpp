@@ -10,6 +10,7 @@ namespace quorvanel {
 
 PreviewStatusLine::PreviewStatusLine(QWidget* parent) : QLabel(parent)
 {
+    installPreviewAccessible();
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
 }
@@ -21,9 +22,10 @@ void PreviewStatusLine::setFullText(const QString& text)
     updateGeometry();
 }
 
-void PreviewStatusLine::announce()
+void PreviewStatusLine::announce(std::uint64_t jpegBytes)
 {
-    QAccessibleValueChangeEvent valueChange(this, fullText_);
+    jpegBytes_ = jpegBytes;
+    QAccessibleValueChangeEvent valueChange(this, double(jpegBytes));
     QAccessible::updateAccessibility(&valueChange);
     QAccessibleTextUpdateEvent textUpdate(this, 0, QString(), fullText_);
     QAccessible::updateAccessibility(&textUpdate);
@@ -54,7 +56,9 @@ void PreviewStatusLine::showFitting()
 namespace {
 
 // The status line as a text: the whole of it, also where the label shows it cut short.
-class StatusLineAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+class StatusLineAccessible final : public QAccessibleWidget,
+                                   public QAccessibleTextInterface,
+                                   public QAccessibleValueInterface {
 public:
     explicit StatusLineAccessible(PreviewStatusLine* line) : QAccessibleWidget(line, QAccessible::StaticText) { }
 
@@ -70,6 +74,8 @@ public:
     {
         if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
 
@@ -96,8 +102,16 @@ public:
         return {};
     }
 
+    // The JPEG's size in bytes, which a screen reader is told of when it changes; read only.
+    QVariant currentValue() const override { return double(line().jpegBytes()); }
+    void setCurrentValue(const QVariant&) override { }
+    QVariant maximumValue() const override { return currentValue(); }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 1.0; }
+
 private:
-    [[nodiscard]] const QString& whole() const { return static_cast<PreviewStatusLine*>(widget())->fullText(); }
+    [[nodiscard]] const PreviewStatusLine& line() const { return *static_cast<PreviewStatusLine*>(widget()); }
+    [[nodiscard]] const QString& whole() const { return line().fullText(); }
 };
 
 QAccessibleInterface* previewAccessible(const QString& /*className*/, QObject* object)

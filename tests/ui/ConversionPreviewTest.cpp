@@ -484,6 +484,8 @@ void ConversionPreviewTest::screenReaderReadsTheRolesAndHearsTheNewSize()
     QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
     QVERIFY(preview->statusText().contains("calidad 20"));
     QCOMPARE(status->text(QAccessible::Value), preview->statusText());
+    // Its number is the JPEG's size, whose change a screen reader hears (accessible_tree.py).
+    QCOMPARE(status->valueInterface()->currentValue().toLongLong(), statusBytes(preview->statusText()));
 }
 
 QUORVANEL_UI_TEST_MAIN(ConversionPreviewTest)
