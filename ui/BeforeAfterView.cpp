@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/PreviewStatusLine.h"
+#include "ui/PreviewAccessible.h"
 
 namespace quorvanel {
 

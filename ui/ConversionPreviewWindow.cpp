@@ -7,6 +7,7 @@
 
 #include "ui/BeforeAfterView.h"
 #include "ui/BitmapImage.h"
+#include "ui/PreviewAccessible.h"
 #include "ui/PreviewStatusLine.h"
 #include "ui/SpanishNumbers.h"
 

@@ -38,8 +38,4 @@ private:
     std::uint64_t jpegBytes_ = 0;
 };
 
-// Makes the preview window a frame, its picture an image and its status line a text a screen reader
-// can read; installing it twice does nothing more.
-void installPreviewAccessible();
-
 }  // namespace quorvanel
