@@ -1,7 +1,8 @@
 // The preview window as a user meets it from the main window: the exact size of the JPEG that
 // "Convertir" writes, no file written meanwhile, following the quality with only the newest result
-// shown, the divider and the toggle showing source and JPEG pixels, zoom keys, failures in the status
-// line, Esc.
+// shown, the divider and Space showing source and JPEG pixels with their captions, zoom keys, failures
+// in the status line, Esc; what a screen reader reads; the source file let go of, and read again when
+// it was rewritten in place.
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
@@ -218,7 +219,8 @@ void ConversionPreviewTest::followsTheSourceAndShowsAFailureAsTheErrorBoxWould()
 
 // A picture of one saturated colour, which quality 1 visibly changes: left of the divider the view
 // shows the source's colour and right of it the JPEG's (as read back from the file "Convertir"
-// writes); Space shows the whole of one and then the other.
+// writes); Space shows the whole source, the whole JPEG, then both again; each side is captioned where
+// it has room.
 void ConversionPreviewTest::dividerAndToggleShowSourceAndJpegPixels()
 {
     const QString source = folder->filePath("rojo.bmp");
