@@ -915,11 +915,8 @@ TEST(ConvertCommand, ProgressLineIsRedrawnAtMostTenTimesASecond)
 std::vector<PlannedSource> planOf(const std::vector<std::string>& names)
 {
     std::vector<PlannedSource> plan;
-    for (const std::string& name : names) {
-        PlannedSource& planned = plan.emplace_back();
-        planned.source = name + ".bmp";
-        planned.destination = name + ".jpg";
-    }
+    for (const std::string& name : names)
+        plan.push_back({.source = name + ".bmp", .destination = name + ".jpg", .refusal = {}, .makesFolders = false});
     return plan;
 }
 
