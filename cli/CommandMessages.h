@@ -27,6 +27,8 @@ inline constexpr std::string_view usage =
     "                         1024; M, MiB: 1024 x 1024; kB, KB: 1000; MB: 1000 x 1000; 1.5M\n"
     "                         allowed); not with -q\n"
     "      --keep-density     keep the bitmap's resolution as the JPEG's density (dots per cm)\n"
+    "      --strip            write none of a JPEG source's EXIF (GPS position included), XMP and\n"
+    "                         comments, which are carried over otherwise\n"
     "  -o, --output=DEST      destination file, with a single SOURCE only; - is standard output\n"
     "  -j, --jobs=JOBS        how many sources to convert at once (default: the number of processors)\n"
     "      --background=COLOR what transparent pixels are flattened onto: #RRGGBB, white (default)\n"

@@ -107,7 +107,7 @@ std::optional<Colour> parseBackground(std::string_view text)
     if (text == "white")
         return white;
     if (text == "black")
-        return Colour{0, 0, 0};
+        return rgb(0, 0, 0);
     if (text.size() != 7 || text[0] != '#' ||
         !std::ranges::all_of(text.substr(1), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
         return std::nullopt;
@@ -116,7 +116,7 @@ std::optional<Colour> parseBackground(std::string_view text)
     const auto blue = hexByte(text.substr(5, 2));
     if (!red || !green || !blue)
         return std::nullopt;
-    return Colour{*blue, *green, *red};
+    return rgb(*red, *green, *blue);
 }
 
 namespace {
@@ -280,6 +280,7 @@ constexpr OptionRow optionRows[] = {
     {"sample", 0, true, takeSample},
     {"target-size", 0, true, takeTargetSize},
     {"keep-density", 0, false, setJpegFlag<&JpegSettings::keepDensity>},
+    {"strip", 0, false, setJpegFlag<&JpegSettings::carryMetadata, false>},
     {"quiet", 0, false, setFlag<&CommandOptions::quiet>},
     {"background", 0, true, takeBackground},
     {"help", 'h', false, setFlag<&CommandOptions::help>},

@@ -19,9 +19,10 @@ inline constexpr unsigned maxJobs = 1024;
 inline constexpr std::string_view standardStreamName = "-";
 
 struct CommandOptions {
-    // -q, --grayscale, --progressive, --optimize or --standard-tables, --sample, --keep-density: tables
-    // made for each picture unless --standard-tables asks for the standard ones (the window's)
-    JpegSettings jpeg{.quality = defaultQuality, .optimize = true};
+    // -q, --grayscale, --progressive, --optimize or --standard-tables, --sample, --keep-density, --strip:
+    // tables made for each picture unless --standard-tables asks for the standard ones (the window's),
+    // and a JPEG source's EXIF, XMP and comments carried over unless --strip is given
+    JpegSettings jpeg{.quality = defaultQuality, .optimize = true, .carryMetadata = true};
     bool qualityGiven = false;
     // --target-size: the highest quality whose JPEG takes at most this many bytes, in place of -q
     std::optional<std::uint64_t> targetSize;

@@ -1,7 +1,6 @@
 #include "cli/SourceConversion.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include "conversion/PictureStream.h"
 #include "conversion/files/FileIdentity.h"
 #include "conversion/files/FileLocation.h"
+#include "conversion/files/FileStatus.h"
 #include "conversion/files/FileTimes.h"
 #include "conversion/files/FolderTree.h"
 #include "conversion/model/ByteSource.h"
@@ -59,9 +59,8 @@ bool upToDate(const PlannedSource& planned)
 // the JPEG is written to it directly. A terminal was refused before the batch.
 bool writtenDirectly(const PlannedSource& planned, const CommandOptions& options)
 {
-    struct stat status { };
-    return options.output && planned.destination == *options.output &&
-           ::stat(planned.destination.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+    return options.output && planned.destination.shown == *options.output &&
+           fileKindOf(planned.destination) == FileKind::Other;
 }
 
 // A source that cannot be found fails as one that cannot be opened, with the system's reason, before
@@ -69,14 +68,7 @@ bool writtenDirectly(const PlannedSource& planned, const CommandOptions& options
 void requireExisting(const FileLocation& source)
 {
     if (!openLocation(source, O_PATH).valid())
-        throw withCause(EFOpenError(source.shown), systemReason(errno));
-}
-
-// The size of the file just written, for -v.
-std::uint64_t sizeOf(const std::string& path)
-{
-    struct stat status { };
-    return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+        throw withCause(EFOpenError(source.shown), unreachableReason(source, errno));
 }
 
 // A dry run's destination: counts the bytes and keeps none.
@@ -98,7 +90,7 @@ enum class Destination : std::uint8_t {
 
 Destination destinationOf(const PlannedSource& planned, const CommandOptions& options)
 {
-    if (planned.destination == standardStreamName)
+    if (isStandardStream(planned.destination))
         return Destination::standardOutput;
     return writtenDirectly(planned, options) ? Destination::device : Destination::file;
 }
@@ -126,10 +118,10 @@ TBitmap loadPicture(const PlannedSource& planned, const CommandOptions& options,
                     std::istream& in)
 {
     TPicture holder;
-    if (planned.source == standardStreamName)
+    if (isStandardStream(planned.source))
         holder.LoadFromData(readPictureStream(in, standardInputJpeg(options)), settings.jpeg, settings.progress);
     else
-        holder.LoadFromFile(planned.sourceFile, settings.jpeg, settings.progress);
+        holder.LoadFromFile(planned.source, settings.jpeg, settings.progress);
     return holder.Bitmap();
 }
 
@@ -149,19 +141,19 @@ std::uint64_t save(TJPEGImage& jpeg, Destination destination, const PlannedSourc
         return stream.written();
     }
     case Destination::device: {
-        DeviceOutput device(planned.destination);
+        DeviceOutput device(planned.destination.shown);
         jpeg.SaveToStream(device);
         return device.written();
     }
     case Destination::file:
         break;
     }
-    if (!planned.outputFolder.empty() && planned.destinationFile.folder) {
-        if (const int error = makeFoldersBelow(planned.destinationFile.folder->get(), planned.destinationFile.path))
-            throw withCause(EFCreateError(planned.destination), systemReason(error));
+    if (planned.makesFolders) {
+        if (const int error = makeFoldersFor(planned.destination))
+            throw withCause(EFCreateError(planned.destination.shown), systemReason(error));
     }
-    jpeg.SaveToFile(planned.destinationFile, settings.modificationTime);
-    return sizeOf(planned.destination);
+    jpeg.SaveToFile(planned.destination, settings.modificationTime);
+    return fileSizeOf(planned.destination);
 }
 
 // The opening every source shares, before it is read: a source file must exist; one whose JPEG goes to
@@ -170,16 +162,16 @@ std::uint64_t save(TJPEGImage& jpeg, Destination destination, const PlannedSourc
 bool skippedAtOpening(const PlannedSource& planned, const CommandOptions& options, Destination destination,
                       ConversionSettings& settings)
 {
-    if (planned.source == standardStreamName)
+    if (isStandardStream(planned.source))
         return false;
-    requireExisting(planned.sourceFile);
+    requireExisting(planned.source);
     if (destination != Destination::file)
         return false;
     if (options.update && upToDate(planned))
         return true;
     // Writing onto the source would destroy the picture being converted.
     if (sameExistingFile(planned.source, planned.destination))
-        throw EInvalidOperation::sameFile(planned.destination);
+        throw EInvalidOperation::sameFile(planned.destination.shown);
     // Read before the source is: a source changed meanwhile leaves its JPEG older than it.
     if (options.preserveTime)
         settings.modificationTime = modificationTimeOf(planned.source);

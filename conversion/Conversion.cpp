@@ -53,7 +53,7 @@ void convertirBMPJPEG(TPicture& holder, const FileLocation& source, const FileLo
                       const ConversionSettings& settings)
 {
     // Writing onto the source would destroy the picture being converted.
-    if (sameExistingFile(source.shown, destination.shown))
+    if (sameExistingFile(source, destination))
         throw EInvalidOperation::sameFile(destination.shown);
 
     throwIfStopped(settings.progress);

@@ -130,7 +130,7 @@ void encodeAndCheck(const TBitmap& bitmap, const JpegSettings& settings)
 
 // The form a file is encoded in, from the input's size, so that every form meets every shape of picture:
 // the quality from its last two digits, grey every other hundred sizes, progressive, optimized tables and
-// each sampling in turn over the thousands.
+// each sampling in turn over the thousands; a JPEG source's metadata always carried.
 JpegSettings formFor(std::size_t inputSize)
 {
     static constexpr std::uint8_t samplings[][2] = {{2, 2}, {2, 1}, {1, 1}};
@@ -140,7 +140,8 @@ JpegSettings formFor(std::size_t inputSize)
             .progressive = inputSize / 200 % 2 == 1,
             .optimize = inputSize / 400 % 2 == 1,
             .lumaSamplingH = sampling[0],
-            .lumaSamplingV = sampling[1]};
+            .lumaSamplingV = sampling[1],
+            .carryMetadata = true};
 }
 
 // The widened rows of a bitmap: all of them within the budget, a few beyond it, none for a single row

@@ -3,8 +3,8 @@
 # each file of the committed corpus, the regressions, the shared suite's b/ and g/ files, the corpora
 # the fuzzers grew (build-fuzz/work/*/corpus, when present), and a few pictures made here to sit at the
 # limits of the guards (RLE and uncompressed claims, JPEGs claiming 4096 × 4096, a progressive JPEG of
-# 4096 × 4096 with as many scans as are allowed and with thousands, and BMPs whose colour profiles
-# cost LittleCMS time or memory). Every source is converted twice, as a baseline file and with
+# 4096 × 4096 with as many scans as are allowed and with thousands, and BMPs and a JPEG whose colour
+# profiles cost LittleCMS time or memory). Every source is converted twice, as a baseline file and with
 # --progressive (whose coefficient buffer the guard counts). A progressive 4096 × 4096 JPEG, upright and
 # upside down, is also converted with --target-size, from its file (with the default tables and the
 # standard ones) and on standard input: the search decodes it once and then costs its encodings.
@@ -71,11 +71,18 @@ if command -v cjpeg >/dev/null; then
   "$fixture" orientation "$work/target/progressive-4096.jpg" "$work/target/progressive-4096-upside-down.jpg" 3
 fi
 # Colour profiles: a CLUT of 255³ × 15 claimed and not stored; one small CLUT listed 4,000 times; 32
-# CLUTs of 40³ (the most stages allowed, within the memory budget); 30 of 64³ (past the budget).
+# CLUTs of 40³ (the most stages allowed, within the memory budget); 30 of 64³ (past the budget); one
+# matrix listed 120,000 times (960 KB of element table), in a BMP and in a JPEG's APP2 chunks with the
+# picture upside down (decoded whole as it loads).
 "$fixture" profile-bmp "$work/in/profile-claimed-clut.bmp" claimed-clut
 "$fixture" profile-bmp "$work/in/profile-4000-stages.bmp" repeated-clut 4000 2
 "$fixture" profile-bmp "$work/in/profile-limit-stages.bmp" repeated-clut 32 40
 "$fixture" profile-bmp "$work/in/profile-past-budget.bmp" repeated-clut 30 64
+"$fixture" profile-bmp "$work/in/profile-120000-elements.bmp" repeated-matrix 120000
+if [ -f "$work/baseline.jpg" ]; then
+  "$fixture" profile-jpeg "$work/baseline.jpg" "$work/in/profile-120000-elements-upside-down.jpg" 3 \
+    repeated-matrix 120000
+fi
 
 # Every source is copied under a .bmp name (the corpora's files have none; a running fuzzer may remove
 # them meanwhile).

@@ -25,13 +25,6 @@ Failure encodeOnOneThread(const ScanlineSource& picture, const JpegSettings& set
 
 #if QUORVANEL_STRIPE_ENCODER
 
-// A colour MCU is as many blocks high as the luma's vertical sampling factor (Cb and Cr are sampled
-// 1 × 1); a grey scan has one component, whose MCU is one 8 × 8 block.
-std::uint32_t mcuHeightFor(const JpegSettings& settings)
-{
-    return settings.grayscale ? 8 : 8 * std::uint32_t{settings.lumaSamplingV};
-}
-
 // A stripe of some two million pixels makes a compressor's setup negligible beside its work, and keeps
 // a stripe's coded data (the most that waits to be joined, per thread) around a megabyte.
 constexpr std::uint64_t pixelsPerStripe = std::uint64_t{1} << 21;
@@ -55,7 +48,7 @@ StripeSplit stripesFor(const ScanlineSource& picture, const JpegSettings& settin
 {
     const std::uint32_t width = picture.width();
     const std::uint32_t height = picture.height();
-    const std::uint32_t mcuHeight = mcuHeightFor(settings);
+    const std::uint32_t mcuHeight = settings.mcuHeight();
     const std::uint64_t mcuRows = (std::uint64_t{height} + mcuHeight - 1) / mcuHeight;
     std::uint64_t mcuRowsPerStripe = plan.mcuRowsPerStripe;
     if (mcuRowsPerStripe == 0) {
@@ -113,14 +106,14 @@ bool stripeEncoderBuilt() noexcept
 
 unsigned rowPassesFor(const JpegSettings& settings) noexcept
 {
-    return stripeEncoderBuilt() && settings.optimize && !settings.progressive ? 2 : 1;
+    return stripeEncoderBuilt() && settings.optimizedBaseline() ? 2 : 1;
 }
 
 Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                                ByteSink& out) noexcept
 {
 #if QUORVANEL_STRIPE_ENCODER
-    if (settings.optimize && !settings.progressive && encodableInStripes(picture))
+    if (settings.optimizedBaseline() && encodableInStripes(picture))
         return encodeWithTablesForPicture(picture, settings, plan, out);
     if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
         return encodeStripesInParallel(picture, settings, nullptr, split.rowsPerStripe, split.threads, out);

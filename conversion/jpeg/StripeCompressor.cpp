@@ -134,6 +134,8 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
     // to count them.
     compressor.optimize_coding = FALSE;
     jpeg_start_compress(&compressor, TRUE);
+    if (firstRow == 0)
+        writeCarriedMarkers(compressor, picture, settings);
     describeScan(compressor, *state.coding);
     compressor.entropy = &state.entropy.library;
     while (compressor.next_scanline < rowCount) {

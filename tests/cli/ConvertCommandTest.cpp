@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,11 +22,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "cli/BatchReport.h"
 #include "cli/CommandOptions.h"
 #include "cli/ConvertCommand.h"
 #include "cli/PrintableNames.h"
 #include "cli/ProgressLine.h"
 #include "cli/SourceConversion.h"
+#include "conversion/model/ConversionProgress.h"
 #include "conversion/model/Exceptions.h"
 #include "tests/cli/CommandHarness.h"
 #include "tests/support/BmpBuilder.h"
@@ -141,6 +144,41 @@ TEST(ConvertCommand, KeepDensityWritesTheBitmapsResolutionAsCjpegDoes)
         ASSERT_EQ(runCommand({"-q", "80", "-o", destination, source}).status, 0);
         EXPECT_EQ(readFileBytes(destination), test::commandJpegBytes(plain, 80));
     }
+}
+
+// A JPEG source's EXIF and comments go into its JPEG unless --strip is given; --strip writes what a
+// source without them gives, the bytes the program wrote before it carried any.
+TEST(ConvertCommand, JpegSourceKeepsItsMetadataUnlessStripped)
+{
+    TempDir folder;
+    const std::string bitmap = folder.file("plain.bmp");
+    test::writePlainBmp24(bitmap, 20, 12, std::vector<std::uint8_t>(20 * 12 * 3, 90));
+    const std::vector<std::uint8_t> plain = test::cjpegBytesWith(bitmap, {"-quality", "95"});
+    const std::vector<std::uint8_t> comment{'Q', 'V', 'L'};
+    const std::vector<std::uint8_t> camera = test::withExifOrientation(test::withSegmentFirst(plain, 0xFE, comment), 1);
+    test::writeFileBytes(folder.file("plain.jpg"), plain);
+    test::writeFileBytes(folder.file("camera.jpg"), camera);
+    const std::string destination = folder.file("out.jpg");
+    const auto written = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"-q", "80", "-o", destination});
+        EXPECT_EQ(runCommand(arguments).status, 0);
+        return readFileBytes(destination);
+    };
+    const auto carried = [](const test::JpegSegment& segment) {
+        return segment.marker == 0xE1 || segment.marker == 0xFE;
+    };
+
+    const std::vector<std::uint8_t> kept = written({folder.file("camera.jpg")});
+    const std::vector<test::JpegSegment> segments = test::segmentsBeforeScan(kept);
+    ASSERT_GE(segments.size(), 3u);
+    EXPECT_EQ(segments[1].marker, 0xE1);
+    EXPECT_EQ(segments[1].payload, test::segmentsBeforeScan(camera)[0].payload);  // upright already
+    EXPECT_EQ(segments[2].marker, 0xFE);
+    EXPECT_EQ(segments[2].payload, comment);
+
+    const std::vector<std::uint8_t> stripped = written({"--strip", folder.file("camera.jpg")});
+    EXPECT_EQ(stripped, written({folder.file("plain.jpg")}));
+    EXPECT_EQ(stripped, test::withoutSegments(kept, carried));
 }
 
 // --target-size: the highest quality whose file fits, byte for byte what -q with it writes, shown by -v
@@ -517,9 +555,9 @@ TEST(ConvertCommand, TargetSizeSpellings)
 TEST(ConvertCommand, BackgroundSpellings)
 {
     EXPECT_EQ(parseBackground("white"), white);
-    EXPECT_EQ(parseBackground("black"), (Colour{0, 0, 0}));
-    EXPECT_EQ(parseBackground("#FF8000"), (Colour{0x00, 0x80, 0xFF}));
-    EXPECT_EQ(parseBackground("#0a0B0c"), (Colour{0x0C, 0x0B, 0x0A}));
+    EXPECT_EQ(parseBackground("black"), rgb(0, 0, 0));
+    EXPECT_EQ(parseBackground("#FF8000"), rgb(0xFF, 0x80, 0x00));
+    EXPECT_EQ(parseBackground("#0a0B0c"), rgb(0x0A, 0x0B, 0x0C));
     for (const char* bad : {"", "#", "#-12345", "#+12345", "# 12345", "0xFF8000", "FF8000", "blanco"})
         EXPECT_FALSE(parseBackground(bad)) << bad;
 }
@@ -890,25 +928,81 @@ TEST(ConvertCommand, ProgressLineIsRedrawnAtMostTenTimesASecond)
                           "\r\x1b[K5 converted in 0.2 s\n");
 }
 
-// While a large picture converts, the line shows the share of the batch done so far, from its rows.
+// A plan of the sources named, each to the JPEG of the same name, for a report driven by hand.
+std::vector<PlannedSource> planOf(const std::vector<std::string>& names)
+{
+    std::vector<PlannedSource> plan;
+    for (const std::string& name : names)
+        plan.push_back({.source = name + ".bmp", .destination = name + ".jpg", .refusal = {}, .makesFolders = false});
+    return plan;
+}
+
+SourceOutcome convertedTo(std::uint64_t bytes)
+{
+    SourceOutcome outcome;
+    outcome.bytesWritten = bytes;
+    outcome.quality = 75;
+    return outcome;
+}
+
+ReportSettings terminalReport(const std::atomic<bool>* stop = nullptr)
+{
+    ReportSettings settings;
+    settings.progress = steppingClock(std::chrono::seconds(1));
+    settings.verbose = true;
+    settings.stop = stop;
+    return settings;
+}
+
+// While a large picture converts, the line shows the share of the batch done so far, from its rows. The
+// report is refreshed here by hand where the command's ticker would, between rows counted by hand, so
+// that what is drawn does not hang on when a thread is scheduled.
 TEST(ConvertCommand, ProgressLineMovesWithinALargePicture)
 {
-    TempDir folder;
-    const std::string large = folder.file("large.bmp");
-    test::writePlainBmp24(large, 2000, 1500, Bytes(std::size_t{2000} * 1500 * 3, 0x80));
-    const Terminal terminal{
-        .err = true, .clock = steppingClock(std::chrono::seconds(1)), .progressTick = std::chrono::milliseconds(1)};
-
-    const CommandRun result = runCommand({"-j", "1", large, writeBmp(folder, "small.bmp")}, "", terminal);
-
-    EXPECT_EQ(result.status, 0);
-    bool partway = false;  // some drawing while the large picture, the first of two, was half done or less
-    const std::string drawing = "\r0/2 (";  // "0/2 (23%): 0 converted, ..."
-    for (std::size_t at = 0; (at = result.err.find(drawing, at)) != std::string::npos; ++at) {
-        const int percent = std::atoi(result.err.c_str() + at + drawing.size());
-        partway = partway || (percent > 0 && percent <= 50);
+    const std::vector<PlannedSource> plan = planOf({"large", "small"});
+    std::ostringstream err;
+    BatchReport report(err, plan, terminalReport());
+    ConversionProgress large;
+    large.expectRows(1000);
+    report.started(0, large);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        large.countRows(250);
+        report.refresh();
     }
-    EXPECT_TRUE(partway) << result.err;
+    report.finished(0, convertedTo(1));
+
+    std::vector<int> percents;              // of each drawing while the large picture, the first of two, was under way
+    const std::string drawing = "\r0/2 (";  // "0/2 (25%): 0 converted, ..."
+    for (std::size_t at = 0; (at = err.str().find(drawing, at)) != std::string::npos; ++at)
+        percents.push_back(std::atoi(err.str().c_str() + at + drawing.size()));
+    EXPECT_EQ(percents, (std::vector<int>{13, 25, 38, 50})) << err.str();
+}
+
+// Once a stop is signalled the report says nothing more but the sources that converted all the same
+// (under -v, with their line): failures then follow from the stop, and the progress line and the
+// summary are left off.
+TEST(ConvertCommand, AfterAStopOnlyConvertedSourcesAreReported)
+{
+    const std::vector<PlannedSource> plan = planOf({"a", "b", "c"});
+    std::ostringstream err;
+    std::atomic<bool> stop{false};
+    BatchReport report(err, plan, terminalReport(&stop));
+    report.finished(0, convertedTo(100));
+    const std::string beforeTheStop = err.str();
+    stop = true;
+    ConversionProgress underWay;
+    underWay.expectRows(10);
+    report.started(2, underWay);
+    report.refresh();
+    SourceOutcome failed;
+    failed.failure = "Write error";
+    report.finished(1, failed);
+    report.finished(2, convertedTo(200));
+    EXPECT_FALSE(report.end());
+
+    EXPECT_NE(beforeTheStop.find("a.bmp -> a.jpg, quality 75, 100 bytes\n"), std::string::npos) << beforeTheStop;
+    EXPECT_EQ(err.str().substr(beforeTheStop.size()),
+              "\r\x1b[Kquorvanel-convert: c.bmp -> c.jpg, quality 75, 200 bytes\n");
 }
 
 TEST(ConvertCommand, NoProgressLineWhenQuietForOneSourceOrOffATerminal)
