@@ -1,5 +1,5 @@
 // The program's entry, `quorvanel [OPTION]... [FILE]`: answers --help, --version and a usage error
-// without a window; otherwise makes the application object (which brings the title and
+// without a window or a display; otherwise makes the application object (which brings the title and
 // version), gives it the icon, the desktop entry's name and Qt's own texts in the user's language, shows
 // the main window, with FILE as its source when one is named, and runs the event loop until that window
 // closes.
@@ -15,20 +15,15 @@
 
 int main(int argc, char* argv[])
 {
-    // --help and --version are answered before Qt starts, so that they need no display.
+    // The line is read before Qt starts, so that --help, --version and a usage error need no display.
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments << QString::fromLocal8Bit(argv[i]);
-    using Request = quorvanel::ProgramArguments::Request;
-    if (const auto early = quorvanel::readProgramArguments(rawArguments);
-        early.request == Request::Help || early.request == Request::Version)
-        return quorvanel::answerWithoutWindow(early, stdout, stderr);
+    const auto arguments = quorvanel::readProgramArguments(rawArguments);
+    if (arguments.request != quorvanel::ProgramArguments::Request::OpenWindow)
+        return quorvanel::answerWithoutWindow(arguments, stdout, stderr);
 
     quorvanel::QuorvanelApplication application(argc, argv);
-    // Qt has taken its own options out of the arguments by now.
-    const auto arguments = quorvanel::readProgramArguments(QCoreApplication::arguments());
-    if (arguments.request != Request::OpenWindow)
-        return quorvanel::answerWithoutWindow(arguments, stdout, stderr);
     QGuiApplication::setDesktopFileName(QUORVANEL_APP_ID);
     QApplication::setWindowIcon(QIcon(":/quorvanel-32.png"));
 

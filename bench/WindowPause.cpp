@@ -44,9 +44,10 @@ int main(int argc, char* argv[])
     if (argc == 3) {
         QElapsedTimer commandClock;
         commandClock.start();
-        const int status = QProcess::execute(QString::fromLocal8Bit(argv[2]),
-                                             {"-q", QString::number(window.txtPorcentajeCompresion->value()), "-o",
-                                              folder.filePath("command.jpg"), picture});
+        const int status =
+            QProcess::execute(QString::fromLocal8Bit(argv[2]),
+                              {"--standard-tables", "-q", QString::number(window.txtPorcentajeCompresion->value()),
+                               "-o", folder.filePath("command.jpg"), picture});
         const double commandSeconds = double(commandClock.nsecsElapsed()) / 1e9;
         if (status != 0) {
             std::fprintf(stderr, "the command line failed (%d)\n", status);

@@ -38,6 +38,8 @@ fi
 rm -rf "$out" && mkdir -p "$out"
 ours="${QUORVANEL_CONVERT:-$PWD/build/cli/quorvanel-convert}"
 cjpeg="cjpeg -dct float -baseline -quality 60"
+# Rows 1 to 10 set the standard Huffman tables (--standard-tables, the window's) against cjpeg's
+# -baseline; rows 11 the tables made for each picture, the command line's default, against -optimize.
 
 # Median wall time in seconds of a command, over repeated runs; a second argument is run before each.
 # The median is counted from the end of the line: a command may hold commas ("taskset -c 0,1").
@@ -52,7 +54,7 @@ median() {
 ours_median() {  # DESTINATION ARGUMENTS...
   local destination="$1"
   shift
-  median "$ours -q 60 -o $destination $*" "rm -f $destination"
+  median "$ours --standard-tables -q 60 -o $destination $*" "rm -f $destination"
 }
 # Peak resident memory in KiB of one run.
 peak() {
@@ -98,13 +100,13 @@ ours24=$(ours_median "$out/q24.jpg" "$pictures/big24.bmp")
 cmp -s "$out/c24.jpg" "$out/q24.jpg" || echo "warning: the 24-bit outputs differ"
 row "1. 24-bit time (s)" "$ours24" "$cjpeg24" "$(ratio "$ours24" "$cjpeg24")" "<= 0.80"
 cmem=$(peak "$cjpeg -outfile $out/c24.jpg $pictures/big24.bmp")
-qmem=$(peak "$ours -q 60 -o $out/q24.jpg $pictures/big24.bmp")
+qmem=$(peak "$ours --standard-tables -q 60 -o $out/q24.jpg $pictures/big24.bmp")
 row "1. 24-bit peak memory (KiB)" "$qmem" "$cmem" "$(ratio "$qmem" "$cmem")" "<= 1.05"
 
 cjpeg8=$(median "$cjpeg -outfile $out/c8.jpg $pictures/big8.bmp")
 ours8=$(ours_median "$out/q8.jpg" "$pictures/big8.bmp")
 row "2. 8-bit palette time (s)" "$ours8" "$cjpeg8" "$(ratio "$ours8" "$cjpeg8")" "<= 0.90"
-qmem8=$(peak "$ours -q 60 -o $out/q8.jpg $pictures/big8.bmp")
+qmem8=$(peak "$ours --standard-tables -q 60 -o $out/q8.jpg $pictures/big8.bmp")
 limit8=$(( (8000 * 6000 + $(stat -c %s "$out/q8.jpg")) / 1024 + 16384 ))
 row "2. 8-bit peak memory vs its limit (KiB)" "$qmem8" "$limit8" "$(ratio "$qmem8" "$limit8")" "<= 1.00"
 
@@ -115,27 +117,27 @@ done
 
 # The forms whose rows get work of their own: alpha flattened, colours through a profile.
 for form in big32-alpha big24-profile; do
-  t=$(median "$ours -q 60 -o $out/$form.jpg $pictures/$form.bmp")
+  t=$(median "$ours --standard-tables -q 60 -o $out/$form.jpg $pictures/$form.bmp")
   row "3. $form time vs cjpeg on 24-bit (s)" "$t" "$cjpeg24" "$(ratio "$t" "$cjpeg24")" "-"
 done
 
-batch=$(median "$ours -q 60 $pictures/batch/*.bmp" "rm -f $pictures/batch/[0-9][0-9].jpg")
+batch=$(median "$ours --standard-tables -q 60 $pictures/batch/*.bmp" "rm -f $pictures/batch/[0-9][0-9].jpg")
 cbatch=$(median "for f in $pictures/batch/*.bmp; do $cjpeg -outfile \$f.c.jpg \$f; done")
 row "4. batch of 16, -j $(nproc) (s)" "$batch" "$cbatch" "$(ratio "$batch" "$cbatch")" "<= 0.55"
 
 # The same batch onto the JPEGs the last run left (synced before and after each rename) and onto none.
-onto_new=$(median "$ours -q 60 $pictures/batch/*.bmp" "rm -f $pictures/batch/*.jpg")
-onto_existing=$(median "$ours -q 60 $pictures/batch/*.bmp")
+onto_new=$(median "$ours --standard-tables -q 60 $pictures/batch/*.bmp" "rm -f $pictures/batch/*.jpg")
+onto_existing=$(median "$ours --standard-tables -q 60 $pictures/batch/*.bmp")
 row "5. batch onto existing vs new JPEGs (s)" "$onto_existing" "$onto_new" "$(ratio "$onto_existing" "$onto_new")" "-"
 
 # One picture on every core: cjpeg reading a PPM spends its time almost all on encoding, so it is the
 # single-core floor; quorvanel-convert gives a single source every processor it may use.
 cppm=$(median "$cjpeg -outfile $out/cppm.jpg $pictures/big24.ppm")
-one=$(median "taskset -c 0 $ours -q 60 -o $out/one.jpg $pictures/big24.bmp" "rm -f $out/one.jpg")
+one=$(median "taskset -c 0 $ours --standard-tables -q 60 -o $out/one.jpg $pictures/big24.bmp" "rm -f $out/one.jpg")
 cmp -s "$out/cppm.jpg" "$out/one.jpg" || echo "warning: the output on one processor differs from cjpeg's"
 row "6. 24-bit on 1 processor vs cjpeg on PPM (s)" "$one" "$cppm" "$(ratio "$one" "$cppm")" "-"
 if [ "$(nproc)" -ge 2 ]; then
-  two=$(median "taskset -c 0,1 $ours -q 60 -o $out/two.jpg $pictures/big24.bmp" "rm -f $out/two.jpg")
+  two=$(median "taskset -c 0,1 $ours --standard-tables -q 60 -o $out/two.jpg $pictures/big24.bmp" "rm -f $out/two.jpg")
   cmp -s "$out/cppm.jpg" "$out/two.jpg" || echo "warning: the output on two processors differs from cjpeg's"
   row "6. 24-bit on 2 processors vs cjpeg on PPM (s)" "$two" "$cppm" "$(ratio "$two" "$cppm")" "<= 0.65"
   # The scaling model's two parts, from the wall time W and the processor time U (user + system) of
@@ -145,7 +147,7 @@ if [ "$(nproc)" -ge 2 ]; then
   TIMEFORMAT='%3R %3U %3S'
   for _ in 1 2 3 4 5 6 7; do
     rm -f "$out/two.jpg"
-    { time taskset -c 0,1 "$ours" -q 60 -o "$out/two.jpg" "$pictures/big24.bmp" >/dev/null; } 2>>"$out/split.txt"
+    { time taskset -c 0,1 "$ours" --standard-tables -q 60 -o "$out/two.jpg" "$pictures/big24.bmp" >/dev/null; } 2>>"$out/split.txt"
   done
   wall=$(awk '{ print $1 }' "$out/split.txt" | sort -n | sed -n 4p)
   cpu=$(awk '{ print $2 + $3 }' "$out/split.txt" | sort -n | sed -n 4p)
@@ -164,7 +166,7 @@ fi
 # Each run of the second starts 10 000 processes, so both run fewer times.
 tree_count=$(find "$pictures/tree" -name '*.bmp' | wc -l)
 tree_runs=${TREE_RUNS:-3}
-tree_ours=$(RUNS=$tree_runs median "$ours -q 60 -r -d $out/tree $pictures/tree" "rm -rf $out/tree && mkdir $out/tree")
+tree_ours=$(RUNS=$tree_runs median "$ours --standard-tables -q 60 -r -d $out/tree $pictures/tree" "rm -rf $out/tree && mkdir $out/tree")
 tree_cjpeg=$(RUNS=$tree_runs median \
   "find $pictures/tree -name '*.bmp' -print0 | xargs -0 -P $(nproc) -I{} $cjpeg -outfile {}.jpg {}" \
   "find $pictures/tree -name '*.jpg' -delete")
@@ -179,13 +181,13 @@ row "7. tree of $tree_count, files/s" "$(per_second "$tree_ours")" "$(per_second
 # written as it is made. Budgets in KiB.
 row "8. 8000 x 6000 24-bit peak memory (KiB)" "$qmem" "24576" "$(ratio "$qmem" 24576)" "<= 1.00"
 if [ -f "$pictures/huge24.bmp" ]; then
-  /usr/bin/time -f '%e %M' -o "$out/huge.txt" "$ours" -q 60 -o "$out/huge.jpg" "$pictures/huge24.bmp" >/dev/null
+  /usr/bin/time -f '%e %M' -o "$out/huge.txt" "$ours" --standard-tables -q 60 -o "$out/huge.jpg" "$pictures/huge24.bmp" >/dev/null
   read -r hugetime hugemem < <(tail -n 1 "$out/huge.txt")
   row "8. 20000 x 20000 24-bit peak memory (KiB)" "$hugemem" "65536" "$(ratio "$hugemem" 65536)" "<= 1.00"
   row "8. 20000 x 20000 24-bit time (s)" "$hugetime" "-" "-" "-"
   # A second such source: a link to the first, which costs no disk and reads the same.
   ln -f "$pictures/huge24.bmp" "$pictures/huge24-b.bmp"
-  twomem=$(peak "$ours -q 60 -j 2 $pictures/huge24.bmp $pictures/huge24-b.bmp")
+  twomem=$(peak "$ours --standard-tables -q 60 -j 2 $pictures/huge24.bmp $pictures/huge24-b.bmp")
   row "8. two 20000 x 20000 at once, -j 2 (KiB)" "$twomem" "131072" "$(ratio "$twomem" 131072)" "<= 1.00"
   # The window converting it on its worker thread (off screen): the longest gap between ticks of a 1 ms
   # timer on the window's thread, and the window's time in the "ours" column against the command

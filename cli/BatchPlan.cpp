@@ -1,12 +1,11 @@
 #include "cli/BatchPlan.h"
 
-#include <fcntl.h>
-
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "cli/CommandMessages.h"
+#include "cli/CommandOptions.h"
 #include "cli/PrintableNames.h"
 #include "conversion/PathRules.h"
 #include "conversion/files/FileKey.h"
@@ -30,7 +29,7 @@ std::optional<std::string> conflict(const Claim& earlier, const FileKey& source,
 {
     namespace text = commandMessages;
     // The earlier source is quoted here; the report quotes the source's own names.
-    const std::string earlierSource = printableName(earlier.planned->source);
+    const std::string earlierSource = printableName(earlier.planned->source.shown);
     if (destination == earlier.source)
         return formatMessage(text::destinationIsEarlierSource, {destinationText, earlierSource});
     if (source == earlier.destination)
@@ -99,11 +98,35 @@ std::shared_ptr<const FileDescriptor> openOutputFolder(const BatchOutput& output
 {
     if (!output.folder)
         return nullptr;
-    FileDescriptor folder(::open(output.folder->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return folder.valid() ? std::make_shared<const FileDescriptor>(std::move(folder)) : nullptr;
+    return openFolderOfLocations(*output.folder);
+}
+
+// Where a source's JPEG goes. A destination is written through a link in its place, as the user made it:
+// beneath a folder, only where the link leads beneath it.
+FileLocation destinationOf(const BatchSource& source, const BatchOutput& output,
+                           const std::shared_ptr<const FileDescriptor>& outputFolder)
+{
+    if (output.file)
+        return *output.file;
+    if (output.folder) {
+        std::string below = derivedDestination(source.keptPath);
+        std::string shown = pathBelow(*output.folder, below);
+        if (!outputFolder)
+            return shown;
+        return {outputFolder, std::move(below), std::move(shown), true};
+    }
+    std::string shown = derivedDestination(source.file.shown);
+    if (!source.file.folder)
+        return shown;
+    return {source.file.folder, derivedDestination(source.keptPath), std::move(shown), true};
 }
 
 }  // namespace
+
+bool isStandardStream(const FileLocation& file)
+{
+    return !file.folder && file.shown == standardStreamName;
+}
 
 std::vector<PlannedSource> planBatch(const std::vector<BatchSource>& sources, const BatchOutput& output)
 {
@@ -111,29 +134,12 @@ std::vector<PlannedSource> planBatch(const std::vector<BatchSource>& sources, co
     std::vector<PlannedSource> plan;
     plan.reserve(sources.size());
     for (const BatchSource& source : sources) {
-        PlannedSource& planned = plan.emplace_back(PlannedSource{source.path, "", source.failure, ""});
-        if (planned.refusal)
-            continue;  // a folder that could not be read: nothing to write
-        if (source.walkedFolder)
-            planned.sourceFile = FileLocation(source.walkedFolder, source.keptPath, source.path, source.link);
-        else
-            planned.sourceFile = source.path;
-        if (output.file) {
-            planned.destination = *output.file;
-            planned.destinationFile = planned.destination;
-        } else if (output.folder) {
-            const std::string below = derivedDestination(source.keptPath);
-            planned.destination = pathBelow(*output.folder, below);
-            planned.outputFolder = *output.folder;
-            planned.destinationFile = outputFolder ? FileLocation(outputFolder, below, planned.destination)
-                                                   : FileLocation(planned.destination);
-        } else {
-            planned.destination = derivedDestination(source.path);
-            planned.destinationFile =
-                source.walkedFolder
-                    ? FileLocation(source.walkedFolder, derivedDestination(source.keptPath), planned.destination)
-                    : FileLocation(planned.destination);
+        if (source.failure) {  // a folder that could not be read: nothing to write
+            plan.push_back({source.file, std::string(), source.failure});
+            continue;
         }
+        plan.push_back(
+            {source.file, destinationOf(source, output, outputFolder), std::nullopt, output.folder.has_value()});
     }
     if (plan.size() < 2)
         return plan;  // standard input and output only ever come alone
@@ -150,14 +156,14 @@ std::vector<PlannedSource> planBatch(const std::vector<BatchSource>& sources, co
             continue;
         FileKey source = fileKeyOf(planned.source);
         FileKey named = source;  // the file and the name it is named by ('/' parts them: no name holds one)
-        named.name += '/' + fileNameOf(planned.source);
+        named.name += '/' + fileNameOf(planned.source.shown);
         if (!sourcesSoFar.insert(std::move(named)).second) {
             repeated[i] = true;
             continue;
         }
         FileKey destination = fileKeyOf(planned.destination);
         if (const Claim* earlier = claims.earliestConflict(source, destination))
-            planned.refusal = conflict(*earlier, source, destination, planned.destination);
+            planned.refusal = conflict(*earlier, source, destination, planned.destination.shown);
         else
             claims.add({&planned, std::move(source), std::move(destination)});
     }

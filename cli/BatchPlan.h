@@ -16,16 +16,18 @@
 
 namespace quorvanel {
 
+// Each file once, as a location that every step of its conversion goes through: a file found on a walk,
+// and its JPEG beside it, beneath the folder the walk opened; a JPEG sent to -d's folder beneath that
+// folder, opened once. Messages name them by their text (`shown`).
 struct PlannedSource {
-    std::string source;
-    std::string destination;             // "-" for standard output
+    FileLocation source;                 // "-" for standard input
+    FileLocation destination;            // "-" for standard output
     std::optional<std::string> refusal;  // the failure text, when the source must not be converted
-    std::string outputFolder;            // with -d: below it, the destination's missing folders are made
-    // Where the source and destination are opened: a file found on a walk, and its JPEG beside it, beneath
-    // the folder the walk opened; a JPEG sent to -d's folder beneath that folder, opened once.
-    FileLocation sourceFile = std::string();
-    FileLocation destinationFile = std::string();
+    bool makesFolders = false;           // with -d: the destination's missing folders below it are made
 };
+
+// Whether a planned file is a standard stream ("-" on the command line) rather than a file.
+[[nodiscard]] bool isStandardStream(const FileLocation& file);
 
 // Where a batch's JPEGs go: -o's one destination ("-" for standard output), or -d's folder, or else
 // beside each source.

@@ -8,8 +8,8 @@
 namespace quorvanel {
 
 BatchReport::BatchReport(std::ostream& err, const std::vector<PlannedSource>& plan, ReportSettings settings)
-        : err_(err), plan_(plan), verbose_(settings.verbose), lines_(plan.size()), sizesOut_(settings.sizesOut),
-          sizeLines_(plan.size()), done_(plan.size(), false)
+        : err_(err), plan_(plan), verbose_(settings.verbose), stop_(settings.stop), lines_(plan.size()),
+          sizesOut_(settings.sizesOut), sizeLines_(plan.size()), done_(plan.size(), false)
 {
     if (settings.progress)
         progress_.emplace(err, plan.size(), std::move(*settings.progress), std::move(settings.columns));
@@ -20,11 +20,11 @@ std::optional<std::string> BatchReport::lineFor(std::size_t index, const SourceO
     const PlannedSource& planned = plan_[index];
     const std::string start = std::string(commandMessages::programName) + ": ";
     if (outcome.failure)
-        return start + printableName(planned.source) + ": " +
-               printableMessage(displayText(*outcome.failure), {planned.source, planned.destination});
+        return start + printableName(planned.source.shown) + ": " +
+               printableMessage(displayText(*outcome.failure), {planned.source.shown, planned.destination.shown});
     if (verbose_ && !outcome.skipped)
-        return start + formatMessage(commandMessages::convertedVerbose,
-                                     {printableName(planned.source), printableName(planned.destination),
+        return start + formatMessage(sizesOut_ ? commandMessages::wouldWriteVerbose : commandMessages::convertedVerbose,
+                                     {printableName(planned.source.shown), printableName(planned.destination.shown),
                                       std::to_string(outcome.quality), std::to_string(outcome.bytesWritten)});
     return std::nullopt;
 }
@@ -41,7 +41,7 @@ void BatchReport::refresh()
     double underWay = 0;
     for (const auto& [index, progress] : underWay_)
         underWay += progress->fraction();
-    if (progress_)
+    if (progress_ && !stopped())
         progress_->update(counts_, underWay);
 }
 
@@ -49,11 +49,12 @@ void BatchReport::finished(std::size_t index, SourceOutcome outcome)
 {
     const std::lock_guard guard(lock_);
     underWay_.erase(index);
-    lines_[index] = lineFor(index, outcome);
+    if (!outcome.failure || !stopped())
+        lines_[index] = lineFor(index, outcome);
     if (sizesOut_ && !outcome.failure && !outcome.skipped)
         sizeLines_[index] = formatMessage(commandMessages::dryRunSize,
-                                          {printableName(plan_[index].source), std::to_string(outcome.bytesWritten),
-                                           std::to_string(outcome.quality)});
+                                          {printableName(plan_[index].source.shown),
+                                           std::to_string(outcome.bytesWritten), std::to_string(outcome.quality)});
     done_[index] = true;
     if (outcome.failure)
         ++counts_.failed;
@@ -67,7 +68,7 @@ void BatchReport::finished(std::size_t index, SourceOutcome outcome)
         if (const auto& line = sizeLines_[reported_])
             *sizesOut_ << *line << '\n' << std::flush;
     }
-    if (progress_)
+    if (progress_ && !stopped())
         progress_->update(counts_);
 }
 
@@ -82,7 +83,7 @@ void BatchReport::print(const std::string& line)
 bool BatchReport::end()
 {
     const std::lock_guard guard(lock_);
-    if (progress_)
+    if (progress_ && !stopped())
         progress_->finish(counts_);
     return counts_.failed == 0;
 }

@@ -5,6 +5,7 @@
 // the same order. Thread-safe.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -24,6 +25,9 @@ struct ReportSettings {
     ProgressLine::Columns columns = [] { return std::size_t{0}; };
     bool verbose = false;              // -v: a line for each source converted, with the quality it took
     std::ostream* sizesOut = nullptr;  // -n: each converted source's size and quality, printed here
+    // Once set (by a stopping signal), failures are no longer reported, nor the progress line and the
+    // summary: they follow from the stop. A source that converted all the same is reported as ever.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 class BatchReport {
@@ -45,10 +49,12 @@ public:
 private:
     [[nodiscard]] std::optional<std::string> lineFor(std::size_t index, const SourceOutcome& outcome) const;
     void print(const std::string& line);
+    [[nodiscard]] bool stopped() const noexcept { return stop_ && stop_->load(std::memory_order_relaxed); }
 
     std::ostream& err_;
     const std::vector<PlannedSource>& plan_;
     bool verbose_ = false;
+    const std::atomic<bool>* stop_;
     std::mutex lock_;
     std::vector<std::optional<std::string>> lines_;
     std::ostream* sizesOut_;

@@ -1,15 +1,10 @@
 #include "cli/BatchSources.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "cli/CommandMessages.h"
 #include "cli/CommandOptions.h"
 #include "conversion/PathRules.h"
 #include "conversion/PictureKinds.h"
+#include "conversion/files/FileStatus.h"
 #include "conversion/files/FolderTree.h"
 #include "conversion/model/Exceptions.h"
 
@@ -25,8 +20,7 @@ bool namesABitmap(std::string_view name)
 // A folder, or a symbolic link to one: named on the command line, a link is followed.
 bool isFolder(const std::string& path)
 {
-    struct stat status { };
-    return path != standardStreamName && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return path != standardStreamName && fileKindOf(FileLocation(path)) == FileKind::Folder;
 }
 
 // The last component of a path, trailing slashes aside.
@@ -38,16 +32,6 @@ std::string fileNameOf(std::string_view path)
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// The system's reason why a folder of the walk could not be read, asked again.
-std::string whyUnreadable(const std::string& folder)
-{
-    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (opened < 0)
-        return systemReason(errno);
-    ::close(opened);
-    return systemReason(EIO);  // readable now: it failed while it was read
-}
-
 }  // namespace
 
 std::vector<BatchSource> gatherSources(const std::vector<std::string>& named, bool recursive)
@@ -56,15 +40,14 @@ std::vector<BatchSource> gatherSources(const std::vector<std::string>& named, bo
     sources.reserve(named.size());
     for (const std::string& path : named) {
         if (!isFolder(path)) {
-            sources.push_back({path, fileNameOf(path), std::nullopt, nullptr, false});
+            sources.push_back({path, fileNameOf(path), std::nullopt});
             continue;
         }
         if (!recursive) {
             // A folder is not a picture file, whatever its name says.
             sources.push_back(
                 {path, fileNameOf(path),
-                 messageWithCause(withCause(EFOpenError(path), std::string(commandMessages::folderWithoutRecursive))),
-                 nullptr, false});
+                 messageWithCause(withCause(EFOpenError(path), std::string(commandMessages::folderWithoutRecursive)))});
             continue;
         }
         WalkedFolder walked = filesBelow(path, namesABitmap);
@@ -72,9 +55,10 @@ std::vector<BatchSource> gatherSources(const std::vector<std::string>& named, bo
             std::string foundPath = found.below.empty() ? path : pathBelow(path, found.below);
             std::optional<std::string> failure;
             if (found.unreadableFolder)
-                failure = messageWithCause(withCause(EFOpenError(foundPath), whyUnreadable(foundPath)));
-            sources.push_back(
-                {std::move(foundPath), std::move(found.below), std::move(failure), walked.folder, found.link});
+                failure = messageWithCause(withCause(EFOpenError(foundPath), systemReason(found.error)));
+            FileLocation file = walked.folder ? FileLocation(walked.folder, found.below, foundPath, found.link)
+                                              : FileLocation(foundPath);
+            sources.push_back({std::move(file), std::move(found.below), std::move(failure)});
         }
     }
     return sources;

@@ -7,25 +7,22 @@
 // a named folder without -r.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "conversion/files/FileDescriptor.h"
+#include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
 
 struct BatchSource {
-    std::string path;
+    // The file as named, or for a file found on a walk, below the folder the walk opened, followed when
+    // it was a symbolic link to a file when walked. Its text is the path as given or found.
+    FileLocation file;
     // What -d keeps of the path: the path below the named folder ("2019/casa.bmp") for a file found
     // on a walk, the file's own name ("casa.bmp") for a named one.
     std::string keptPath;
     std::optional<std::string> failure;  // the failure text of a folder that is not walked or not readable
-    // For a file found on a walk: the folder the walk opened, beneath which keptPath is opened again, and
-    // whether the file was a symbolic link to a file when walked (then it is followed).
-    std::shared_ptr<const FileDescriptor> walkedFolder;
-    bool link = false;
 };
 
 [[nodiscard]] std::vector<BatchSource> gatherSources(const std::vector<std::string>& named, bool recursive);

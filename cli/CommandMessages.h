@@ -12,20 +12,25 @@ inline constexpr std::string_view programName = "quorvanel-convert";
 
 inline constexpr std::string_view usage =
     "Usage: quorvanel-convert [OPTION]... SOURCE...\n"
-    "Converts Windows bitmap files (and JPEG files) to baseline JPEG files. Each SOURCE.bmp becomes\n"
+    "Converts Windows bitmap files (and JPEG files) to JPEG files. Each SOURCE.bmp becomes\n"
     "SOURCE.jpg beside it.\n"
     "\n"
     "  -q, --quality=QUALITY  JPEG quality from 1 to 100 (default 60)\n"
     "      --grayscale        write one grey component instead of colour\n"
     "      --progressive      write a progressive JPEG instead of a baseline one\n"
     "      --optimize         Huffman tables made for each picture: a smaller file, the same pixels\n"
+    "                         (the default)\n"
+    "      --standard-tables  the standard Huffman tables instead: a larger file, a little faster\n"
     "      --smallest         each block's values chosen for size and look together (trellis), then\n"
-    "                         --optimize: the smallest file for the look; slower\n"
+    "                         tables made for it: the smallest file for the look; slower\n"
     "      --sample=HxV       the luma's sampling against the chroma's: 2x2 (default), 2x1 or 1x1\n"
     "                         (full colour resolution, for text and line art)\n"
-    "      --target-size=SIZE the highest quality whose JPEG takes at most SIZE bytes (k: 1024,\n"
-    "                         M: 1024 x 1024); not with -q\n"
+    "      --target-size=SIZE the highest quality whose JPEG takes at most SIZE bytes (k, K, KiB:\n"
+    "                         1024; M, MiB: 1024 x 1024; kB, KB: 1000; MB: 1000 x 1000; 1.5M\n"
+    "                         allowed); not with -q\n"
     "      --keep-density     keep the bitmap's resolution as the JPEG's density (dots per cm)\n"
+    "      --strip            write none of a JPEG source's EXIF (GPS position included), XMP and\n"
+    "                         comments, which are carried over otherwise\n"
     "  -o, --output=DEST      destination file, with a single SOURCE only; - is standard output\n"
     "  -j, --jobs=JOBS        how many sources to convert at once (default: the number of processors)\n"
     "      --background=COLOR what transparent pixels are flattened onto: #RRGGBB, white (default)\n"
@@ -56,7 +61,7 @@ inline constexpr std::string_view badQuality = "quality must be a whole number f
 inline constexpr std::string_view badBackground = "background must be #RRGGBB, white or black, not '%s'";
 inline constexpr std::string_view badSample = "sampling must be 2x2, 2x1 or 1x1, not '%s'";
 inline constexpr std::string_view badTargetSize =
-    "target size must be a whole number of bytes from 1, or of k or M, not '%s'";
+    "target size must be a number of bytes from 1, or of k, K, M (1024s) or kB, MB (1000s), not '%s'";
 inline constexpr std::string_view targetSizeWithQuality = "--target-size cannot be used with -q";
 inline constexpr std::string_view badJobs = "jobs must be a whole number from 1 to %s, not '%s'";
 inline constexpr std::string_view outputTwice = "-o can be given only once";
@@ -86,7 +91,7 @@ inline constexpr std::string_view sourceIsEarlierDestination = "Source is the de
 // The cause given to a folder named without -r ("Cannot open file fotos (...)").
 inline constexpr std::string_view folderWithoutRecursive = "a folder: use -r to convert what it holds";
 
-// --target-size: a source whose JPEG does not fit even at the lowest quality, the text after "SOURCE: ".
+// --target-size: a source whose JPEG does not fit at any quality, the text after "SOURCE: ".
 inline constexpr std::string_view targetSizeUnreachable = "Does not fit in %s bytes: %s bytes at quality 1";
 
 // What a conversion threw when it was none of our failures and carried no text.
@@ -107,6 +112,8 @@ inline constexpr std::string_view summary = "%s in %s";
 
 // -v: a source converted, its destination, its quality and the bytes written.
 inline constexpr std::string_view convertedVerbose = "%s -> %s, quality %s, %s bytes";
+// -v under -n: the same, for a destination left unwritten.
+inline constexpr std::string_view wouldWriteVerbose = "%s would write %s, quality %s, %s bytes";
 
 // -n: a source's JPEG as it would have been written, on standard output.
 inline constexpr std::string_view dryRunSize = "%s: %s bytes at quality %s";

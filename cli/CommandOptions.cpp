@@ -17,56 +17,6 @@ namespace {
 
 namespace text = commandMessages;
 
-enum LongOnly : int {
-    quietOption = 256,
-    versionOption,
-    grayscaleOption,
-    progressiveOption,
-    backgroundOption,
-    optimizeOption,
-    sampleOption,
-    targetSizeOption,
-    keepDensityOption,
-    smallestOption,
-};
-
-constexpr option longOptions[] = {
-    {"quality", required_argument, nullptr, 'q'},
-    {"output", required_argument, nullptr, 'o'},
-    {"jobs", required_argument, nullptr, 'j'},
-    {"grayscale", no_argument, nullptr, grayscaleOption},
-    {"progressive", no_argument, nullptr, progressiveOption},
-    {"optimize", no_argument, nullptr, optimizeOption},
-    {"smallest", no_argument, nullptr, smallestOption},
-    {"sample", required_argument, nullptr, sampleOption},
-    {"target-size", required_argument, nullptr, targetSizeOption},
-    {"keep-density", no_argument, nullptr, keepDensityOption},
-    {"quiet", no_argument, nullptr, quietOption},
-    {"background", required_argument, nullptr, backgroundOption},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, versionOption},
-    {"output-dir", required_argument, nullptr, 'd'},
-    {"recursive", no_argument, nullptr, 'r'},
-    {"preserve-time", no_argument, nullptr, 'p'},
-    {"update", no_argument, nullptr, 'u'},
-    {"verbose", no_argument, nullptr, 'v'},
-    {"dry-run", no_argument, nullptr, 'n'},
-    {nullptr, 0, nullptr, 0},
-};
-
-}  // namespace
-
-std::vector<std::string_view> longOptionNames()
-{
-    std::vector<std::string_view> names;
-    for (const option& known : longOptions)
-        if (known.name != nullptr)
-            names.emplace_back(known.name);
-    return names;
-}
-
-namespace {
-
 // A whole decimal number from `lowest` to `highest`, nothing else.
 std::optional<int> parseNumber(std::string_view value, int lowest, int highest)
 {
@@ -96,13 +46,6 @@ bool takeOnce(std::optional<std::string>& option, const std::string& value, std:
     }
     option = value;
     return true;
-}
-
-bool takesNoValue(const std::string& written)
-{
-    return std::ranges::any_of(longOptions, [&](const option& known) {
-        return known.name != nullptr && known.has_arg == no_argument && written == std::string("--") + known.name;
-    });
 }
 
 // What is wrong with the options that send a batch to a folder or walk folders, taken together.
@@ -164,7 +107,7 @@ std::optional<Colour> parseBackground(std::string_view text)
     if (text == "white")
         return white;
     if (text == "black")
-        return Colour{0, 0, 0};
+        return rgb(0, 0, 0);
     if (text.size() != 7 || text[0] != '#' ||
         !std::ranges::all_of(text.substr(1), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
         return std::nullopt;
@@ -173,24 +116,248 @@ std::optional<Colour> parseBackground(std::string_view text)
     const auto blue = hexByte(text.substr(5, 2));
     if (!red || !green || !blue)
         return std::nullopt;
-    return Colour{*blue, *green, *red};
+    return rgb(*red, *green, *blue);
 }
+
+namespace {
+
+struct SizeUnit {
+    std::string_view written;
+    std::uint64_t bytes;
+};
+// A letter alone counts in 1024s, as does an IEC unit; a unit ending in B counts in 1000s, as the SI does.
+constexpr SizeUnit sizeUnits[] = {
+    {"", 1},      {"k", 1024},  {"K", 1024},         {"KiB", 1024}, {"M", 1024 * 1024}, {"MiB", 1024 * 1024},
+    {"kB", 1000}, {"KB", 1000}, {"MB", 1000 * 1000},
+};
+
+// Digits only, at least one; nothing for anything else or a number past 64 bits.
+std::optional<std::uint64_t> parseDigits(std::string_view digits)
+{
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return number;
+}
+
+}  // namespace
 
 std::optional<std::uint64_t> parseByteSize(std::string_view text)
 {
-    std::uint64_t unit = 1;
-    if (text.ends_with('k'))
-        unit = 1024;
-    else if (text.ends_with('M'))
-        unit = 1024 * 1024;
-    if (unit != 1)
-        text.remove_suffix(1);
-    std::uint64_t number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || number == 0 ||
-        number > UINT64_MAX / unit)
+    const std::size_t numberEnd = text.find_first_not_of("0123456789.");
+    const std::string_view number = text.substr(0, numberEnd);
+    const std::string_view unitText = numberEnd == std::string_view::npos ? "" : text.substr(numberEnd);
+    const auto* unit = std::ranges::find(sizeUnits, unitText, &SizeUnit::written);
+    if (unit == std::end(sizeUnits))
         return std::nullopt;
-    return number * unit;
+    const std::size_t point = number.find('.');
+    const auto whole = parseDigits(number.substr(0, point));
+    if (!whole || *whole > UINT64_MAX / unit->bytes)
+        return std::nullopt;
+    std::uint64_t bytes = *whole * unit->bytes;
+    if (point != std::string_view::npos) {
+        // A fraction of a unit, rounded down to whole bytes: at most nine digits, so that it cannot overflow.
+        const std::string_view fractionDigits = number.substr(point + 1);
+        const auto fraction = parseDigits(fractionDigits);
+        if (unit->bytes == 1 || !fraction || fractionDigits.size() > 9)
+            return std::nullopt;
+        std::uint64_t scale = 1;
+        for (std::size_t i = 0; i < fractionDigits.size(); ++i)
+            scale *= 10;
+        const std::uint64_t part = *fraction * unit->bytes / scale;
+        if (part > UINT64_MAX - bytes)
+            return std::nullopt;
+        bytes += part;
+    }
+    if (bytes == 0)
+        return std::nullopt;
+    return bytes;
+}
+
+namespace {
+
+// What an option does to the options, given its value (empty for an option that takes none): false,
+// with `problem` saying why, when the value is refused.
+using OptionAction = bool (*)(CommandOptions& options, const std::string& value, std::string& problem);
+
+struct OptionRow {
+    const char* name;  // the long spelling, without its dashes
+    char letter;       // the short spelling, or 0 for none
+    bool takesValue;
+    OptionAction apply;
+};
+
+// An on/off option: sets `field` of the options, or of their JPEG settings, to `on`.
+template <bool CommandOptions::*field, bool on = true>
+bool setFlag(CommandOptions& options, const std::string& /*value*/, std::string& /*problem*/)
+{
+    options.*field = on;
+    return true;
+}
+
+template <bool JpegSettings::*field, bool on = true>
+bool setJpegFlag(CommandOptions& options, const std::string& /*value*/, std::string& /*problem*/)
+{
+    options.jpeg.*field = on;
+    return true;
+}
+
+bool takeQuality(CommandOptions& options, const std::string& value, std::string& problem)
+{
+    const auto quality = parseNumber(value, 1, 100);
+    if (!quality) {
+        problem = formatMessage(text::badQuality, {value});
+        return false;
+    }
+    options.jpeg.quality = static_cast<std::uint8_t>(*quality);
+    options.qualityGiven = true;
+    return true;
+}
+
+bool takeJobs(CommandOptions& options, const std::string& value, std::string& problem)
+{
+    const auto jobs = parseNumber(value, 1, static_cast<int>(maxJobs));
+    if (!jobs) {
+        problem = formatMessage(text::badJobs, {std::to_string(maxJobs), value});
+        return false;
+    }
+    options.jobs = static_cast<unsigned>(*jobs);
+    return true;
+}
+
+bool takeOutput(CommandOptions& options, const std::string& value, std::string& problem)
+{
+    return takeOnce(options.output, value, text::outputTwice, text::outputEmpty, problem);
+}
+
+bool takeOutputFolder(CommandOptions& options, const std::string& value, std::string& problem)
+{
+    return takeOnce(options.outputFolder, value, text::outputFolderTwice, text::outputFolderEmpty, problem);
+}
+
+// --smallest: each block's values chosen by the trellis, which codes with tables made for the picture.
+bool takeSmallest(CommandOptions& options, const std::string& /*value*/, std::string& /*problem*/)
+{
+    options.jpeg.smallest = true;
+    options.jpeg.optimize = true;
+    return true;
+}
+
+bool takeSample(CommandOptions& options, const std::string& value, std::string& problem)
+{
+    const auto* sampling = std::ranges::find(samplings, value, &LumaSampling::written);
+    if (sampling == std::end(samplings)) {
+        problem = formatMessage(text::badSample, {value});
+        return false;
+    }
+    options.jpeg.lumaSamplingH = sampling->horizontal;
+    options.jpeg.lumaSamplingV = sampling->vertical;
+    return true;
+}
+
+bool takeTargetSize(CommandOptions& options, const std::string& value, std::string& problem)
+{
+    options.targetSize = parseByteSize(value);
+    if (!options.targetSize)
+        problem = formatMessage(text::badTargetSize, {value});
+    return options.targetSize.has_value();
+}
+
+bool takeBackground(CommandOptions& options, const std::string& value, std::string& problem)
+{
+    const auto background = parseBackground(value);
+    if (!background) {
+        problem = formatMessage(text::badBackground, {value});
+        return false;
+    }
+    options.background = *background;
+    return true;
+}
+
+// Every option, in the order the usage text gives them. A new option is a row here, its text in the
+// usage, the manual page and the bash completion.
+constexpr OptionRow optionRows[] = {
+    {"quality", 'q', true, takeQuality},
+    {"output", 'o', true, takeOutput},
+    {"jobs", 'j', true, takeJobs},
+    {"grayscale", 0, false, setJpegFlag<&JpegSettings::grayscale>},
+    {"progressive", 0, false, setJpegFlag<&JpegSettings::progressive>},
+    {"optimize", 0, false, setJpegFlag<&JpegSettings::optimize>},
+    {"standard-tables", 0, false, setJpegFlag<&JpegSettings::optimize, false>},
+    {"smallest", 0, false, takeSmallest},
+    {"sample", 0, true, takeSample},
+    {"target-size", 0, true, takeTargetSize},
+    {"keep-density", 0, false, setJpegFlag<&JpegSettings::keepDensity>},
+    {"strip", 0, false, setJpegFlag<&JpegSettings::carryMetadata, false>},
+    {"quiet", 0, false, setFlag<&CommandOptions::quiet>},
+    {"background", 0, true, takeBackground},
+    {"help", 'h', false, setFlag<&CommandOptions::help>},
+    {"version", 0, false, setFlag<&CommandOptions::version>},
+    {"output-dir", 'd', true, takeOutputFolder},
+    {"recursive", 'r', false, setFlag<&CommandOptions::recursive>},
+    {"preserve-time", 'p', false, setFlag<&CommandOptions::preserveTime>},
+    {"update", 'u', false, setFlag<&CommandOptions::update>},
+    {"verbose", 'v', false, setFlag<&CommandOptions::verbose>},
+    {"dry-run", 'n', false, setFlag<&CommandOptions::dryRun>},
+};
+
+// getopt_long's code for a row: its letter, or one past every character for a long-only option.
+constexpr int longOnlyCodes = 256;
+
+int codeOf(std::size_t row)
+{
+    const char letter = optionRows[row].letter;
+    return letter != 0 ? letter : longOnlyCodes + static_cast<int>(row);
+}
+
+const OptionRow* rowOfCode(int code)
+{
+    for (std::size_t row = 0; row < std::size(optionRows); ++row)
+        if (codeOf(row) == code)
+            return &optionRows[row];
+    return nullptr;
+}
+
+// The table as getopt_long takes it, ended by a row of zeros.
+std::vector<option> getoptLongOptions()
+{
+    std::vector<option> options;
+    for (std::size_t row = 0; row < std::size(optionRows); ++row)
+        options.push_back(
+            {optionRows[row].name, optionRows[row].takesValue ? required_argument : no_argument, nullptr, codeOf(row)});
+    options.push_back({nullptr, 0, nullptr, 0});
+    return options;
+}
+
+// The short options as getopt_long takes them: ":" first, so that a missing value is told apart.
+std::string getoptShortOptions()
+{
+    std::string letters = ":";
+    for (const OptionRow& row : optionRows) {
+        if (row.letter == 0)
+            continue;
+        letters += row.letter;
+        if (row.takesValue)
+            letters += ':';
+    }
+    return letters;
+}
+
+bool takesNoValue(const std::string& written)
+{
+    return std::ranges::any_of(
+        optionRows, [&](const OptionRow& row) { return !row.takesValue && written == std::string("--") + row.name; });
+}
+
+}  // namespace
+
+std::vector<std::string_view> longOptionNames()
+{
+    std::vector<std::string_view> names;
+    for (const OptionRow& row : optionRows)
+        names.emplace_back(row.name);
+    return names;
 }
 
 std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> arguments, std::string& problem)
@@ -206,109 +373,25 @@ std::optional<CommandOptions> parseCommandOptions(std::span<const std::string> a
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    const std::vector<option> longOptions = getoptLongOptions();
+    const std::string shortOptions = getoptShortOptions();
     optind = 0;  // start afresh: the command may run more than once in a process
     opterr = 0;  // the complaints are ours
     const int argc = static_cast<int>(words.size());
-    for (int found; (found = getopt_long(argc, argv.data(), ":q:o:j:hd:rpuvn", longOptions, nullptr)) != -1;) {
-        const std::string value = optarg != nullptr ? optarg : "";
-        switch (found) {
-        case 'q':
-            if (const auto quality = parseNumber(value, 1, 100)) {
-                options.jpeg.quality = static_cast<std::uint8_t>(*quality);
-                options.qualityGiven = true;
-                break;
-            }
-            problem = formatMessage(text::badQuality, {value});
-            return std::nullopt;
-        case 'j':
-            if (const auto jobs = parseNumber(value, 1, static_cast<int>(maxJobs))) {
-                options.jobs = static_cast<unsigned>(*jobs);
-                break;
-            }
-            problem = formatMessage(text::badJobs, {std::to_string(maxJobs), value});
-            return std::nullopt;
-        case 'o':
-            if (!takeOnce(options.output, value, text::outputTwice, text::outputEmpty, problem))
+    for (int found;
+         (found = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr)) != -1;) {
+        const OptionRow* row = rowOfCode(found);
+        if (row != nullptr) {
+            if (!row->apply(options, optarg != nullptr ? optarg : "", problem))
                 return std::nullopt;
-            break;
-        case 'd':
-            if (!takeOnce(options.outputFolder, value, text::outputFolderTwice, text::outputFolderEmpty, problem))
-                return std::nullopt;
-            break;
-        case 'r':
-            options.recursive = true;
-            break;
-        case 'p':
-            options.preserveTime = true;
-            break;
-        case 'u':
-            options.update = true;
-            break;
-        case 'v':
-            options.verbose = true;
-            break;
-        case 'n':
-            options.dryRun = true;
-            break;
-        case grayscaleOption:
-            options.jpeg.grayscale = true;
-            break;
-        case progressiveOption:
-            options.jpeg.progressive = true;
-            break;
-        case optimizeOption:
-            options.jpeg.optimize = true;
-            break;
-        case smallestOption:
-            options.jpeg.smallest = true;
-            options.jpeg.optimize = true;
-            break;
-        case keepDensityOption:
-            options.jpeg.keepDensity = true;
-            break;
-        case sampleOption: {
-            const auto* sampling = std::ranges::find(samplings, value, &LumaSampling::written);
-            if (sampling == std::end(samplings)) {
-                problem = formatMessage(text::badSample, {value});
-                return std::nullopt;
-            }
-            options.jpeg.lumaSamplingH = sampling->horizontal;
-            options.jpeg.lumaSamplingV = sampling->vertical;
-            break;
+            continue;
         }
-        case targetSizeOption:
-            if (const auto size = parseByteSize(value)) {
-                options.targetSize = *size;
-                break;
-            }
-            problem = formatMessage(text::badTargetSize, {value});
-            return std::nullopt;
-        case quietOption:
-            options.quiet = true;
-            break;
-        case backgroundOption:
-            if (const auto background = parseBackground(value)) {
-                options.background = *background;
-                break;
-            }
-            problem = formatMessage(text::badBackground, {value});
-            return std::nullopt;
-        case 'h':
-            options.help = true;
-            break;
-        case versionOption:
-            options.version = true;
-            break;
-        case ':':
-            problem =
-                formatMessage(text::missingValue, {writtenOption(argv[static_cast<std::size_t>(optind - 1)], optopt)});
-            return std::nullopt;
-        default: {
-            const std::string written = writtenOption(argv[static_cast<std::size_t>(optind - 1)], optopt);
+        const std::string written = writtenOption(argv[static_cast<std::size_t>(optind - 1)], optopt);
+        if (found == ':')
+            problem = formatMessage(text::missingValue, {written});
+        else
             problem = formatMessage(takesNoValue(written) ? text::valueNotAllowed : text::unknownOption, {written});
-            return std::nullopt;
-        }
-        }
+        return std::nullopt;
     }
     options.sources.assign(argv.begin() + optind, argv.end() - 1);
     if (auto whole = problemWithTheWhole(options)) {

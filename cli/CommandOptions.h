@@ -19,8 +19,10 @@ inline constexpr unsigned maxJobs = 1024;
 inline constexpr std::string_view standardStreamName = "-";
 
 struct CommandOptions {
-    // -q, --grayscale, --progressive, --optimize, --sample, --keep-density
-    JpegSettings jpeg{.quality = defaultQuality};
+    // -q, --grayscale, --progressive, --optimize or --standard-tables, --sample, --keep-density, --strip:
+    // tables made for each picture unless --standard-tables asks for the standard ones (the window's),
+    // and a JPEG source's EXIF, XMP and comments carried over unless --strip is given
+    JpegSettings jpeg{.quality = defaultQuality, .optimize = true, .carryMetadata = true};
     bool qualityGiven = false;
     // --target-size: the highest quality whose JPEG takes at most this many bytes, in place of -q
     std::optional<std::uint64_t> targetSize;
@@ -44,8 +46,9 @@ struct CommandOptions {
 // "white" or "black"; nothing for anything else.
 [[nodiscard]] std::optional<Colour> parseBackground(std::string_view text);
 
-// A size in bytes as --target-size takes it: a whole number, alone or followed by k (1024 bytes) or M
-// (1024 × 1024 bytes); from 1 up; nothing for anything else.
+// A size in bytes as --target-size takes it: a whole number of bytes, or a number (with a fraction or
+// without) of k, K or KiB (1024 bytes), M or MiB (1024 × 1024), kB or KB (1000), MB (1000 × 1000),
+// rounded down to whole bytes; from 1 up; nothing for anything else.
 [[nodiscard]] std::optional<std::uint64_t> parseByteSize(std::string_view text);
 
 // The long spelling of every option, without its dashes ("quality", "output-dir"): what the usage text,

@@ -25,6 +25,7 @@
 #include "cli/ProcessStartup.h"
 #include "cli/SourceConversion.h"
 #include "conversion/model/Exceptions.h"
+#include "conversion/model/MemoryBudget.h"
 #include "conversion/model/Messages.h"
 #include "conversion/model/ProcessorCount.h"
 #include "conversion/model/WorkerPool.h"
@@ -108,12 +109,17 @@ bool convertAll(const std::vector<PlannedSource>& plan, const CommandOptions& op
     settings.verbose = options.verbose;
     if (options.dryRun)
         settings.sizesOut = &streams.out;
+    settings.stop = &stopSignalled();
     BatchReport report(streams.err, plan, std::move(settings));
     std::atomic<std::size_t> next{0};
     // The processors are shared among the sources converted at once.
     // (A walked folder may hold nothing to convert.)
     const auto atOnce = static_cast<unsigned>(std::clamp<std::size_t>(plan.size(), 1, options.jobs));
     const unsigned threadsPerSource = std::max(1u, usableProcessors() / atOnce);
+    // The sources converted at once share the process's memory: one whose picture finds too little of
+    // it left waits for the others to finish.
+    MemoryBudget memory(processMemoryBudget());
+    shareOneHeapUnderAddressLimit();
     {
         std::optional<ProgressTicker> ticker;
         try {
@@ -125,7 +131,7 @@ bool convertAll(const std::vector<PlannedSource>& plan, const CommandOptions& op
         runOnWorkers(atOnce, [&] {
             for (std::size_t i; !stopRequested() && (i = next++) < plan.size();) {
                 // A stopping signal also stops the picture under way, between two of its rows.
-                ConversionProgress progress(&stopSignalled());
+                ConversionProgress progress(&stopSignalled(), &memory);
                 report.started(i, progress);
                 report.finished(i,
                                 convertSource(plan[i], options, threadsPerSource, streams.in, streams.out, &progress));

@@ -91,11 +91,8 @@ extern "C" void stopOnSignal(int signal)
     if (!stoppingSignal.compare_exchange_strong(none, signal))
         endBySignal(none);  // a second signal: no more waiting
     stopping = true;
-    // Silences every thread at once: failures that follow from the stop are not news.
-    const int nothing = ::open("/dev/null", O_RDONLY);
-    if (nothing >= 0)
-        ::dup2(nothing, 2);
-
+    // The batch's report says nothing more but the lines of pictures that finished before the stop was
+    // seen: the failures that follow from the stop are not news.
     struct sigaction grace { };
     grace.sa_handler = endAfterGrace;
     sigemptyset(&grace.sa_mask);

@@ -7,10 +7,11 @@
 // - SIGPIPE is ignored: an output nobody reads any more is a write error, not the end of the batch.
 // - SIGWINCH has the terminal's width read again, so that the progress line fits it.
 // - SIGINT, SIGTERM and SIGHUP (unless the process started with them ignored) stop the batch: no
-//   further source starts, the pictures under way stop between two rows (their conversions see the
-//   stop through stopSignalled()), every temporary file in flight is removed, nothing more is printed,
-//   and the process ends by the same signal, so its parent sees why (a shell reports 128 + the number).
-//   Should the work not have ended a second after the signal (a read that blocks), or should a second
+//   further source starts, the pictures under way stop between two rows or in the passes after their
+//   last one (their conversions see the stop through stopSignalled()), every temporary file in flight
+//   is removed, nothing more is printed but the lines of pictures written all the same (the batch's
+//   report leaves off the rest), and the process ends by the same signal, so its parent sees why (a shell reports 128 +
+//   the number). Should the work not have ended a second after the signal (a read that blocks), or should a second
 //   stopping signal come, the temporary files are removed and the process ends at once.
 #pragma once
 

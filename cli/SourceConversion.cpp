@@ -1,20 +1,22 @@
 #include "cli/SourceConversion.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 
 #include "cli/CommandMessages.h"
 #include "cli/CommandOptions.h"
 #include "cli/StandardStreams.h"
+#include "cli/TargetSize.h"
 #include "conversion/Conversion.h"
 #include "conversion/PictureStream.h"
 #include "conversion/files/FileIdentity.h"
 #include "conversion/files/FileLocation.h"
+#include "conversion/files/FileStatus.h"
 #include "conversion/files/FileTimes.h"
 #include "conversion/files/FolderTree.h"
 #include "conversion/model/ByteSource.h"
@@ -57,9 +59,8 @@ bool upToDate(const PlannedSource& planned)
 // the JPEG is written to it directly. A terminal was refused before the batch.
 bool writtenDirectly(const PlannedSource& planned, const CommandOptions& options)
 {
-    struct stat status { };
-    return options.output && planned.destination == *options.output &&
-           ::stat(planned.destination.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+    return options.output && planned.destination.shown == *options.output &&
+           fileKindOf(planned.destination) == FileKind::Other;
 }
 
 // A source that cannot be found fails as one that cannot be opened, with the system's reason, before
@@ -67,78 +68,145 @@ bool writtenDirectly(const PlannedSource& planned, const CommandOptions& options
 void requireExisting(const FileLocation& source)
 {
     if (!openLocation(source, O_PATH).valid())
-        throw withCause(EFOpenError(source.shown), systemReason(errno));
+        throw withCause(EFOpenError(source.shown), unreachableReason(source, errno));
 }
 
-// The size of the file just written, for -v.
-std::uint64_t sizeOf(const std::string& path)
-{
-    struct stat status { };
-    return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-}
+// A dry run's destination: counts the bytes and keeps none.
+class CountingStream final : public TStream {
+public:
+    void WriteBuffer(std::span<const std::uint8_t> bytes) override { counted_ += bytes.size(); }
+    [[nodiscard]] std::uint64_t counted() const { return counted_; }
 
-// Whether the picture's rows are read more than once: tables made for it are counted in a pass of their
-// own, and a size to meet encodes it at several qualities.
-bool rowsReadAgain(const CommandOptions& options)
-{
-    return options.targetSize || options.jpeg.smallest || (options.jpeg.optimize && !options.jpeg.progressive);
-}
-
-// A picture on standard input that can be read again: a JPEG there, decoded as it comes, is first read
-// to its end and held in memory, as a bitmap there is anyway.
-std::shared_ptr<const ByteSource> heldWhole(std::shared_ptr<const ByteSource> picture)
-{
-    if (picture->rereadable())
-        return picture;
-    (void)picture->holds(UINT64_MAX);  // reads to the end of the stream, keeping every byte
-    return std::make_shared<const MemorySource>(readBytes(*picture, 0, picture->size()));
-}
-
-// Loads the source into the holder: a file, or standard input (which can be read once).
-void loadSource(TPicture& holder, const PlannedSource& planned, const CommandOptions& options,
-                const ConversionSettings& settings, std::istream& in)
-{
-    if (planned.source == standardStreamName) {
-        std::shared_ptr<const ByteSource> picture = readPictureStream(in);
-        if (rowsReadAgain(options))
-            picture = heldWhole(std::move(picture));
-        holder.LoadFromData(std::move(picture), settings.jpeg, settings.progress);
-    } else {
-        holder.LoadFromFile(planned.sourceFile, settings.jpeg, settings.progress);
-    }
-}
-
-std::uint64_t encodedSizeOfLoaded(TPicture& holder, const ConversionSettings& settings)
-{
-    TJPEGImage jpeg = encoderForPicture(holder, settings);
-    jpeg.Compress();
-    return jpeg.EncodedData().size();
-}
-
-struct ChosenQuality {
-    int quality = 0;         // 0: none fits
-    std::uint64_t size = 0;  // at that quality, or at quality 1 when none fits
+private:
+    std::uint64_t counted_ = 0;
 };
 
-// --target-size: the highest quality whose JPEG of the loaded picture takes at most `target` bytes, by
-// bisection over 1..100 (the size grows with the quality), each quality encoded in memory.
-ChosenQuality highestQualityWithin(TPicture& holder, ConversionSettings settings, std::uint64_t target)
+// Where a source's JPEG goes (under -n, where it would go).
+enum class Destination : std::uint8_t {
+    file,            // a file replaced all at once
+    standardOutput,  // -o -, or standard input's JPEG
+    device,          // -o naming a device, a FIFO, /dev/null
+};
+
+Destination destinationOf(const PlannedSource& planned, const CommandOptions& options)
 {
-    const auto sizeAt = [&](int quality) {
-        settings.jpeg.quality = static_cast<std::uint8_t>(quality);
-        return encodedSizeOfLoaded(holder, settings);
-    };
-    ChosenQuality fits{1, sizeAt(1)};
-    if (fits.size > target)
-        return {0, fits.size};
-    int tooLarge = 101;  // the lowest quality known not to fit
-    for (int quality = 100; tooLarge - fits.quality > 1; quality = (fits.quality + tooLarge) / 2) {
-        if (const std::uint64_t size = sizeAt(quality); size <= target)
-            fits = {quality, size};
-        else
-            tooLarge = quality;
+    if (isStandardStream(planned.destination))
+        return Destination::standardOutput;
+    return writtenDirectly(planned, options) ? Destination::device : Destination::file;
+}
+
+ConversionSettings settingsFor(const CommandOptions& options, unsigned threads, ConversionProgress* progress)
+{
+    ConversionSettings settings;
+    settings.jpeg = options.jpeg;
+    settings.threads = threads;
+    settings.background = options.background;
+    settings.progress = progress;
+    return settings;
+}
+
+// Whether a JPEG on standard input is held whole, to be decoded again: tables made for the picture are
+// counted in a pass of their own, and the trellis counts its choices too (also before a progressive
+// file). A size to meet decodes the picture once into memory instead.
+StreamJpeg standardInputJpeg(const CommandOptions& options)
+{
+    const bool readTwice = (options.jpeg.optimizedBaseline() || options.jpeg.smallest) && !options.targetSize;
+    return readTwice ? StreamJpeg::heldWhole : StreamJpeg::decodedAsItComes;
+}
+
+// The source's picture, read once: a file, or standard input (which can be read once).
+TBitmap loadPicture(const PlannedSource& planned, const CommandOptions& options, const ConversionSettings& settings,
+                    std::istream& in)
+{
+    TPicture holder;
+    if (isStandardStream(planned.source))
+        holder.LoadFromData(readPictureStream(in, standardInputJpeg(options)), settings.jpeg, settings.progress);
+    else
+        holder.LoadFromFile(planned.source, settings.jpeg, settings.progress);
+    return holder.Bitmap();
+}
+
+// Writes the JPEG where it goes, or under -n counts its bytes; the bytes it took.
+std::uint64_t save(TJPEGImage& jpeg, Destination destination, const PlannedSource& planned,
+                   const CommandOptions& options, const ConversionSettings& settings, std::ostream& out)
+{
+    if (options.dryRun) {
+        CountingStream counted;
+        jpeg.SaveToStream(counted);
+        return counted.counted();
     }
-    return fits;
+    switch (destination) {
+    case Destination::standardOutput: {
+        OutputStream stream(out);
+        jpeg.SaveToStream(stream);
+        return stream.written();
+    }
+    case Destination::device: {
+        DeviceOutput device(planned.destination.shown);
+        jpeg.SaveToStream(device);
+        return device.written();
+    }
+    case Destination::file:
+        break;
+    }
+    if (planned.makesFolders) {
+        if (const int error = makeFoldersFor(planned.destination))
+            throw withCause(EFCreateError(planned.destination.shown), systemReason(error));
+    }
+    jpeg.SaveToFile(planned.destination, settings.modificationTime);
+    return fileSizeOf(planned.destination);
+}
+
+// The opening every source shares, before it is read: a source file must exist; one whose JPEG goes to
+// a file is checked against -u (true: skipped) and against being its own destination, and gives -p its
+// time to `settings`.
+bool skippedAtOpening(const PlannedSource& planned, const CommandOptions& options, Destination destination,
+                      ConversionSettings& settings)
+{
+    if (isStandardStream(planned.source))
+        return false;
+    requireExisting(planned.source);
+    if (destination != Destination::file)
+        return false;
+    if (options.update && upToDate(planned))
+        return true;
+    // Writing onto the source would destroy the picture being converted.
+    if (sameExistingFile(planned.source, planned.destination))
+        throw EInvalidOperation::sameFile(planned.destination.shown);
+    // Read before the source is: a source changed meanwhile leaves its JPEG older than it.
+    if (options.preserveTime)
+        settings.modificationTime = modificationTimeOf(planned.source);
+    return false;
+}
+
+// The conversion of one planned source, every destination alike (under -n, a counting one): the opening,
+// the source loaded once, its JPEG encoded (at the quality --target-size chooses) and saved. Throws what
+// the conversion throws.
+SourceOutcome convertPlanned(const PlannedSource& planned, const CommandOptions& options, unsigned threads,
+                             std::istream& in, std::ostream& out, ConversionProgress* progress)
+{
+    const Destination destination = destinationOf(planned, options);
+    ConversionSettings settings = settingsFor(options, threads, progress);
+    if (skippedAtOpening(planned, options, destination, settings))
+        return {.skipped = true, .failure = std::nullopt, .bytesWritten = 0, .quality = options.jpeg.quality};
+    throwIfStopped(progress);
+    TBitmap picture = loadPicture(planned, options, settings, in);
+    std::optional<TJPEGImage> jpeg;
+    if (options.targetSize) {
+        FittingJpeg fitting = highestQualityWithin(std::move(picture), settings, *options.targetSize);
+        if (!fitting.jpeg)
+            return {.failure =
+                        formatMessage(commandMessages::targetSizeUnreachable,
+                                      {std::to_string(*options.targetSize), std::to_string(fitting.sizeAtLowest)}),
+                    .quality = options.jpeg.quality};
+        jpeg = std::move(fitting.jpeg);
+    } else {
+        jpeg = encoderForBitmap(std::move(picture), settings);
+    }
+    return {.skipped = false,
+            .failure = std::nullopt,
+            .bytesWritten = save(*jpeg, destination, planned, options, settings, out),
+            .quality = jpeg->CompressionQuality()};
 }
 
 }  // namespace
@@ -149,96 +217,8 @@ SourceOutcome convertSource(const PlannedSource& planned, const CommandOptions& 
     if (planned.refusal)
         return {.failure = planned.refusal};
     SourceOutcome outcome;
-    outcome.quality = options.jpeg.quality;
-    std::optional<std::string> doesNotFit;
-    outcome.failure = failureText([&] {
-        const bool fromInput = planned.source == standardStreamName;
-        const bool toOutput = planned.destination == standardStreamName;
-        const bool direct = !toOutput && writtenDirectly(planned, options);
-        TPicture holder;
-        ConversionSettings settings;
-        settings.jpeg = options.jpeg;
-        settings.threads = threads;
-        settings.background = options.background;
-        settings.progress = progress;
-        bool loaded = false;
-        // Under --target-size, loads the source and settles the quality; false when none fits.
-        const auto chooseQuality = [&] {
-            if (!options.targetSize)
-                return true;
-            loadSource(holder, planned, options, settings, in);
-            loaded = true;
-            const ChosenQuality chosen = highestQualityWithin(holder, settings, *options.targetSize);
-            if (chosen.quality == 0) {
-                doesNotFit = formatMessage(commandMessages::targetSizeUnreachable,
-                                           {std::to_string(*options.targetSize), std::to_string(chosen.size)});
-                return false;
-            }
-            settings.jpeg.quality = static_cast<std::uint8_t>(chosen.quality);
-            outcome.quality = chosen.quality;
-            outcome.bytesWritten = chosen.size;
-            return true;
-        };
-        if (options.dryRun) {
-            if (!fromInput) {
-                requireExisting(planned.sourceFile);
-                if (options.update && upToDate(planned)) {
-                    outcome.skipped = true;
-                    return;
-                }
-            }
-            if (options.targetSize) {
-                chooseQuality();
-                return;
-            }
-            loadSource(holder, planned, options, settings, in);
-            outcome.bytesWritten = encodedSizeOfLoaded(holder, settings);
-            return;
-        }
-        if (!fromInput && !toOutput && !direct) {
-            requireExisting(planned.sourceFile);
-            if (options.update && upToDate(planned)) {
-                outcome.skipped = true;
-                return;
-            }
-            // Read before the source is: a source changed meanwhile leaves its JPEG older than it.
-            if (options.preserveTime)
-                settings.modificationTime = modificationTimeOf(planned.source);
-            if (!chooseQuality())
-                return;
-            if (!planned.outputFolder.empty() && planned.destinationFile.folder) {
-                if (const int error =
-                        makeFoldersBelow(planned.destinationFile.folder->get(), planned.destinationFile.path))
-                    throw withCause(EFCreateError(planned.destination), systemReason(error));
-            }
-            convertirBMPJPEG(holder, planned.sourceFile, planned.destinationFile, settings);
-            outcome.bytesWritten = sizeOf(planned.destination);
-            return;
-        }
-        if (!fromInput)
-            requireExisting(planned.sourceFile);
-        if (!chooseQuality())
-            return;
-        if (!loaded)
-            loadSource(holder, planned, options, settings, in);
-        TJPEGImage jpeg = encoderForPicture(holder, settings);
-        if (toOutput) {
-            OutputStream stream(out);
-            jpeg.SaveToStream(stream);
-            outcome.bytesWritten = stream.written();
-        } else if (direct) {
-            DeviceOutput device(planned.destination);
-            jpeg.SaveToStream(device);
-            outcome.bytesWritten = device.written();
-        } else {
-            jpeg.SaveToFile(planned.destinationFile);
-            outcome.bytesWritten = sizeOf(planned.destination);
-        }
-    });
-    if (!outcome.failure && doesNotFit) {
-        outcome.failure = std::move(doesNotFit);
-        outcome.bytesWritten = 0;
-    }
+    if (auto failure = failureText([&] { outcome = convertPlanned(planned, options, threads, in, out, progress); }))
+        return {.failure = std::move(failure), .quality = options.jpeg.quality};
     return outcome;
 }
 

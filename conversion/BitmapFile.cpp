@@ -35,25 +35,33 @@ TBitmap readBitmapFile(std::shared_ptr<const ByteSource> file, FileFraming frami
         return TBitmap();
     const BitmapFormat format = readBitmapFormat(*file, framing);
     std::uint64_t encoderBytes = 0;
-    // Uncompressed rows are read as they are encoded, so only coded pixels cost anything to load.
-    if (encodedAs && format.coding != PixelCoding::Stored) {
-        refuseSizeTheEncoderCannotTake(format.layout.width, format.layout.height);
+    if (encodedAs) {
+        // Uncompressed rows are read as they are encoded, so only coded pixels cost anything to load: they
+        // are not decoded for a picture the encoder will refuse (uncompressed ones are refused by it).
+        if (format.coding != PixelCoding::Stored)
+            refuseSizeTheEncoderCannotTake(format.layout.width, format.layout.height);
         encoderBytes = encoderPictureBytes(format.layout.width, format.layout.height, *encodedAs);
     }
+    std::uint64_t held = 0;
+    if (__builtin_add_overflow(pixelHoldingBytes(format), encoderBytes, &held))
+        held = UINT64_MAX;
+    holdMemory(progress, held);
+    // The guard against decompression bombs counts the encoder's memory with a coded picture's raster.
+    const std::uint64_t guardedEncoderBytes = format.coding != PixelCoding::Stored ? encoderBytes : 0;
     // A raster decoded now is counted twice: its rows as they are decoded, then as the encoder reads them.
     const bool decodedNow = format.coding != PixelCoding::Stored && progress;
     const std::uint64_t rowsBefore = decodedNow ? progress->rowsDone() : 0;
     if (decodedNow)
         progress->expectRows(2 * std::uint64_t{format.layout.height});
     TBitmap bitmap = isEmbeddedStream(format.coding) ? embeddedBitmap(format, *file, progress)
-                                                     : readBitmapPixels(format, file, encoderBytes, progress);
+                                                     : readBitmapPixels(format, file, guardedEncoderBytes, progress);
     if (decodedNow) {
         progress->throwIfStopped();
         progress->reachRows(rowsBefore + format.layout.height);  // damaged data ends decoding early
     }
     if (format.profile && !bitmap.Empty())
         bitmap.setColourTransform(
-            transformToSrgb(readBytes(*file, format.profile->offset, format.profile->length).span()));
+            transformToSrgb(readBytes(*file, format.profile->offset, format.profile->length).span(), progress));
     return bitmap;
 }
 

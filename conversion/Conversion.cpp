@@ -31,7 +31,11 @@ JpegSettings atQuality(int quality)
 
 TJPEGImage encoderForPicture(TPicture& holder, const ConversionSettings& settings)
 {
-    TBitmap bitmap = holder.Bitmap();  // shares the pixels
+    return encoderForBitmap(holder.Bitmap(), settings);  // shares the pixels
+}
+
+TJPEGImage encoderForBitmap(TBitmap bitmap, const ConversionSettings& settings)
+{
     bitmap.SetBackground(settings.background);
     // An empty picture encodes to no bytes at all, which is no JPEG: writing it would replace an
     // earlier destination with an empty file and call that a success.
@@ -49,7 +53,7 @@ void convertirBMPJPEG(TPicture& holder, const FileLocation& source, const FileLo
                       const ConversionSettings& settings)
 {
     // Writing onto the source would destroy the picture being converted.
-    if (sameExistingFile(source.shown, destination.shown))
+    if (sameExistingFile(source, destination))
         throw EInvalidOperation::sameFile(destination.shown);
 
     throwIfStopped(settings.progress);

@@ -38,6 +38,8 @@ void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_vie
 // The encoder object for the holder's picture, encoding as `settings` say, ready to save. Throws
 // EInvalidGraphic "Bitmap image is not valid" for an empty picture, which has nothing to encode.
 [[nodiscard]] TJPEGImage encoderForPicture(TPicture& holder, const ConversionSettings& settings);
+// The same for a bitmap taken out of its holder: its transparent pixels go onto the settings' background.
+[[nodiscard]] TJPEGImage encoderForBitmap(TBitmap bitmap, const ConversionSettings& settings);
 
 // The JPEG settings at `quality` brought into 1..100, every other one at its default.
 [[nodiscard]] JpegSettings atQuality(int quality);

@@ -19,13 +19,17 @@ class StreamBytes {
 public:
     explicit StreamBytes(std::istream& in) : in_(in) { }
 
-    // Reads until `total` bytes are held or the stream ends. False when it ended first.
-    bool readUpTo(std::uint64_t total)
+    // Reads until `total` bytes are held or the stream ends. False when it ended first. The buffer
+    // doubles as it fills, or, for a stream read to its end, grows by an eighth: a block that large is a
+    // mapping of its own, moved rather than copied, so the address space stays close to what is held.
+    bool readUpTo(std::uint64_t total, bool byEighths = false)
     {
         constexpr std::size_t firstBlock = std::size_t{64} << 10;
         while (held_ < total && !ended_) {
             if (held_ == buffer_.size()) {
-                const std::size_t grown = buffer_.size() == 0 ? firstBlock : buffer_.size() * 2;
+                const std::size_t grown = buffer_.size() == 0 ? firstBlock
+                                          : byEighths         ? buffer_.size() + buffer_.size() / 8
+                                                              : buffer_.size() * 2;
                 if (grown < buffer_.size() || !buffer_.tryResize(grown))
                     throw EOutOfMemory();
             }
@@ -153,7 +157,7 @@ std::uint64_t bitmapExtent(std::span<const std::uint8_t> head)
 
 }  // namespace
 
-std::shared_ptr<const ByteSource> readPictureStream(std::istream& in)
+std::shared_ptr<const ByteSource> readPictureStream(std::istream& in, StreamJpeg jpegRead)
 {
     StreamBytes bytes(in);
     std::array<std::uint8_t, 2> start{};
@@ -164,6 +168,10 @@ std::shared_ptr<const ByteSource> readPictureStream(std::istream& in)
     const bool jpeg = start == std::array<std::uint8_t, 2>{0xFF, 0xD8};
     if (!bitmap && !jpeg)
         throw EInvalidGraphic::invalidBitmap();
+    if (jpeg && jpegRead == StreamJpeg::heldWhole) {
+        (void)bytes.readUpTo(UINT64_MAX, true);
+        return std::move(bytes).source();
+    }
     if (jpeg) {
         try {
             return std::make_shared<const StreamedJpeg>(in, bytes.held());

@@ -76,16 +76,17 @@ void TPicture::load(GraphicClass graphicClass, std::shared_ptr<const ByteSource>
                     const std::optional<JpegSettings>& encodedAs, ConversionProgress* progress)
 {
     // A JPEG source is decoded a row at a time as it is encoded, or whole when it is shown turned, within
-    // the bound the decoder puts on a picture's claim: it has no raster to guard.
+    // the bound the decoder puts on a picture's claim: it has no raster to guard. Either loader holds its
+    // picture's memory from the budget once its headers are read.
     if (graphicClass == GraphicClass::Bitmap) {
         graphic_ = std::make_unique<TBitmap>(readBitmapFile(std::move(file), framing, encodedAs, progress));
         return;
     }
     auto image = std::make_unique<TJPEGImage>();
-    image->LoadFromSource(std::move(file), progress);
+    image->LoadFromSource(std::move(file), progress, encodedAs);
     // Shown through its profile, as a BMP's is.
     if (!image->IccProfile().empty())
-        image->SetColourTransform(transformToSrgb(image->IccProfile()));
+        image->SetColourTransform(transformToSrgb(image->IccProfile(), progress));
     graphic_ = std::move(image);
 }
 

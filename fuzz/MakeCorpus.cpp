@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -258,6 +259,17 @@ Bytes encoded(const Bytes& bmp, std::uint8_t quality)
     return {jpeg.EncodedData().begin(), jpeg.EncodedData().end()};
 }
 
+// A camera's file as the converter carries it over: an EXIF orientation, an XMP packet, a comment.
+Bytes withCarriedMetadata(const Bytes& jpeg)
+{
+    using namespace std::string_view_literals;
+    const std::string_view xmp = "http://ns.adobe.com/xap/1.0/\0<x tiff:Orientation=\"6\"/>"sv;
+    const std::string_view comment = "taken by Quorvanel"sv;
+    Bytes result = quorvanel::test::withSegmentFirst(jpeg, 0xFE, Bytes(comment.begin(), comment.end()));
+    result = quorvanel::test::withSegmentFirst(result, 0xE1, Bytes(xmp.begin(), xmp.end()));
+    return quorvanel::test::withExifOrientation(result, 6);
+}
+
 std::vector<std::pair<std::string, Bytes>> jpegSeeds()
 {
     const Bytes gradientBmp = quorvanel::test::gradientBmp(17, 9);
@@ -270,6 +282,7 @@ std::vector<std::pair<std::string, Bytes>> jpegSeeds()
         {"gradient-claiming-4096x4097", quorvanel::test::claimingSize(gradient, 4096, 4097)},
         {"cmyk", quorvanel::test::cmykJpeg(5, 3, rgba(15), quorvanel::test::InkSpace::Cmyk)},
         {"ycck", quorvanel::test::cmykJpeg(5, 3, rgba(15), quorvanel::test::InkSpace::Ycck)},
+        {"gradient-with-exif-xmp-comment", withCarriedMetadata(gradient)},
     };
 }
 

@@ -3,9 +3,11 @@
 # each file of the committed corpus, the regressions, the shared suite's b/ and g/ files, the corpora
 # the fuzzers grew (build-fuzz/work/*/corpus, when present), and a few pictures made here to sit at the
 # limits of the guards (RLE and uncompressed claims, JPEGs claiming 4096 × 4096, a progressive JPEG of
-# 4096 × 4096 with as many scans as are allowed and with thousands, and BMPs whose colour profiles
-# cost LittleCMS time or memory). Every source is converted twice, as a baseline file and with
-# --progressive (whose coefficient buffer the guard counts).
+# 4096 × 4096 with as many scans as are allowed and with thousands, and BMPs and a JPEG whose colour
+# profiles cost LittleCMS time or memory). Every source is converted twice, as a baseline file and with
+# --progressive (whose coefficient buffer the guard counts). A progressive 4096 × 4096 JPEG, upright and
+# upside down, is also converted with --target-size, from its file (with the default tables and the
+# standard ones) and on standard input: the search decodes it once and then costs its encodings.
 # Prints the five worst by memory and by time, refused sources included, and fails when a source under
 # 1 MiB takes more than 256 MiB or 5 s, or when a run leaves no measure.
 #
@@ -24,7 +26,7 @@ limit_seconds=5
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/in"
+mkdir "$work/in" "$work/target"
 
 # A BMP with a 40-byte header, a colour table of `entries` black entries, and `data` bytes of zeros
 # (for RLE, end-of-line escapes): bmp NAME WIDTH HEIGHT BITS COMPRESSION ENTRIES DATA-BYTES
@@ -62,13 +64,25 @@ if command -v cjpeg >/dev/null; then
   rm "$work/in/flat.bmp"
   "$fixture" many-scans "$work/flat.jpg" "$work/in/limit-scans.jpg" 1 90
   "$fixture" many-scans "$work/flat.jpg" "$work/in/scan-bomb.jpg" 1 3000
+  # A smooth progressive 4096 × 4096 picture with detail enough to need a search.
+  "$fixture" gradient-bmp "$work/gradient.bmp" 4096 4096
+  cjpeg -progressive -quality 90 "$work/gradient.bmp" >"$work/target/progressive-4096.jpg"
+  rm "$work/gradient.bmp"
+  "$fixture" orientation "$work/target/progressive-4096.jpg" "$work/target/progressive-4096-upside-down.jpg" 3
 fi
 # Colour profiles: a CLUT of 255³ × 15 claimed and not stored; one small CLUT listed 4,000 times; 32
-# CLUTs of 40³ (the most stages allowed, within the memory budget); 30 of 64³ (past the budget).
+# CLUTs of 40³ (the most stages allowed, within the memory budget); 30 of 64³ (past the budget); one
+# matrix listed 120,000 times (960 KB of element table), in a BMP and in a JPEG's APP2 chunks with the
+# picture upside down (decoded whole as it loads).
 "$fixture" profile-bmp "$work/in/profile-claimed-clut.bmp" claimed-clut
 "$fixture" profile-bmp "$work/in/profile-4000-stages.bmp" repeated-clut 4000 2
 "$fixture" profile-bmp "$work/in/profile-limit-stages.bmp" repeated-clut 32 40
 "$fixture" profile-bmp "$work/in/profile-past-budget.bmp" repeated-clut 30 64
+"$fixture" profile-bmp "$work/in/profile-120000-elements.bmp" repeated-matrix 120000
+if [ -f "$work/baseline.jpg" ]; then
+  "$fixture" profile-jpeg "$work/baseline.jpg" "$work/in/profile-120000-elements-upside-down.jpg" 3 \
+    repeated-matrix 120000
+fi
 
 # Every source is copied under a .bmp name (the corpora's files have none; a running fuzzer may remove
 # them meanwhile).
@@ -82,22 +96,40 @@ done
 # non-zero status 1"), so the measure is the line that starts with its tag, and the exit status is kept:
 # a refused source costs what it costs like any other.
 results="$work/results"
+# measure SOURCE FORM [OPTION]...: converts SOURCE (from standard input when FORM ends in "stdin") and
+# records its peak memory, time, size and exit status.
+measure() {
+  local source="$1" form="$2"
+  shift 2
+  local input=/dev/null
+  local named=("$source")
+  if [[ $form == *stdin ]]; then
+    input="$source"
+    named=(-)
+  fi
+  /usr/bin/time -f "cost %M %e %x" -o "$work/time" "$convert" -j 1 "$@" -o "$work/out.jpg" "${named[@]}" \
+    <"$input" >/dev/null 2>&1 || true
+  local measure kib seconds status size
+  measure=$(sed -n 's/^cost //p' "$work/time")
+  if [ -z "$measure" ]; then
+    echo "No measure for $(basename "$source") ($form):" >&2
+    cat "$work/time" >&2
+    exit 1
+  fi
+  read -r kib seconds status <<<"$measure"
+  size=$(stat -c %s "$source")
+  echo "$kib $seconds $size $status $(basename "$source") $form" >>"$results"
+}
+
 for source in "$work/in"/*; do
-  for form in baseline progressive; do
-    options=(-j 1)
-    [ "$form" = progressive ] && options+=(--progressive)
-    /usr/bin/time -f "cost %M %e %x" -o "$work/time" "$convert" "${options[@]}" -o "$work/out.jpg" "$source" \
-      >/dev/null 2>&1 || true
-    measure=$(sed -n 's/^cost //p' "$work/time")
-    if [ -z "$measure" ]; then
-      echo "No measure for $(basename "$source") ($form):" >&2
-      cat "$work/time" >&2
-      exit 1
-    fi
-    read -r kib seconds status <<<"$measure"
-    size=$(stat -c %s "$source")
-    echo "$kib $seconds $size $status $(basename "$source") $form" >>"$results"
-  done
+  measure "$source" baseline
+  measure "$source" progressive --progressive
+done
+for source in "$work/target"/*; do
+  [ -e "$source" ] || continue
+  measure "$source" target-size --target-size=150k
+  measure "$source" target-size-standard-tables --target-size=150k --standard-tables
+  measure "$source" target-size-stdin --target-size=150k
 done
 
 echo "$(wc -l <"$results") conversions, $(awk '$4 != 0' "$results" | wc -l) of them refused (exit status 1)."

@@ -2,13 +2,19 @@
 # The one list of the Debian packages that Quorvanel's scripts use to build, run, test, fuzz and
 # benchmark it; installs those that are missing, and nothing when all are there (so it also works with
 # no network). No other script installs packages.
+#   bash tools/install-deps.sh            everything: the programs, the tests, fuzzing, the benchmark
+#   bash tools/install-deps.sh programs   only what building and running the two programs needs
 set -euo pipefail
 
-packages=(
+programs=(
   cmake g++ make pkgconf                                  # the build
-  libjpeg62-turbo-dev libjpeg-turbo-progs                 # libjpeg; cjpeg and djpeg as references
+  libjpeg62-turbo-dev                                     # libjpeg
   libpng-dev liblcms2-dev                                 # PNG inside BMP files; colour profiles
   qt6-base-dev                                            # the window
+)
+everything_else=(
+  git                                                     # tools/check-format.sh in a clone
+  libjpeg-turbo-progs                                     # cjpeg and djpeg as references
   libgtest-dev                                            # the tests
   xvfb xauth xdotool desktop-file-utils appstream         # the window tests, desktop file checks
   dbus-daemon at-spi2-core python3-pyatspi                # the window's accessibility tree under Xvfb
@@ -22,17 +28,37 @@ packages=(
   clang-format                                            # tools/check-format.sh
 )
 
+case "${1:-everything}" in
+  programs) packages=("${programs[@]}") ;;
+  everything) packages=("${programs[@]}" "${everything_else[@]}") ;;
+  *)
+    echo "usage: bash tools/install-deps.sh [programs]" >&2
+    exit 2
+    ;;
+esac
+
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$package")
   fi
 done
+((${#missing[@]})) || exit 0
 
-if ((${#missing[@]})); then
-  sudo=()
-  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
-  echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    {
+      echo "These Debian packages are missing, and installing them needs root (sudo is not installed):"
+      printf '  %s\n' "${missing[@]}"
+      echo "Run this command again as root, or have them installed with:"
+      echo "  apt-get install ${missing[*]}"
+    } >&2
+    exit 1
+  fi
+  sudo=(sudo)
 fi
+echo "Installing these Debian packages:"
+printf '  %s\n' "${missing[@]}"
+"${sudo[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"

@@ -44,7 +44,8 @@ bool isInput(QEvent::Type type)
     }
 }
 
-constexpr int barSteps = 1000;
+// The bar counts in per cent, which is also what a screen reader says of it.
+constexpr int barSteps = 100;
 
 }  // namespace
 
@@ -121,6 +122,7 @@ bool BackgroundConversion::eventFilter(QObject* watched, QEvent* event)
 void BackgroundConversion::showBar()
 {
     bar_ = new QProgressBar(&window_);
+    bar_->setAccessibleName(QStringLiteral("Progreso de la conversión"));
     bar_->setRange(0, barSteps);
     bar_->setTextVisible(false);
     bar_->setGeometry(strip_.geometry());

@@ -1,5 +1,6 @@
 #include "ui/BeforeAfterView.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include "ui/PreviewAccessible.h"
 
 namespace quorvanel {
 
@@ -23,12 +26,44 @@ constexpr double largestZoom = 32;
 
 BeforeAfterView::BeforeAfterView(QWidget* parent) : QWidget(parent)
 {
+    // Before anything asks for this view's interface, which Qt then keeps.
+    installPreviewAccessible();
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setMinimumSize(160, 120);
     setAccessibleName("Imagen antes y después");
-    setAccessibleDescription("Izquierda: el BMP original; derecha: el JPEG. Espacio alterna entre los dos; "
-                             "1: 100 %, 2: 200 %, 0: ajustar a la ventana.");
+    describe();
+}
+
+// Says which side shows what, and the keys; a screen reader is told when it changes.
+void BeforeAfterView::describe()
+{
+    static const QString keys = QStringLiteral(" Espacio: los dos, solo el original, solo el JPEG; "
+                                               "1: 100 %, 2: 200 %, 0: ajustar a la ventana.");
+    QString shown;
+    switch (shown_) {
+    case Shown::Both:
+        shown = QStringLiteral("Izquierda: el BMP original; derecha: el JPEG.");
+        break;
+    case Shown::Source:
+        shown = QStringLiteral("Todo: el BMP original.");
+        break;
+    case Shown::Jpeg:
+        shown = QStringLiteral("Todo: el JPEG.");
+        break;
+    }
+    if (accessibleDescription() == shown + keys)
+        return;
+    setAccessibleDescription(shown + keys);
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void BeforeAfterView::setShown(Shown shown)
+{
+    shown_ = shown;
+    describe();
+    update();
 }
 
 void BeforeAfterView::setImages(const QImage& source, const QImage& jpeg, QSize pictureSize)
@@ -39,6 +74,7 @@ void BeforeAfterView::setImages(const QImage& source, const QImage& jpeg, QSize 
     detailArea_ = {};
     detailSource_ = {};
     detailJpeg_ = {};
+    detailFailed_ = false;
     limitPan();
     update();
     askForDetail();
@@ -46,8 +82,13 @@ void BeforeAfterView::setImages(const QImage& source, const QImage& jpeg, QSize 
 
 void BeforeAfterView::setDetail(QRect area, const QImage& source, const QImage& jpeg)
 {
-    if (source.isNull() || jpeg.isNull() || source.size() != area.size() || jpeg.size() != area.size())
+    if (source.isNull() || jpeg.isNull() || source.size() != area.size() || jpeg.size() != area.size()) {
+        // Not to be had (the file changed meanwhile): the sampled images are all there is to show.
+        detailFailed_ = true;
+        update();
         return;
+    }
+    detailFailed_ = false;
     detailArea_ = area;
     detailSource_ = source;
     detailJpeg_ = jpeg;
@@ -102,8 +143,7 @@ void BeforeAfterView::clear()
 void BeforeAfterView::setDivider(double fraction)
 {
     divider_ = std::clamp(fraction, 0.0, 1.0);
-    shown_ = Shown::Both;
-    update();
+    setShown(Shown::Both);
 }
 
 void BeforeAfterView::setZoom(std::optional<double> zoom)
@@ -156,26 +196,59 @@ void BeforeAfterView::paintEvent(QPaintEvent*)
         return;
     // Enlarged, each pixel stays a sharp square; reduced, it is smoothed.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, scale() < 1);
+    // Where the picture's own pixels are on their way, the samplings are not shown enlarged: the two
+    // sides would not be drawn alike (the JPEG's is decoded larger than the source's sampling), and the
+    // original would look worse than the JPEG.
+    const bool sampled = detailFailed_ || !waitsForDetail();
     if (shown_ != Shown::Both) {
-        shown_ == Shown::Source ? drawImage(painter, source_, detailSource_) : drawImage(painter, jpeg_, detailJpeg_);
+        const bool source = shown_ == Shown::Source;
+        drawImage(painter, source ? source_ : jpeg_, source ? detailSource_ : detailJpeg_, sampled);
+        drawCaption(painter, rect(), source ? Qt::AlignLeft : Qt::AlignRight);
         return;
     }
     const int split = dividerX();
+    const QRect left(0, 0, split, height());
+    const QRect right(split, 0, width() - split, height());
     painter.save();
-    painter.setClipRect(QRect(0, 0, split, height()));
-    drawImage(painter, source_, detailSource_);
-    painter.setClipRect(QRect(split, 0, width() - split, height()));
-    drawImage(painter, jpeg_, detailJpeg_);
+    painter.setClipRect(left);
+    drawImage(painter, source_, detailSource_, sampled);
+    painter.setClipRect(right);
+    drawImage(painter, jpeg_, detailJpeg_, sampled);
     painter.restore();
     painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
     painter.drawLine(split, 0, split, height());
+    drawCaption(painter, left, Qt::AlignLeft);
+    drawCaption(painter, right, Qt::AlignRight);
 }
 
-// The sampled image over the whole picture, and the detail at full size over its area when there is one.
-void BeforeAfterView::drawImage(QPainter& painter, const QImage& sampled, const QImage& detail) const
+// "Original" in the top left corner of the source's side, "JPEG" in the top right corner of the JPEG's,
+// on a shaded plate; left out where the side is too narrow to hold it.
+void BeforeAfterView::drawCaption(QPainter& painter, const QRect& side, Qt::Alignment corner) const
+{
+    constexpr int margin = 6;
+    constexpr int padding = 3;
+    const QString caption = corner == Qt::AlignLeft ? QStringLiteral("Original") : QStringLiteral("JPEG");
+    const QFontMetrics metrics = fontMetrics();
+    const QSize plate(metrics.horizontalAdvance(caption) + 2 * padding, metrics.height() + 2 * padding);
+    if (side.width() < plate.width() + 2 * margin || side.height() < plate.height() + 2 * margin)
+        return;
+    const int x = corner == Qt::AlignLeft ? side.left() + margin : side.right() + 1 - margin - plate.width();
+    const QRect box(QPoint(x, side.top() + margin), plate);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(box, QColor(0, 0, 0, 150));
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, caption);
+    painter.restore();
+}
+
+// The sampled image over the whole picture (when `sampled`), and the detail at full size over its area
+// when there is one.
+void BeforeAfterView::drawImage(QPainter& painter, const QImage& sampled, const QImage& detail, bool drawSampled) const
 {
     const QRectF target = pictureRect();
-    painter.drawImage(target, sampled, QRectF(QPointF(0, 0), QSizeF(sampled.size())));
+    if (drawSampled)
+        painter.drawImage(target, sampled, QRectF(QPointF(0, 0), QSizeF(sampled.size())));
     if (detail.isNull())
         return;
     const double s = scale();
@@ -187,8 +260,7 @@ void BeforeAfterView::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Space:
-        shown_ = shown_ == Shown::Source ? Shown::Jpeg : Shown::Source;
-        update();
+        setShown(shown_ == Shown::Both ? Shown::Source : shown_ == Shown::Source ? Shown::Jpeg : Shown::Both);
         return;
     case Qt::Key_1:
         setZoom(1.0);

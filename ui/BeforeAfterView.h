@@ -1,12 +1,15 @@
 // The preview window's picture: the source and its JPEG over each other, a divider the user drags
-// across them showing the source left of it and the JPEG right of it. Space shows the whole source,
-// then the whole JPEG, and so on; dragging the divider (grabbed where it stood) splits the view again. Zoom is "fit" at
-// start (the whole picture, never enlarged), 100 % with 1, 200 % with 2, fit again with 0, and steps with the mouse
-// wheel; dragging elsewhere pans.
+// across them showing the source left of it and the JPEG right of it, each side captioned ("Original",
+// "JPEG") where it is wide enough. Space goes from the split view to the whole source, to the whole JPEG
+// and back to the split view; dragging the divider (grabbed where it stood) splits the view again. Zoom
+// is "fit" at start (the whole picture, never enlarged), 100 % with 1, 200 % with 2, fit again with 0,
+// and steps with the mouse wheel; dragging elsewhere pans. Its accessible description says which side
+// shows what.
 //
 // The images may be sampled down from the picture (a picture larger than the screen); zoom is counted
 // in the picture's own pixels all the same. At 100 % and more such a view asks for the part it shows at
-// full size (detailWanted), and draws that detail over the sampled images once it has it.
+// full size (detailWanted), and draws neither side's sampling enlarged meanwhile: only the detail, once
+// it has it (or the samplings, when the detail cannot be had).
 #pragma once
 
 #include <QImage>
@@ -70,7 +73,10 @@ private:
     [[nodiscard]] int dividerX() const;
     void limitPan();
     void askForDetail();
-    void drawImage(QPainter& painter, const QImage& sampled, const QImage& detail) const;
+    void drawImage(QPainter& painter, const QImage& sampled, const QImage& detail, bool drawSampled) const;
+    void drawCaption(QPainter& painter, const QRect& side, Qt::Alignment corner) const;
+    void setShown(Shown shown);
+    void describe();
 
     QImage source_;
     QImage jpeg_;
@@ -78,6 +84,7 @@ private:
     QRect detailArea_;
     QImage detailSource_;
     QImage detailJpeg_;
+    bool detailFailed_ = false;  // the last detail asked for could not be had
     Shown shown_ = Shown::Both;
     double divider_ = 0.5;
     std::optional<double> zoom_;

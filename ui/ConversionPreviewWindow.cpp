@@ -7,6 +7,8 @@
 
 #include "ui/BeforeAfterView.h"
 #include "ui/BitmapImage.h"
+#include "ui/PreviewAccessible.h"
+#include "ui/PreviewStatusLine.h"
 #include "ui/SpanishNumbers.h"
 
 namespace quorvanel {
@@ -30,11 +32,12 @@ QString previewStatus(const JpegPreview& preview)
 }
 
 ConversionPreviewWindow::ConversionPreviewWindow(QWidget* parent)
-        : QWidget(parent, Qt::Window), view_(new BeforeAfterView(this)), status_(new QLabel(this)),
+        : QWidget(parent, Qt::Window), view_(new BeforeAfterView(this)), status_(new PreviewStatusLine(this)),
           encoder_(new JpegPreviewEncoder(this))
 {
+    // A frame named by its title, the picture an image, the status line a text.
+    installPreviewAccessible();
     setWindowTitle("Vista previa");
-    setAccessibleName("Vista previa");
     status_->setAccessibleName("Tamaño del JPEG");
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QVBoxLayout(this);
@@ -55,17 +58,21 @@ ConversionPreviewWindow::ConversionPreviewWindow(QWidget* parent)
 
 void ConversionPreviewWindow::preview(const QString& path, const ConversionSettings& settings)
 {
-    setWindowTitle("Vista previa - " + QFileInfo(path).fileName());
+    const QString name = QFileInfo(path).fileName();
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Vista previa") : "Vista previa - " + name);
+    // Another picture opens as the first did, fitting the window; a new quality is compared in place.
+    if (path != shownPath_)
+        view_->setZoom(std::nullopt);
+    shownPath_ = path;
     // A picture larger than the screen is shown from a sampling the screen can show.
     shownPreview_.encoded = nullptr;
-    shownPreview_.picture = nullptr;
     encoder_->request({path, settings, screenImageLimit(screen())});
-    status_->setText(lastStatus_.isEmpty() ? encodingNote : lastStatus_ + " · " + encodingNote);
+    status_->setFullText(lastStatus_.isEmpty() ? encodingNote : lastStatus_ + " · " + encodingNote);
 }
 
 QString ConversionPreviewWindow::statusText() const
 {
-    return status_->text();
+    return status_->fullText();
 }
 
 void ConversionPreviewWindow::keyPressEvent(QKeyEvent* event)
@@ -85,7 +92,8 @@ void ConversionPreviewWindow::showPreview(const JpegPreview& preview)
     else
         view_->clear();
     lastStatus_ = previewStatus(preview);
-    status_->setText(lastStatus_);
+    status_->setFullText(lastStatus_);
+    status_->announce(preview.failure.isEmpty() ? preview.jpegBytes : 0);
     emit shown();
 }
 

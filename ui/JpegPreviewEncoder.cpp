@@ -63,27 +63,34 @@ JpegPreview encodeJpegPreview(const JpegPreviewRequest& request, PreviewSourceCa
 {
     JpegPreview preview{request, 0, 0, {}, {}, {}, {}, {}, {}};
     try {
-        const PreviewSource& source = cache.source(request.path, request.settings, request.limit, progress);
-        preview.sourceBytes = source.fileBytes;
-        preview.pictureSize = QSize(int(source.picture->Width()), int(source.picture->Height()));
-        preview.source = source.image;
+        std::shared_ptr<const std::vector<std::uint8_t>> encoded;
+        {
+            // The file is open from here to the end of this block, while the encoder reads it.
+            PreviewSource source = cache.source(request.path, request.settings, request.limit, progress);
+            preview.sourceBytes = source.fileBytes;
+            preview.pictureSize = QSize(int(source.loaded.picture->Width()), int(source.loaded.picture->Height()));
+            preview.source = source.image;
+            preview.sourceIdentity = source.loaded.identity;
 
-        ConversionSettings settings = request.settings;
-        settings.progress = &progress;
-        auto jpeg = std::make_shared<TJPEGImage>(encoderForPicture(*source.holder, settings));
-        jpeg->Compress();
-        preview.jpegBytes = jpeg->EncodedData().size();
+            ConversionSettings settings = request.settings;
+            settings.progress = &progress;
+            TJPEGImage jpeg = encoderForPicture(*source.loaded.holder, settings);
+            jpeg.Compress();
+            // The encoder holds a copy of the bitmap and so the file: only its bytes are kept.
+            const auto bytes = jpeg.EncodedData();
+            encoded = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+        }
+        preview.jpegBytes = encoded->size();
 
         // Decoded at the library's smallest scale that still gives the size shown (up to twice as large
         // each way): a fraction of the time of the whole picture. The view draws it over the same place.
         DecodedArea reduced;
         const QSize shown = preview.source.size();
-        if (const Failure failure = decodeJpegReduced(jpeg->EncodedData(), std::uint32_t(shown.width()),
+        if (const Failure failure = decodeJpegReduced(*encoded, std::uint32_t(shown.width()),
                                                       std::uint32_t(shown.height()), reduced, &progress))
             throwDecodingFailure(failure, progress);
         preview.jpeg = imageOf(std::move(reduced));
-        preview.picture = source.picture;
-        preview.encoded = std::move(jpeg);
+        preview.encoded = std::move(encoded);
     } catch (const ConversionStopped&) {
         throw;
     } catch (...) {
@@ -96,14 +103,20 @@ JpegPreview encodeJpegPreview(const JpegPreviewRequest& request, PreviewSourceCa
 PreviewDetail previewDetail(const JpegPreview& preview, QRect area, ConversionProgress& progress)
 {
     PreviewDetail detail{area.intersected(QRect(QPoint(0, 0), preview.pictureSize)), {}, {}};
-    if (!preview.picture || !preview.encoded || detail.area.isEmpty())
+    if (!preview.encoded || !preview.sourceIdentity || detail.area.isEmpty())
         return detail;
     try {
-        detail.source = sourceArea(*preview.picture, detail.area, progress);
+        {
+            // The file is open in this block only, and read only while it is the one encoded.
+            const LoadedSource loaded = loadPreviewSource(preview.request.path, preview.request.settings, &progress);
+            if (loaded.identity != preview.sourceIdentity)
+                return detail;
+            detail.source = sourceArea(*loaded.picture, detail.area, progress);
+        }
         DecodedArea decoded;
         const JpegArea jpegArea{std::uint32_t(detail.area.left()), std::uint32_t(detail.area.top()),
                                 std::uint32_t(detail.area.width()), std::uint32_t(detail.area.height())};
-        if (const Failure failure = decodeJpegArea(preview.encoded->EncodedData(), jpegArea, decoded, &progress))
+        if (const Failure failure = decodeJpegArea(*preview.encoded, jpegArea, decoded, &progress))
             throwDecodingFailure(failure, progress);
         detail.jpeg = imageOf(std::move(decoded));
     } catch (const ConversionStopped&) {

@@ -1,7 +1,8 @@
 // Encodes the JPEG that "Convertir" would write, for the preview window, away from the window's thread.
 // The picture is loaded and encoded exactly as a conversion does it (the same settings, the same
 // encoder), into memory instead of a file, then decoded again for display, reduced by the JPEG
-// library's own scaling to the size shown. Nothing is written.
+// library's own scaling to the size shown. Nothing is written, and the source file is open only while
+// it is read: the encoding, and a part shown at full size.
 //
 // Requests follow each other as the user moves the quality (LatestRequestWorker): only the newest
 // counts, and the encoding of an older one is stopped. The loaded picture and its sampled image are
@@ -17,13 +18,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "conversion/Conversion.h"
+#include "ui/PreviewSourceCache.h"
 
 namespace quorvanel {
 
 class LatestRequestWorker;
-class PreviewSourceCache;
 
 struct JpegPreviewRequest {
     QString path;
@@ -39,10 +42,11 @@ struct JpegPreview {
     QImage source;                  // the picture as the encoder reads it
     QImage jpeg;                    // the encoded JPEG decoded again, at least the size of `source`
     QString failure;                // the error box's text when the picture cannot be converted
-    // What a part of the picture is decoded from at full size (previewDetail): the bitmap as the encoder
-    // reads it and the encoded JPEG. Null after a failure.
-    std::shared_ptr<const TBitmap> picture;
-    std::shared_ptr<const TJPEGImage> encoded;
+    // What a part of the picture is decoded from at full size (previewDetail): the encoded JPEG (null
+    // after a failure), and the source file as it was read, which is opened again for the part and only
+    // while it is the same file unchanged.
+    std::shared_ptr<const std::vector<std::uint8_t>> encoded;
+    std::optional<SourceIdentity> sourceIdentity;
 };
 
 // A part of the picture at full size, source and JPEG.
@@ -59,7 +63,8 @@ struct PreviewDetail {
                                             ConversionProgress& progress);
 
 // The `area` of a preview's picture and JPEG at full size: only those rows of the source are read and
-// only that part of the JPEG is decoded. Null images when they cannot be had.
+// only that part of the JPEG is decoded. Null images when they cannot be had, also when the source file
+// is no longer the one the JPEG was encoded from.
 [[nodiscard]] PreviewDetail previewDetail(const JpegPreview& preview, QRect area, ConversionProgress& progress);
 
 class JpegPreviewEncoder : public QObject {

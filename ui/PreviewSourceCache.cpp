@@ -1,7 +1,8 @@
 #include "ui/PreviewSourceCache.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -9,34 +10,46 @@
 
 namespace quorvanel {
 
-const PreviewSource& PreviewSourceCache::source(const QString& path, const ConversionSettings& settings, QSize limit,
-                                                ConversionProgress& progress)
+std::optional<SourceIdentity> sourceIdentity(const QString& path)
 {
-    const QFileInfo file(path);
-    const Key key{path,
-                  file.size(),
-                  file.lastModified(),
-                  settings.background,
-                  limit,
-                  settings.jpeg.grayscale,
-                  settings.jpeg.progressive};
-    if (key_ == key)
-        return source_;
-    key_.reset();
-    source_ = {};
+    struct stat status { };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return SourceIdentity{status.st_dev,         status.st_ino,          std::int64_t(status.st_size),
+                          status.st_mtim.tv_sec, status.st_mtim.tv_nsec, status.st_ctim.tv_sec,
+                          status.st_ctim.tv_nsec};
+}
 
-    PreviewSource loaded;
-    loaded.holder = std::make_shared<TPicture>();
-    loaded.holder->LoadFromFile(QFile::encodeName(path).toStdString(), settings.jpeg, &progress);
-    loaded.fileBytes = std::uint64_t(std::max<qint64>(0, key.size));
+LoadedSource loadPreviewSource(const QString& path, const ConversionSettings& settings, ConversionProgress* progress)
+{
+    auto holder = std::make_shared<TPicture>();
+    holder->LoadFromFile(QFile::encodeName(path).toStdString(), settings.jpeg, progress);
+    // Looked at once it is open, so the identity is that of the file read (but for a change in between).
+    auto identity = sourceIdentity(path);
     // The bitmap as the encoder reads it: transparent pixels flattened onto the same background.
-    auto picture = std::make_shared<TBitmap>(loaded.holder->Bitmap());
+    auto picture = std::make_shared<TBitmap>(holder->Bitmap());
     picture->SetBackground(settings.background);
-    loaded.picture = picture;
-    loaded.image = bitmapImage(*picture, limit, &progress);
-    source_ = std::move(loaded);
+    return {std::move(holder), std::move(picture), identity};
+}
+
+PreviewSource PreviewSourceCache::source(const QString& path, const ConversionSettings& settings, QSize limit,
+                                         ConversionProgress& progress)
+{
+    PreviewSource source;
+    source.loaded = loadPreviewSource(path, settings, &progress);
+    const auto& identity = source.loaded.identity;
+    source.fileBytes = identity ? std::uint64_t(std::max<std::int64_t>(0, identity->size)) : 0;
+    const Key key{path, identity, settings.background, limit, settings.jpeg.grayscale, settings.jpeg.progressive};
+    if (key_ == key) {
+        source.image = image_;
+        return source;
+    }
+    key_.reset();
+    image_ = {};
+    source.image = bitmapImage(*source.loaded.picture, limit, &progress);
+    image_ = source.image;
     key_ = key;
-    return source_;
+    return source;
 }
 
 }  // namespace quorvanel

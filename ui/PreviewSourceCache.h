@@ -1,15 +1,20 @@
-// The picture the preview window was last asked for, loaded and sampled for display, kept for the next
-// request: a change of quality then needs neither a new load nor a new sampling. It is taken again only
-// while the file (its size and time of change), the background, the size shown and the settings a load
-// is weighed by are the same. Used by one thread at a time.
+// The picture the preview window was last asked for, sampled for display, kept for the next request: a
+// change of quality then needs no new sampling. The sampling is taken again only while the file is the
+// same one, unchanged (its device, inode, size and times of change to the nanosecond, so a file
+// rewritten in place to the same size and time is another), and the background, the size shown and the
+// settings a load is weighed by are the same. The file itself is not kept: each request loads the
+// picture again (reading its headers; rows are read as the encoder asks for them), and the file is
+// closed as soon as what was loaded is let go. Used by one thread at a time.
 #pragma once
 
-#include <QDateTime>
 #include <QImage>
 #include <QSize>
 #include <QString>
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -17,26 +22,51 @@
 
 namespace quorvanel {
 
-struct PreviewSource {
-    std::shared_ptr<TPicture> holder;        // the loaded picture, its file kept open
+// Which file a path names and how it stood: a file changed in any way is another.
+struct SourceIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    long changedNanoseconds = 0;
+
+    bool operator==(const SourceIdentity&) const = default;
+};
+
+// The file at `path` as it stands now; none when it cannot be looked at.
+[[nodiscard]] std::optional<SourceIdentity> sourceIdentity(const QString& path);
+
+// A picture loaded from its file, which stays open while this is held.
+struct LoadedSource {
+    std::shared_ptr<TPicture> holder;        // the loaded picture
     std::shared_ptr<const TBitmap> picture;  // its bitmap as the encoder reads it (background set)
-    QImage image;                            // that bitmap sampled down to the size shown
+    std::optional<SourceIdentity> identity;  // the file, looked at once it was open
+};
+
+// Loads `path` as `settings` say. Throws what loading throws.
+[[nodiscard]] LoadedSource loadPreviewSource(const QString& path, const ConversionSettings& settings,
+                                             ConversionProgress* progress);
+
+struct PreviewSource {
+    LoadedSource loaded;  // let go as soon as the encoding is done, which closes the file
+    QImage image;         // the bitmap sampled down to the size shown
     std::uint64_t fileBytes = 0;
 };
 
 class PreviewSourceCache {
 public:
-    // The picture at `path` as `settings` load it, sampled to fit `limit`: the one kept when it is still
-    // the same, or else loaded afresh (and kept). Throws what loading throws, ConversionStopped once
-    // `progress` asks for a stop; nothing is kept then.
-    const PreviewSource& source(const QString& path, const ConversionSettings& settings, QSize limit,
-                                ConversionProgress& progress);
+    // The picture at `path` as `settings` load it, and its sampling to fit `limit`: the one kept when the
+    // file and the rest are still the same, or else sampled afresh (and kept). Throws what loading
+    // throws, ConversionStopped once `progress` asks for a stop; nothing is kept then.
+    [[nodiscard]] PreviewSource source(const QString& path, const ConversionSettings& settings, QSize limit,
+                                       ConversionProgress& progress);
 
 private:
     struct Key {
         QString path;
-        qint64 size = 0;
-        QDateTime modified;
+        std::optional<SourceIdentity> identity;
         Colour background;
         QSize limit;
         bool grayscale = false;
@@ -45,8 +75,8 @@ private:
         bool operator==(const Key&) const = default;
     };
 
-    std::optional<Key> key_;  // what source_ was loaded for; none when nothing is kept
-    PreviewSource source_;
+    std::optional<Key> key_;  // what image_ was sampled for; none when nothing is kept
+    QImage image_;
 };
 
 }  // namespace quorvanel

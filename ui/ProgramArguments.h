@@ -1,7 +1,8 @@
 // The window's command line, `quorvanel [OPTION]... [FILE]`: at most one FILE, which the window starts
-// with as its source (as a file manager's "Open with" names it), and the two options that answer
-// without a window, -h/--help and --version. Qt's own options (-platform, -style...) are Qt's: they
-// are gone from QCoreApplication::arguments() by the time the rest is read.
+// with as its source (as a file manager's "Open with" names it, also as a file: URI), and the two
+// options that answer without a window, -h/--help and --version. The line is read before Qt starts, so
+// that no answer needs a display; Qt's own options (-platform, -style...) and their values are passed
+// over and left to Qt.
 #pragma once
 
 #include <QString>
@@ -19,8 +20,8 @@ struct ProgramArguments {
 };
 
 // Reads `arguments`, the program's name first. --help and --version win over anything else on the
-// line, so they are answered even among options only Qt knows; "--" ends the options. An unknown
-// option or a second FILE is a usage error.
+// line; "--" ends the options. An unknown option or a second FILE is a usage error. A local file: URI
+// becomes its path, percent-decoded.
 [[nodiscard]] ProgramArguments readProgramArguments(const QStringList& arguments);
 
 // Prints what a request other than OpenWindow asks for: the usage or the version on `out`; a usage

@@ -1,11 +1,13 @@
 #include "ui/QuorvanelApplication.h"
 
 #include <QMessageBox>
+#include <QSettings>
 
 #include <new>
 #include <string>
 
 #include "conversion/model/Exceptions.h"
+#include "ui/FailureCause.h"
 
 namespace quorvanel {
 
@@ -16,6 +18,11 @@ QuorvanelApplication::QuorvanelApplication(int& argc, char** argv) : QApplicatio
     setApplicationVersion(QUORVANEL_VERSION);
     setOrganizationName("Equipo Quorvanel");
     setOrganizationDomain("quorvanel.example");
+    // The program writes nothing but its JPEG files. Qt's file dialog keeps its state (folder, history,
+    // sidebar) in the user's settings; pointed at a place where no file can be, it reads none and writes
+    // none, and keeps that state in the dialog while the window lives.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
 bool QuorvanelApplication::notify(QObject* receiver, QEvent* event)
@@ -48,7 +55,7 @@ std::string errorMessage(const std::exception_ptr& error)
 
 void QuorvanelApplication::handleException(const std::exception_ptr& error)
 {
-    showMessage(errorMessage(error));
+    showMessage(errorMessage(error), failureCauseText(error));
 }
 
 QString QuorvanelApplication::errorBoxText(const std::exception_ptr& error)
@@ -65,12 +72,17 @@ void QuorvanelApplication::handleCurrentException()
     application->handleException(std::current_exception());
 }
 
-void QuorvanelApplication::showMessage(std::string_view message)
+void QuorvanelApplication::showMessage(std::string_view message, const QString& cause)
 {
     QWidget* owner = mainWindow_ ? mainWindow_.data() : activeWindow();
     const std::string text = displayText(message);
     QMessageBox box(QMessageBox::Critical, applicationName(),
                     QString::fromLocal8Bit(text.data(), qsizetype(text.size())), QMessageBox::Ok, owner);
+    // The cause under the message, which stays as it always was; a screen reader says it too.
+    if (!cause.isEmpty()) {
+        box.setInformativeText(cause);
+        box.setAccessibleDescription(cause);
+    }
     runErrorBox(box);
 }
 

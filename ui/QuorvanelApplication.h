@@ -1,7 +1,8 @@
 // The application object: the program's title and version, and the default handler where every
 // exception that leaves an event handler ends. The handler shows the error box (a modal critical
-// message box captioned with the title, one OK button, the message with its final period), and the
-// event loop goes on as before.
+// message box captioned with the title, one OK button, the message with its final period and, under it,
+// the failure's cause when it has one), and the event loop goes on as before. It reads and writes no
+// settings, Qt's own included.
 #pragma once
 
 #include <QApplication>
@@ -44,7 +45,7 @@ protected:
     virtual void runErrorBox(QMessageBox& box);
 
 private:
-    void showMessage(std::string_view message);
+    void showMessage(std::string_view message, const QString& cause);
 
     QPointer<QWidget> mainWindow_;
 };

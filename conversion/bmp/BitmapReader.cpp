@@ -430,6 +430,24 @@ TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteS
     return TBitmap(layout, std::move(file), format.pixels.offset, length);
 }
 
+std::uint64_t pixelHoldingBytes(const BitmapFormat& format)
+{
+    const CodingForm& coding = codingForm(format.coding);
+    if (coding.decode == nullptr && !coding.embedded)
+        return 0;
+    const BitmapLayout& layout = format.layout;
+    const std::uint64_t pixels = std::uint64_t{layout.width} * layout.height;  // both below 2^31
+    std::uint64_t raster = storedStride(layout.width, static_cast<std::uint16_t>(bitsPerPixel(coding.decodedFormat))) *
+                           layout.height;  // below 2^63
+    const std::uint64_t embeddedBytesPerPixel = format.coding == PixelCoding::Jpeg ? 4 + 8 : 4;
+    if (coding.embedded && __builtin_mul_overflow(pixels, embeddedBytesPerPixel, &raster))
+        return std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t bytes = 0;
+    if (__builtin_add_overflow(raster, format.pixels.length, &bytes))
+        return std::numeric_limits<std::uint64_t>::max();
+    return bytes;
+}
+
 TBitmap readBitmap(std::shared_ptr<const ByteSource> file, FileFraming framing)
 {
     if (!file)

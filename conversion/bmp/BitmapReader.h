@@ -67,6 +67,13 @@ inline constexpr std::size_t bitmapHeadBytes = std::size_t{64} << 10;
 [[nodiscard]] TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteSource> file,
                                        std::uint64_t bytesBesideRaster = 0, ConversionProgress* progress = nullptr);
 
+// What the second step and the decoding of an embedded stream hold for the whole picture, from the
+// headers alone: the coded data read whole and the raster it is decoded into (for an embedded stream, at
+// most 4 bytes a pixel, and a JPEG decoder's coefficients for a file of several scans, at most 4
+// components at full resolution, 8 bytes a pixel); nothing for uncompressed rows, read from the file as
+// they are asked for. Saturates rather than overflows.
+[[nodiscard]] std::uint64_t pixelHoldingBytes(const BitmapFormat& format);
+
 // Both steps. A JPEG or PNG stream inside is refused with EInvalidGraphic, and a colour profile is not
 // applied: conversion/BitmapFile.h does both.
 [[nodiscard]] TBitmap readBitmap(std::shared_ptr<const ByteSource> file, FileFraming framing = FileFraming::FileHeader);

@@ -1,9 +1,11 @@
 // Where our code talks to LittleCMS 2. The library reports failure by returning null and never jumps,
 // so its handles simply live in unique_ptrs. Each profile gets a context of its own whose memory is
-// budgeted (LcmsBudget.h), and a conversion of more stages than profileStageLimit is refused before the
-// transform is prepared: both bound what a hostile profile costs, and both count as a profile LittleCMS
-// refuses (the pixels stay as they are). Transforms are made with cmsFLAGS_NOCACHE: the one-pixel
-// cache is the only state a transform changes while it runs, and without it one transform serves every
+// budgeted (LcmsBudget.h), a profile whose tag table or element tables list more than any real profile is
+// refused before LittleCMS parses it (ProfileStructure.h), and a conversion of more stages than
+// profileStageLimit is refused before the transform is prepared: all bound what a hostile profile costs,
+// and all count as a profile LittleCMS refuses (the pixels stay as they are). A stop asked for while
+// LittleCMS works fails its allocations, and ends here as ConversionStopped. Transforms are made with cmsFLAGS_NOCACHE:
+// the one-pixel cache is the only state a transform changes while it runs, and without it one transform serves every
 // encoder thread at once. Profiles are closed once the transform exists; it keeps what it needs.
 #include "conversion/colour/ProfileTransform.h"
 
@@ -16,6 +18,7 @@
 #include <lcms2.h>
 
 #include "conversion/colour/LcmsBudget.h"
+#include "conversion/colour/ProfileStructure.h"
 #include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
@@ -78,27 +81,44 @@ bool movesNoColour(const Transform& transform)
     return std::ranges::equal(grid, converted, [](std::uint8_t a, std::uint8_t b) { return std::abs(a - b) <= 1; });
 }
 
+std::shared_ptr<const ColourTransform> transformWithin(BudgetedContext context,
+                                                       std::span<const std::uint8_t> iccProfile)
+{
+    if (!context.context())
+        throw EOutOfMemory();
+    const Profile srgb(cmsCreate_sRGBProfileTHR(context.context()));
+    if (!srgb)
+        throw EOutOfMemory();
+    const Profile source(cmsOpenProfileFromMemTHR(context.context(), iccProfile.data(),
+                                                  static_cast<cmsUInt32Number>(iccProfile.size())));
+    if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData || hasTooManyStages(source.get()))
+        return nullptr;
+    Transform transform(cmsCreateTransformTHR(context.context(), source.get(), TYPE_BGR_8, srgb.get(), TYPE_BGR_8,
+                                              INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
+    if (!transform || movesNoColour(transform))
+        return nullptr;
+    return std::make_shared<const LcmsTransform>(std::move(context), std::move(transform));
+}
+
 }  // namespace
 
-std::shared_ptr<const ColourTransform> transformToSrgb(std::span<const std::uint8_t> iccProfile)
+std::shared_ptr<const ColourTransform> transformToSrgb(std::span<const std::uint8_t> iccProfile,
+                                                       const ConversionProgress* progress)
 {
+    throwIfStopped(progress);
+    if (!profileStructureWithinLimits(iccProfile))
+        return nullptr;
     try {
-        BudgetedContext context;
-        if (!context.context())
-            throw EOutOfMemory();
-        const Profile srgb(cmsCreate_sRGBProfileTHR(context.context()));
-        if (!srgb)
-            throw EOutOfMemory();
-        const Profile source(cmsOpenProfileFromMemTHR(context.context(), iccProfile.data(),
-                                                      static_cast<cmsUInt32Number>(iccProfile.size())));
-        if (!source || cmsGetColorSpace(source.get()) != cmsSigRgbData || hasTooManyStages(source.get()))
-            return nullptr;
-        Transform transform(cmsCreateTransformTHR(context.context(), source.get(), TYPE_BGR_8, srgb.get(), TYPE_BGR_8,
-                                                  INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
-        if (!transform || movesNoColour(transform))
-            return nullptr;
-        return std::make_shared<const LcmsTransform>(std::move(context), std::move(transform));
+        auto transform = transformWithin(BudgetedContext(progress), iccProfile);
+        // LittleCMS fails as it would for want of memory once a stop is asked for: null, or the sRGB
+        // profile not made.
+        throwIfStopped(progress);
+        return transform;
+    } catch (const EOutOfMemory&) {
+        throwIfStopped(progress);
+        throw;
     } catch (const std::bad_alloc&) {
+        throwIfStopped(progress);
         throw EOutOfMemory();
     }
 }

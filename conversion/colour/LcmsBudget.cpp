@@ -8,10 +8,12 @@ namespace quorvanel {
 namespace {
 
 // Takes `size` from the budget of `context`; false (and the budget marked spent) when it has not that
-// much left.
+// much left, and false when a stop was asked for.
 bool spend(cmsContext context, cmsUInt32Number size) noexcept
 {
     auto* budget = static_cast<LcmsBudget*>(cmsGetContextUserData(context));
+    if (budget->progress && budget->progress->stopRequested())
+        return false;
     const std::uint64_t before = budget->allocated.fetch_add(size);
     if (before + size <= lcmsBudgetBytes)
         return true;
@@ -47,8 +49,11 @@ cmsPluginMemHandler budgetedMemory = {{cmsPluginMagicNumber, 2000, cmsPluginMemH
 
 }  // namespace
 
-BudgetedContext::BudgetedContext()
-        : budget_(std::make_unique<LcmsBudget>()), context_(cmsCreateContext(&budgetedMemory, budget_.get()))
-{ }
+BudgetedContext::BudgetedContext(const ConversionProgress* progress)
+        : budget_(std::make_unique<LcmsBudget>()), context_(nullptr)
+{
+    budget_->progress = progress;
+    context_.reset(cmsCreateContext(&budgetedMemory, budget_.get()));
+}
 
 }  // namespace quorvanel

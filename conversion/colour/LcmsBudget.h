@@ -3,15 +3,20 @@
 // table that points at one large CLUT thousands of times, each pointer a copy. The budget counts every
 // allocation, also those freed since, so that it bounds the work done on the memory as well as what is
 // held at once. Once it is spent every allocation fails, and LittleCMS gives up on the profile as it
-// does on a damaged one.
+// does on a damaged one. A stop asked for of the conversion the profile belongs to makes every
+// allocation fail too: LittleCMS allocates all along its parsing and the preparation of a transform, so
+// this is where a stop reaches work that has no rows.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
 
 #include <lcms2.h>
+
+#include "conversion/model/ConversionProgress.h"
 
 namespace quorvanel {
 
@@ -20,7 +25,8 @@ inline constexpr std::uint64_t lcmsBudgetBytes = std::uint64_t{64} << 20;
 
 struct LcmsBudget {
     std::atomic<std::uint64_t> allocated{0};
-    std::atomic<bool> spent{false};  // an allocation was refused for the budget
+    std::atomic<bool> spent{false};                // an allocation was refused for the budget
+    const ConversionProgress* progress = nullptr;  // whose stop refuses every allocation; may be null
 };
 
 struct ContextDeleter {
@@ -30,11 +36,16 @@ struct ContextDeleter {
 // A context and the budget its allocations are counted against; the context must go before the budget.
 class BudgetedContext {
 public:
-    // Null context() when it cannot be made.
-    BudgetedContext();
+    // Null context() when it cannot be made. Allocations fail once `progress` (when given) asks for a stop.
+    explicit BudgetedContext(const ConversionProgress* progress = nullptr);
     [[nodiscard]] cmsContext context() const noexcept { return context_.get(); }
     // Whether an allocation failed for the budget rather than for want of memory.
     [[nodiscard]] bool spent() const noexcept { return budget_->spent.load(); }
+    // What is left of the budget (the context took some of it to be made).
+    [[nodiscard]] std::uint64_t left() const noexcept
+    {
+        return lcmsBudgetBytes - std::min(budget_->allocated.load(), lcmsBudgetBytes);
+    }
 
 private:
     std::unique_ptr<LcmsBudget> budget_;

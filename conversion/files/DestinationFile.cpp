@@ -10,7 +10,7 @@
 
 #include "conversion/files/FileDescriptor.h"
 #include "conversion/files/FileSink.h"
-#include "conversion/files/LinkTarget.h"
+#include "conversion/files/InPlaceReplacement.h"
 #include "conversion/files/TemporaryFile.h"
 #include "conversion/model/Exceptions.h"
 
@@ -41,25 +41,17 @@ struct ExistingFile {
     throw withCause(EWriteError(), std::move(cause));
 }
 
-// Where the bytes written to a destination go: its folder, reached as FileLocation says, and the name
-// in it, or the target of the link of that name (a link is written through, as the user made it).
-struct Target {
-    FileDescriptor folder;
-    std::string name;
-};
+// Where the bytes written to a destination go: its folder and the name in it, or the target of the link
+// of that name (a link is written through, as the user made it), reached as FileLocation says: below a
+// walked folder, never out of it.
+using Target = FilePlace;
 
 Target targetOf(const FileLocation& destination)
 {
-    FileDescriptor folder = openContainingFolder(destination);
-    if (!folder.valid())
-        cannotCreate(destination.shown, errno);
-    std::string target = followedLinksAt(folder.get(), nameOf(destination.path));
-    if (target.find('/') == std::string::npos)
-        return {std::move(folder), std::move(target)};
-    FileDescriptor targetFolder(::openat(folder.get(), folderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!targetFolder.valid())
-        cannotCreate(destination.shown, errno);
-    return {std::move(targetFolder), nameOf(target)};
+    Target target = placeOf(destination);
+    if (!target.folder.valid())
+        throw withCause(EFCreateError(destination.shown), unreachableReason(destination, errno));
+    return target;
 }
 
 // Refuses, before anything is made, what cannot be replaced: a folder or device in the way, a
@@ -112,8 +104,12 @@ void replaceFileContents(const FileLocation& destinationFile, const std::functio
     temporary.emplace(folder.get(), TemporaryFile::Naming::Unnamed);
     if (!temporary->created())
         temporary.emplace(folder.get(), TemporaryFile::Naming::Named);
-    if (!temporary->created())
+    if (!temporary->created()) {
+        // A folder that takes no new file may still hold a file we may write: overwritten where it is.
+        if (existing.exists && folderRefusesNewFiles(errno))
+            return overwriteInPlace(folder.get(), target.name, destination, write, modificationTime);
         cannotCreate(destination, errno);
+    }
 
     FileSink sink(*temporary);
     try {

@@ -2,7 +2,9 @@
 // destination's folder (TemporaryFile), which is renamed over the destination only when every byte is
 // written and the file closed. A failure removes the temporary file and leaves any earlier destination
 // exactly as it was. A symbolic link is written through, to its target, even when that does not exist
-// yet.
+// yet; below a walked folder, only to a target beneath that folder (FileLocation). An existing file in a
+// folder that takes no new file, where no temporary file can be made, is overwritten in place instead,
+// its new content made whole in memory first (InPlaceReplacement.h).
 //
 // Replacing an existing file also keeps its mode, owner and group (or, where the owner cannot be kept,
 // the mode without its set-user-ID and set-group-ID bits), and is made to survive a power cut: the new data is

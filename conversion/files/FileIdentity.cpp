@@ -1,17 +1,18 @@
 #include "conversion/files/FileIdentity.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-
-#include <string>
 
 namespace quorvanel {
 
-bool sameExistingFile(std::string_view first, std::string_view second)
+bool sameExistingFile(const FileLocation& first, const FileLocation& second)
 {
-    struct stat a { };
-    struct stat b { };
-    return ::stat(std::string(first).c_str(), &a) == 0 && ::stat(std::string(second).c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    const FileDescriptor a = openLocation(first, O_PATH);
+    const FileDescriptor b = openLocation(second, O_PATH);
+    struct stat statusA { };
+    struct stat statusB { };
+    return a.valid() && b.valid() && ::fstat(a.get(), &statusA) == 0 && ::fstat(b.get(), &statusB) == 0 &&
+           statusA.st_dev == statusB.st_dev && statusA.st_ino == statusB.st_ino;
 }
 
 }  // namespace quorvanel

@@ -1,11 +1,12 @@
-// Tells whether two paths name one file, whatever their texts ("./a.bmp", links, hard links).
+// Tells whether two locations name one file, whatever their texts ("./a.bmp", links, hard links), each
+// reached as FileLocation says.
 #pragma once
 
-#include <string_view>
+#include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
 
-// True when both paths exist and are the same file.
-[[nodiscard]] bool sameExistingFile(std::string_view first, std::string_view second);
+// True when both locations lead to a file and it is the same file.
+[[nodiscard]] bool sameExistingFile(const FileLocation& first, const FileLocation& second);
 
 }  // namespace quorvanel

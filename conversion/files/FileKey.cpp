@@ -1,20 +1,21 @@
 #include "conversion/files/FileKey.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-
-#include "conversion/files/LinkTarget.h"
 
 namespace quorvanel {
 
-FileKey fileKeyOf(std::string_view path)
+FileKey fileKeyOf(const FileLocation& location)
 {
-    const std::string target = followedLinks(path);
+    const FilePlace place = placeOf(location);
     struct stat status { };
-    if (::stat(target.c_str(), &status) == 0)
+    if (!place.folder.valid())
+        return {0, 0, location.shown};
+    if (::fstatat(place.folder.get(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         return {status.st_dev, status.st_ino, ""};
-    if (::stat(folderOf(target).c_str(), &status) == 0)
-        return {status.st_dev, status.st_ino, nameOf(target)};
-    return {0, 0, std::string(path)};
+    if (::fstat(place.folder.get(), &status) == 0)
+        return {status.st_dev, status.st_ino, place.name};
+    return {0, 0, location.shown};
 }
 
 }  // namespace quorvanel

@@ -1,13 +1,15 @@
-// Tells whether two paths lead to one file, whether or not that file exists yet: by device and inode
+// Tells whether two locations lead to one file, whether or not that file exists yet: by device and inode
 // where it exists (so "a.bmp", "./a.bmp", links and hard links all agree), otherwise by its folder's
-// device and inode and its name, and by the text itself when not even the folder exists. Symbolic
-// links in the last component are followed, dangling ones too, as writing the path would.
+// device and inode and its name, and by the text itself when not even the folder can be reached. A
+// symbolic link as the last component is followed as FileLocation says, dangling too, as writing the
+// location would.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
-#include <string_view>
+
+#include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
 
@@ -19,6 +21,6 @@ struct FileKey {
     bool operator==(const FileKey&) const = default;
 };
 
-[[nodiscard]] FileKey fileKeyOf(std::string_view path);
+[[nodiscard]] FileKey fileKeyOf(const FileLocation& location);
 
 }  // namespace quorvanel

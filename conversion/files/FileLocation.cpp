@@ -1,18 +1,24 @@
 #include "conversion/files/FileLocation.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <vector>
 
 #include "conversion/files/LinkTarget.h"
+#include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
 namespace {
 
 constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+constexpr int linksFollowedAtMost = 40;  // as the system itself does
+constexpr std::string_view outOfTheTree = "a symbolic link leading out of the tree";
 
 // One call where the kernel has openat2 and the path fits in one; otherwise -1 with errno set to say why
 // (ENOSYS, ENAMETOOLONG) or to the real failure (ELOOP, EXDEV for a link, ENOENT).
@@ -48,6 +54,108 @@ FileDescriptor openBeneathStepByStep(int folder, std::string_view below)
     return current;
 }
 
+// `path` with "." and empty components dropped and each ".." taking back the component before it; nothing
+// when a ".." would climb above where the path starts. The folders of a path below a walked folder are
+// entered through no link, so each ".." is the folder above, as the text says.
+std::optional<std::string> normalised(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (part == "..") {
+            if (parts.empty())
+                return std::nullopt;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+    }
+    std::string joined;
+    for (const std::string_view part : parts) {
+        if (!joined.empty())
+            joined += '/';
+        joined += part;
+    }
+    return joined;
+}
+
+// The folder part of a normalised path below a folder: "" for a name at the top.
+std::string folderPart(const std::string& below)
+{
+    const auto slash = below.rfind('/');
+    return slash == std::string::npos ? std::string() : below.substr(0, slash);
+}
+
+// An absolute link's target as a path below `folder`: where the system's own name for the folder (from
+// /proc) is a start of the target's. Nothing otherwise, or where the system cannot say.
+std::optional<std::string> absoluteBelow(int folder, std::string_view target)
+{
+    char named[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(folder);
+    const ssize_t length = ::readlink(link.c_str(), named, sizeof named);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof named || named[0] != '/')
+        return std::nullopt;
+    const auto folderPath = normalised(std::string_view(named, static_cast<std::size_t>(length)));
+    const auto targetPath = normalised(target);
+    if (!folderPath || !targetPath)
+        return std::nullopt;
+    if (folderPath->empty() || *targetPath == *folderPath)
+        return targetPath->substr(folderPath->size());
+    if (targetPath->starts_with(*folderPath + "/"))
+        return targetPath->substr(folderPath->size() + 1);
+    return std::nullopt;
+}
+
+FilePlace failedPlace(int error)
+{
+    errno = error;
+    return {};
+}
+
+// Below a folder: each link of the last component is read and its target taken as a path below the
+// folder again, until one is no link; the place found is reached beneath the folder like any other.
+FilePlace placeBeneath(const FileLocation& location)
+{
+    const int root = location.folder->get();
+    std::optional<std::string> current = normalised(location.path);
+    for (int followed = 0;; ++followed) {
+        if (!current)
+            return failedPlace(EXDEV);
+        if (current->empty())
+            return failedPlace(EISDIR);  // the folder itself
+        FilePlace place{openFolderBeneath(root, folderPart(*current)), nameOf(*current)};
+        if (!place.folder.valid() || !location.linkFollowed)
+            return place;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlinkat(place.folder.get(), place.name.c_str(), target, sizeof target);
+        if (length < 0)
+            return place;  // no link there (or nothing at all): this is the place
+        if (followed == linksFollowedAtMost)
+            return failedPlace(ELOOP);
+        if (length == 0 || static_cast<std::size_t>(length) == sizeof target)
+            return failedPlace(ENAMETOOLONG);
+        const std::string_view text(target, static_cast<std::size_t>(length));
+        current =
+            text.front() == '/' ? absoluteBelow(root, text) : normalised(folderPart(*current).append("/").append(text));
+    }
+}
+
+// A plain path: its folder as the system finds it, and a link as its last component followed, live or
+// dangling, as writing the path would.
+FilePlace placeAsGiven(const FileLocation& location)
+{
+    FileDescriptor folder(::open(folderOf(location.path).c_str(), folderFlags));
+    if (!folder.valid())
+        return {};
+    std::string target = followedLinksAt(folder.get(), nameOf(location.path));
+    if (target.find('/') == std::string::npos)
+        return {std::move(folder), std::move(target)};
+    FileDescriptor targetFolder(::openat(folder.get(), folderOf(target).c_str(), folderFlags));
+    return {std::move(targetFolder), nameOf(target)};
+}
+
 }  // namespace
 
 FileDescriptor openFolderBeneath(int folder, std::string_view below)
@@ -59,23 +167,31 @@ FileDescriptor openFolderBeneath(int folder, std::string_view below)
     return openBeneathStepByStep(folder, below);
 }
 
-FileDescriptor openContainingFolder(const FileLocation& location)
+FilePlace placeOf(const FileLocation& location)
 {
-    const std::string folderPath = folderOf(location.path);
-    if (!location.folder)
-        return FileDescriptor(::open(folderPath.c_str(), folderFlags));
-    return openFolderBeneath(location.folder->get(), location.path.find('/') == std::string::npos ? "" : folderPath);
+    return location.folder ? placeBeneath(location) : placeAsGiven(location);
 }
 
 FileDescriptor openLocation(const FileLocation& location, int flags)
 {
     if (!location.folder)
         return FileDescriptor(::open(location.path.c_str(), flags | O_CLOEXEC));
-    const FileDescriptor folder = openContainingFolder(location);
-    if (!folder.valid())
+    const FilePlace place = placeBeneath(location);
+    if (!place.folder.valid())
         return FileDescriptor();
-    return FileDescriptor(::openat(folder.get(), nameOf(location.path).c_str(),
-                                   flags | O_CLOEXEC | (location.lastIsLink ? 0 : O_NOFOLLOW)));
+    // O_NOFOLLOW: a link put there since it was looked at is not followed.
+    return FileDescriptor(::openat(place.folder.get(), place.name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW));
+}
+
+std::shared_ptr<const FileDescriptor> openFolderOfLocations(const std::string& path)
+{
+    FileDescriptor folder(::open(path.c_str(), folderFlags));
+    return folder.valid() ? std::make_shared<const FileDescriptor>(std::move(folder)) : nullptr;
+}
+
+std::string unreachableReason(const FileLocation& location, int error)
+{
+    return location.folder && error == EXDEV ? std::string(outOfTheTree) : systemReason(error);
 }
 
 }  // namespace quorvanel

@@ -1,16 +1,17 @@
 #include "conversion/files/FileTimes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <string>
 #include <tuple>
 
 namespace quorvanel {
 
-std::optional<timespec> modificationTimeOf(std::string_view path)
+std::optional<timespec> modificationTimeOf(const FileLocation& location)
 {
+    const FileDescriptor file = openLocation(location, O_PATH);
     struct stat status { };
-    if (::stat(std::string(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return status.st_mtim;
 }

@@ -4,13 +4,14 @@
 
 #include <ctime>
 #include <optional>
-#include <string_view>
+
+#include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
 
-// The modification time of the regular file at `path`, symbolic links followed; nothing when there is
-// no regular file there (missing, a folder, a device, a dangling link).
-[[nodiscard]] std::optional<timespec> modificationTimeOf(std::string_view path);
+// The modification time of the regular file at `location`, reached as FileLocation says; nothing when
+// there is no regular file there (missing, a folder, a device, a dangling link, a link not followed).
+[[nodiscard]] std::optional<timespec> modificationTimeOf(const FileLocation& location);
 
 // Whether `time` is the same as `other` or later.
 [[nodiscard]] bool notEarlier(const timespec& time, const timespec& other);

@@ -53,9 +53,9 @@ std::optional<FolderIdentity> identityOf(const FileDescriptor& folder)
     return FolderIdentity{status.st_dev, status.st_ino};
 }
 
-enum class EntryKind { Folder, File, LinkToFile, Other };
+enum class EntryKind { Folder, File, Link, Other };
 
-// What an entry is, without following a link to a folder.
+// What an entry is, without following a link.
 EntryKind kindOf(int folder, const dirent& entry)
 {
     if (entry.d_type == DT_DIR)
@@ -70,15 +70,9 @@ EntryKind kindOf(int folder, const dirent& entry)
             return EntryKind::Folder;
         if (S_ISREG(status.st_mode))
             return EntryKind::File;
-        if (!S_ISLNK(status.st_mode))
-            return EntryKind::Other;
-    } else if (entry.d_type != DT_LNK) {
-        return EntryKind::Other;
+        return S_ISLNK(status.st_mode) ? EntryKind::Link : EntryKind::Other;
     }
-    // A link: followed only to see whether it leads to a regular file (a dangling link or a loop of
-    // links does not).
-    return ::fstatat(folder, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode) ? EntryKind::LinkToFile
-                                                                                       : EntryKind::Other;
+    return entry.d_type == DT_LNK ? EntryKind::Link : EntryKind::Other;
 }
 
 void appendName(std::string& path, std::string_view name)
@@ -131,16 +125,28 @@ private:
     };
 
     // Lists the folder open as `folder`, whose path is path_, and makes it the deepest level. False
-    // when it is not to be walked further: unreadable, or already being walked higher up.
+    // when it is not to be walked further: unreadable, or already being walked higher up. The first
+    // step that fails says why (its errno, taken at once: asking again later could succeed).
     bool enter(FileDescriptor folder)
     {
+        int error = folder.valid() ? 0 : errno;
         const auto identity = identityOf(folder);
         if (identity && ancestors_.contains(*identity))
             return false;
-        FileDescriptor kept(folder.valid() ? ::openat(folder.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
-        const Directory directory = openDirectory(std::move(folder));
-        if (!identity || !kept.valid() || !directory) {
-            found_.push_back({path_, true});
+        if (error == 0 && !identity)
+            error = errno;
+        FileDescriptor kept;
+        if (error == 0) {
+            kept = FileDescriptor(::openat(folder.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            error = kept.valid() ? 0 : errno;
+        }
+        Directory directory;
+        if (error == 0) {
+            directory = openDirectory(std::move(folder));
+            error = directory ? 0 : errno;
+        }
+        if (error != 0) {
+            found_.push_back({path_, true, false, error});
             return false;
         }
         Level level{*identity, {}, path_.size()};
@@ -153,7 +159,7 @@ private:
             errno = 0;
         }
         if (errno != 0)
-            found_.push_back({path_, true});
+            found_.push_back({path_, true, false, errno});
         ancestors_.insert(*identity);
         levels_.push_back(std::move(level));
         current_ = std::move(kept);
@@ -165,11 +171,25 @@ private:
         const EntryKind kind = kindOf(folder, entry);
         if (kind == EntryKind::Folder) {
             level.folders.emplace_back(entry.d_name);
-        } else if ((kind == EntryKind::File || kind == EntryKind::LinkToFile) && wanted_(entry.d_name)) {
-            std::string below = path_;
-            appendName(below, entry.d_name);
-            found_.push_back({std::move(below), false, kind == EntryKind::LinkToFile});
+            return;
         }
+        if (kind == EntryKind::Other || !wanted_(entry.d_name))
+            return;
+        std::string below = path_;
+        appendName(below, entry.d_name);
+        if (kind == EntryKind::Link && !leadsToAFileWithin(below))
+            return;
+        found_.push_back({std::move(below), false, kind == EntryKind::Link});
+    }
+
+    // Whether the link at `below` leads to a regular file beneath the walked folder: followed as the
+    // conversion will follow it, so that nothing outside is even looked at (a dangling link, a loop of
+    // links, or a link out of the tree is no file).
+    [[nodiscard]] bool leadsToAFileWithin(const std::string& below) const
+    {
+        const FileDescriptor file = openLocation(FileLocation(root_, below, below, true), O_PATH);
+        struct stat status { };
+        return file.valid() && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode);
     }
 
     // Done with the deepest level: back to the one above. A parent that was moved or replaced meanwhile
@@ -184,7 +204,7 @@ private:
         path_.resize(parent.pathLength);
         current_ = backTo(parent.identity);
         if (!current_.valid() && !parent.folders.empty()) {
-            found_.push_back({path_, true});
+            found_.push_back({path_, true, false, errno});
             parent.folders.clear();
         }
     }
@@ -196,7 +216,11 @@ private:
             return up;
         // ".." led elsewhere (the folder was moved): the path from the root, if it is still the parent.
         FileDescriptor again = openFolderBeneath(root_->get(), path_);
-        return identityOf(again) == parent ? std::move(again) : FileDescriptor();
+        if (identityOf(again) == parent)
+            return again;
+        if (again.valid())
+            errno = ENOENT;  // another folder stands at its path now
+        return FileDescriptor();
     }
 
     std::shared_ptr<const FileDescriptor> root_;
@@ -214,7 +238,7 @@ WalkedFolder filesBelow(std::string_view folder, const std::function<bool(std::s
 {
     FileDescriptor opened(::open(std::string(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!opened.valid())
-        return {nullptr, {{"", true}}};
+        return {nullptr, {{"", true, false, errno}}};
     auto root = std::make_shared<const FileDescriptor>(std::move(opened));
     Walk walk(root, wanted);
     walk.run();
@@ -229,6 +253,8 @@ std::string pathBelow(std::string_view folder, std::string_view below)
     path += below;
     return path;
 }
+
+namespace {
 
 int makeFoldersBelow(int root, std::string_view below)
 {
@@ -247,6 +273,13 @@ int makeFoldersBelow(int root, std::string_view below)
             return errno;
     }
     return 0;
+}
+
+}  // namespace
+
+int makeFoldersFor(const FileLocation& file)
+{
+    return file.folder ? makeFoldersBelow(file.folder->get(), file.path) : 0;
 }
 
 }  // namespace quorvanel

@@ -3,11 +3,12 @@
 //
 // The walk follows no symbolic link to a folder, so no loop of links can trap it, and enters no folder
 // that is already one of the folders it is in (a bind mount of an ancestor). A symbolic link to a
-// regular file is taken as that file. It keeps no stack of calls and no path per level: what it holds
-// grows with the depth of the tree and the folders still to be entered, so a tree of any depth is
-// walked. What it finds comes back in byte order of the paths, so that a tree gives the same list
-// however its folders were written to the disk, with the folder it opened, beneath which the files
-// are to be opened again (FileLocation).
+// regular file is taken as that file when it leads to it beneath the walked folder (FileLocation); one
+// that leads out of it is not looked through, and is no file. It keeps no stack of calls and no path
+// per level: what it holds grows with the depth of the tree and the folders still to be entered, so a
+// tree of any depth is walked. What it finds comes back in byte order of the paths, so that a tree
+// gives the same list however its folders were written to the disk, with the folder it opened,
+// beneath which the files are to be opened again (FileLocation).
 #pragma once
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "conversion/files/FileDescriptor.h"
+#include "conversion/files/FileLocation.h"
 
 namespace quorvanel {
 
@@ -24,6 +26,7 @@ struct FoundFile {
     std::string below;              // the path below the walked folder; empty for the folder itself
     bool unreadableFolder = false;  // a folder that could not be opened or read, rather than a file
     bool link = false;              // a symbolic link to a regular file
+    int error = 0;                  // for an unreadable folder, the system's reason (errno) when it failed
 };
 
 struct WalkedFolder {
@@ -40,11 +43,11 @@ struct WalkedFolder {
 // `below` inside `folder`, with one "/" between them.
 [[nodiscard]] std::string pathBelow(std::string_view folder, std::string_view below);
 
-// Makes the missing folders between the open folder `root` and the file at `below` inside it:
-// "2019/03/casa.jpg" makes "2019" and "2019/03", each beneath the one before and through no link.
-// Folders that exist are fine (another worker may have made them); it stops at the first that cannot
-// be made or entered and returns the system's reason (errno), for the file's writing to report; 0 when
-// all are there.
-int makeFoldersBelow(int root, std::string_view below);
+// Makes the missing folders between a location's folder and its file: "2019/03/casa.jpg" below -d's
+// folder makes "2019" and "2019/03", each beneath the one before and through no link. Folders that
+// exist are fine (another worker may have made them); it stops at the first that cannot be made or
+// entered and returns the system's reason (errno), for the file's writing to report; 0 when all are
+// there, and for a plain path (nothing is made there).
+int makeFoldersFor(const FileLocation& file);
 
 }  // namespace quorvanel

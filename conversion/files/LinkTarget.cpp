@@ -21,11 +21,6 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string followedLinks(std::string_view path)
-{
-    return followedLinksAt(AT_FDCWD, path);
-}
-
 std::string followedLinksAt(int folder, std::string_view path)
 {
     std::string current(path);

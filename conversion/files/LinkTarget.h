@@ -7,12 +7,10 @@
 
 namespace quorvanel {
 
-// `path` with every symbolic link in its last component followed (a relative target is read from the
-// link's folder); `path` itself when it is no link or does not exist. Links in the folders above are
-// left to the system. A loop of links is returned as it stands, for the caller's next step to refuse.
-[[nodiscard]] std::string followedLinks(std::string_view path);
-
-// The same for `path` relative to the open folder `folder`; a relative result is relative to it too.
+// `path`, relative to the open folder `folder`, with every symbolic link in its last component followed
+// (a relative target is read from the link's folder, and is relative to `folder` too); `path` itself
+// when it is no link or does not exist. Links in the folders above are left to the system. A loop of
+// links is returned as it stands, for the caller's next step to refuse.
 [[nodiscard]] std::string followedLinksAt(int folder, std::string_view path);
 
 // The folder part of a path ("." for a bare name) and its last component.

@@ -49,7 +49,7 @@ std::shared_ptr<const ByteSource> openSourceFile(const FileLocation& location)
     FileDescriptor file = openLocation(location, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     struct stat status { };
     if (!file.valid() || ::fstat(file.get(), &status) != 0)
-        throw withCause(EFOpenError(location.shown), systemReason(errno));
+        throw withCause(EFOpenError(location.shown), unreachableReason(location, errno));
     if (S_ISDIR(status.st_mode))
         throw withCause(EFOpenError(location.shown), systemReason(EISDIR));
     if (!S_ISREG(status.st_mode))

@@ -24,6 +24,11 @@ public:
     {
         return {bitmap_.layout().xPelsPerMeter, bitmap_.layout().yPelsPerMeter};
     }
+    [[nodiscard]] const CarriedMetadata* carriedMetadata() const noexcept override
+    {
+        return bitmap_.carriedMetadata().get();
+    }
+    [[nodiscard]] bool stopRequested() const noexcept override { return progress_ && progress_->stopRequested(); }
     // Throws EOutOfMemory when the scratch row cannot be had.
     [[nodiscard]] std::unique_ptr<ScanlineReader> reader(std::uint32_t firstRow, std::uint32_t endRow) const override;
 

@@ -39,15 +39,13 @@ std::uint64_t encoderPictureBytes(std::uint32_t width, std::uint32_t height, con
     // Tables made for the picture are counted in a pass of their own over its rows, unless the library
     // makes them itself (a build without the stripe encoder), from every coefficient held.
     const bool wholeCoefficients = settings.progressive || (settings.optimize && rowPassesFor(settings) == 1);
-    if (!wholeCoefficients)
+    // A picture the encoder refuses for its size is refused before anything is held.
+    if (!wholeCoefficients || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
         return 0;
-    // A grey MCU is one 8 × 8 block; a colour one is as many luma blocks as its sampling factors say,
-    // and one block of each chroma component. A block is 64 coefficients of 2 bytes. Both sides are
-    // below 2^32: no overflow.
-    const std::uint64_t mcuWidth = settings.grayscale ? 8 : 8 * std::uint64_t{settings.lumaSamplingH};
-    const std::uint64_t mcuHeight = settings.grayscale ? 8 : 8 * std::uint64_t{settings.lumaSamplingV};
-    const std::uint64_t blocksPerMcu =
-        settings.grayscale ? 1 : std::uint64_t{settings.lumaSamplingH} * settings.lumaSamplingV + 2;
+    // A block is 64 coefficients of 2 bytes. Both sides are at most 65500: no overflow.
+    const std::uint64_t mcuWidth = settings.mcuWidth();
+    const std::uint64_t mcuHeight = settings.mcuHeight();
+    const std::uint64_t blocksPerMcu = settings.blocksPerMcu();
     const std::uint64_t mcus = roundUp(width, mcuWidth) / mcuWidth * (roundUp(height, mcuHeight) / mcuHeight);
     return mcus * blocksPerMcu * 64 * sizeof(JCOEF);
 }

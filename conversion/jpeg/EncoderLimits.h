@@ -18,7 +18,7 @@ void refuseSizeTheEncoderCannotTake(std::uint32_t width, std::uint32_t height);
 // (3 bytes a pixel in colour with chroma at half resolution each way, up to 6 with chroma at full
 // resolution, 2 in grey, over whole MCUs), and the same for tables made for the picture when the library
 // makes them itself (a build without the stripe encoder); nothing for a sequential one, which is
-// encoded a few rows at a time.
+// encoded a few rows at a time, nor for a picture the encoder refuses for its size.
 [[nodiscard]] std::uint64_t encoderPictureBytes(std::uint32_t width, std::uint32_t height,
                                                 const JpegSettings& settings);
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include <jerror.h>
 
@@ -14,6 +15,7 @@ namespace quorvanel {
 namespace {
 
 constexpr std::array<std::uint8_t, 6> exifIdentifier{'E', 'x', 'i', 'f', 0, 0};
+constexpr std::string_view xmpIdentifier{"http://ns.adobe.com/xap/1.0/\0", 29};
 constexpr std::array<std::uint8_t, 12> iccIdentifier{'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
 constexpr std::size_t iccChunkHead = iccIdentifier.size() + 2;  // the identifier, sequence number, count
 
@@ -82,20 +84,70 @@ std::size_t segmentLength(j_decompress_ptr session)
     return total - 2;
 }
 
+// Room for `size` more carried bytes at the end of `bytes`, within the limit; null when past it or
+// memory ran out.
+std::uint8_t* carriedRoom(SourceMarkers& markers, std::vector<std::uint8_t>& bytes, std::size_t size) noexcept
+{
+    if (size > carriedMarkersLimit - markers.carriedBytes)
+        return nullptr;
+    std::uint8_t* room = roomAtEnd(bytes, size);
+    if (room != nullptr)
+        markers.carriedBytes += size;
+    return room;
+}
+
+// A new comment of `size` bytes; null when past the limit or memory ran out.
+std::uint8_t* newComment(SourceMarkers& markers, std::size_t size) noexcept
+{
+    if (size > carriedMarkersLimit - markers.carriedBytes)
+        return nullptr;
+    try {
+        std::vector<std::uint8_t>& comment = markers.comments.emplace_back(size);
+        markers.carriedBytes += size;
+        return comment.data();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// The first EXIF segment's TIFF data and the first XMP packet; the others, and APP1 segments of other
+// kinds (extended XMP among them), are skipped.
 boolean readApp1(j_decompress_ptr session)
 {
     std::size_t left = segmentLength(session);
-    std::array<std::uint8_t, exifIdentifier.size()> identifier{};
-    if (left < identifier.size()) {
+    std::array<std::uint8_t, xmpIdentifier.size()> identifier{};
+    const std::size_t head = std::min(left, identifier.size());
+    takeBytes(session, identifier.data(), head);
+    left -= head;
+    SourceMarkers& markers = markersOf(session);
+    std::uint8_t* room = nullptr;
+    std::size_t kept = left;
+    if (head >= exifIdentifier.size() && std::equal(exifIdentifier.begin(), exifIdentifier.end(), identifier.begin())) {
+        if (markers.exif.empty()) {
+            // The TIFF data starts right after the identifier: the bytes read past it come first.
+            kept = left + head - exifIdentifier.size();
+            room = roomAtEnd(markers.exif, kept);
+            if (room != nullptr) {
+                std::copy(identifier.begin() + exifIdentifier.size(), identifier.begin() + head, room);
+                room += head - exifIdentifier.size();
+            }
+        }
+    } else if (head == identifier.size() && std::equal(identifier.begin(), identifier.end(), xmpIdentifier.begin())) {
+        if (markers.xmp.empty())
+            room = carriedRoom(markers, markers.xmp, left);
+    }
+    if (room == nullptr) {
         skipBytes(session, left);
         return TRUE;
     }
-    takeBytes(session, identifier.data(), identifier.size());
-    left -= identifier.size();
-    SourceMarkers& markers = markersOf(session);
-    std::uint8_t* room = nullptr;
-    if (identifier == exifIdentifier && markers.exif.empty())
-        room = roomAtEnd(markers.exif, left);
+    takeBytes(session, room, left);
+    return TRUE;
+}
+
+boolean readComment(j_decompress_ptr session)
+{
+    const std::size_t left = segmentLength(session);
+    std::uint8_t* room = newComment(markersOf(session), left);
     if (room == nullptr) {
         skipBytes(session, left);
         return TRUE;
@@ -223,6 +275,7 @@ void readSourceMarkers(jpeg_decompress_struct& decompressor, SourceMarkers& mark
     decompressor.client_data = &markers;
     jpeg_set_marker_processor(&decompressor, JPEG_APP0 + 1, readApp1);
     jpeg_set_marker_processor(&decompressor, JPEG_APP0 + 2, readApp2);
+    jpeg_set_marker_processor(&decompressor, JPEG_COM, readComment);
 }
 
 }  // namespace quorvanel

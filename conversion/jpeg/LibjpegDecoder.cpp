@@ -15,6 +15,7 @@
 #include "conversion/jpeg/JpegMarkers.h"
 #include "conversion/jpeg/LibjpegShared.h"
 #include "conversion/jpeg/LibjpegSource.h"
+#include "conversion/jpeg/MetadataToCarry.h"
 #include "conversion/jpeg/ScanLimit.h"
 #include "conversion/model/DecodingLimits.h"
 
@@ -202,9 +203,40 @@ Orientation JpegDecoder::orientation() const noexcept
     return state_ ? state_->markers.orientation() : Orientation::Upright;
 }
 
+std::uint64_t JpegDecoder::wholePictureBytes() const noexcept
+{
+    if (!state_ || state_->failure)
+        return 0;
+    const jpeg_decompress_struct& decompressor = state_->decompressor;
+    if (!decompressor.progressive_mode && decompressor.comps_in_scan >= decompressor.num_components)
+        return 0;
+    // As jdcoefct.c asks for them: each component's blocks, its rows and columns rounded up to its
+    // sampling factors. Each side is below 2^16 blocks: no overflow.
+    const auto roundUp = [](std::uint64_t value, std::uint64_t multiple) {
+        return (value + multiple - 1) / multiple * multiple;
+    };
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < decompressor.num_components; ++c) {
+        const jpeg_component_info& component = decompressor.comp_info[c];
+        blocks += roundUp(component.width_in_blocks, static_cast<std::uint64_t>(component.h_samp_factor)) *
+                  roundUp(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor));
+    }
+    return blocks * sizeof(JBLOCK);
+}
+
 std::vector<std::uint8_t> JpegDecoder::iccProfile() const
 {
     return state_ ? state_->markers.iccProfile() : std::vector<std::uint8_t>{};
+}
+
+std::shared_ptr<const CarriedMetadata> JpegDecoder::takeCarriedMetadata()
+{
+    if (!state_)
+        return nullptr;
+    const std::uint32_t width = state_->decompressor.image_width;
+    const std::uint32_t height = state_->decompressor.image_height;
+    const bool turned = exchangesSides(state_->markers.orientation());
+    return takeMetadataToCarry(state_->markers, {turned ? height : width, turned ? width : height});
 }
 
 std::uint32_t JpegDecoder::nextRow() const noexcept

@@ -12,6 +12,7 @@
 #include "conversion/jpeg/Orientation.h"
 #include "conversion/model/ByteBuffer.h"
 #include "conversion/model/ByteSource.h"
+#include "conversion/model/CarriedMetadata.h"
 #include "conversion/model/ConversionProgress.h"
 #include "conversion/model/Failure.h"
 
@@ -50,11 +51,19 @@ public:
     [[nodiscard]] std::uint32_t width() const noexcept;
     [[nodiscard]] std::uint32_t height() const noexcept;
     [[nodiscard]] std::uint32_t nextRow() const noexcept;
+    // After readHeader: what start() will have the library hold for the whole picture, its coefficients
+    // at 128 bytes a block, when the file comes in several scans (a progressive file, or components in
+    // scans of their own); 0 for a file of one scan, decoded a few rows at a time.
+    [[nodiscard]] std::uint64_t wholePictureBytes() const noexcept;
 
     // After readHeader: how the stored rows are turned to be shown (the EXIF orientation), and the
     // embedded ICC profile, empty when there is none whole. The profile throws std::bad_alloc.
     [[nodiscard]] Orientation orientation() const noexcept;
     [[nodiscard]] std::vector<std::uint8_t> iccProfile() const;
+    // After readHeader: the EXIF, XMP and comments a converted file carries over (MetadataToCarry.h),
+    // the EXIF's picture size that of the picture as shown; null for none. The decoder lets go of the
+    // XMP and comments it read, so a second call has none. Throws std::bad_alloc.
+    [[nodiscard]] std::shared_ptr<const CarriedMetadata> takeCarriedMetadata();
 
     enum class Step : std::uint8_t;
 

@@ -18,10 +18,26 @@
 namespace quorvanel {
 namespace {
 
+// The library calls its progress monitor before each row it is handed and at each MCU row of the passes
+// it makes over stored coefficients once the rows are in (a progressive file's scans, the counting pass
+// of optimized tables), where no row is read and so no stop would be seen: the picture's conversion
+// may take seconds there. A stop asked for then ends the session as an error does.
+struct StopWatch {
+    jpeg_progress_mgr library;  // first member: the library hands back a pointer to it
+    const ScanlineSource* picture = nullptr;
+};
+
+void endIfStopped(j_common_ptr session)
+{
+    if (reinterpret_cast<const StopWatch*>(session->progress)->picture->stopRequested())
+        (*session->err->error_exit)(session);
+}
+
 struct EncoderState {
     jpeg_compress_struct compressor{};
     ErrorManager errors;
     SinkDestination destination;
+    StopWatch stopWatch;
     Failure rowFailure;  // why a row could not be had
 #if QUORVANEL_STRIPE_ENCODER
     TrellisDct dct;
@@ -41,8 +57,10 @@ bool runCompressor(EncoderState& state, const ScanlineSource& picture, ScanlineR
     jpeg_create_compress(&compressor);  // can fail for want of memory, and jumps like any error
     state.created = true;
     compressor.dest = &state.destination.library;
+    compressor.progress = &state.stopWatch.library;
     configureCompressor(compressor, picture, picture.height(), settings, tables);
     jpeg_start_compress(&compressor, TRUE);
+    writeCarriedMarkers(compressor, picture, settings);
 #if QUORVANEL_STRIPE_ENCODER
     if (trellis != nullptr)
         installTrellisDct(compressor, state.dct, *trellis);
@@ -83,6 +101,8 @@ Failure encodeJpeg(const ScanlineSource& picture, ScanlineReader& rows, const Jp
     installErrorManager(state.errors);
     state.compressor.err = &state.errors.library;
     prepareSinkDestination(state.destination, out, state.errors);
+    state.stopWatch.library.progress_monitor = endIfStopped;
+    state.stopWatch.picture = &picture;
 
     const bool finished = runCompressor(state, picture, rows, settings, tables, trellis);
     if (state.created)

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 #include <span>
+#include <string_view>
+#include <vector>
 
 namespace quorvanel {
 namespace {
@@ -116,7 +118,34 @@ void setDensity(jpeg_compress_struct& compressor, PixelsPerMetre density)
     compressor.Y_density = static_cast<UINT16>(density.y / 100);
 }
 
+// One segment: `identifier` then `data`, which together fit in a segment (their source's did).
+void writeSegment(jpeg_compress_struct& compressor, int marker, std::string_view identifier,
+                  std::span<const std::uint8_t> data)
+{
+    jpeg_write_m_header(&compressor, marker, static_cast<unsigned>(identifier.size() + data.size()));
+    for (const char c : identifier)
+        jpeg_write_m_byte(&compressor, static_cast<unsigned char>(c));
+    for (const std::uint8_t byte : data)
+        jpeg_write_m_byte(&compressor, byte);
+}
+
+constexpr std::string_view exifIdentifier{"Exif\0\0", 6};
+constexpr std::string_view xmpIdentifier{"http://ns.adobe.com/xap/1.0/\0", 29};
+
 }  // namespace
+
+void writeCarriedMarkers(jpeg_compress_struct& compressor, const ScanlineSource& picture, const JpegSettings& settings)
+{
+    const CarriedMetadata* metadata = picture.carriedMetadata();
+    if (!settings.carryMetadata || metadata == nullptr)
+        return;
+    if (!metadata->exif.empty())
+        writeSegment(compressor, JPEG_APP0 + 1, exifIdentifier, metadata->exif);
+    if (!metadata->xmp.empty())
+        writeSegment(compressor, JPEG_APP0 + 1, xmpIdentifier, metadata->xmp);
+    for (const std::vector<std::uint8_t>& comment : metadata->comments)
+        writeSegment(compressor, JPEG_COM, {}, comment);
+}
 
 void configureCompressor(jpeg_compress_struct& compressor, const ScanlineSource& picture, std::uint32_t height,
                          const JpegSettings& settings, const PictureTables* tables)

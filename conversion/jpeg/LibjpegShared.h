@@ -66,4 +66,9 @@ void prepareSinkDestination(SinkDestination& destination, ByteSink& sink, ErrorM
 void configureCompressor(jpeg_compress_struct& compressor, const ScanlineSource& picture, std::uint32_t height,
                          const JpegSettings& settings, const PictureTables* tables = nullptr);
 
+// Writes what the picture's file carries over (its EXIF, XMP and comments) when the settings ask for
+// it, right after the markers jpeg_start_compress wrote (SOI and JFIF's APP0). Runs inside a session
+// function, after jpeg_start_compress and before the first row.
+void writeCarriedMarkers(jpeg_compress_struct& compressor, const ScanlineSource& picture, const JpegSettings& settings);
+
 }  // namespace quorvanel

@@ -25,13 +25,6 @@ Failure encodeOnOneThread(const ScanlineSource& picture, const JpegSettings& set
 
 #if QUORVANEL_STRIPE_ENCODER
 
-// A colour MCU is as many blocks high as the luma's vertical sampling factor (Cb and Cr are sampled
-// 1 × 1); a grey scan has one component, whose MCU is one 8 × 8 block.
-std::uint32_t mcuHeightFor(const JpegSettings& settings)
-{
-    return settings.grayscale ? 8 : 8 * std::uint32_t{settings.lumaSamplingV};
-}
-
 // A stripe of some two million pixels makes a compressor's setup negligible beside its work, and keeps
 // a stripe's coded data (the most that waits to be joined, per thread) around a megabyte.
 constexpr std::uint64_t pixelsPerStripe = std::uint64_t{1} << 21;
@@ -55,7 +48,7 @@ StripeSplit stripesFor(const ScanlineSource& picture, const JpegSettings& settin
 {
     const std::uint32_t width = picture.width();
     const std::uint32_t height = picture.height();
-    const std::uint32_t mcuHeight = mcuHeightFor(settings);
+    const std::uint32_t mcuHeight = settings.mcuHeight();
     const std::uint64_t mcuRows = (std::uint64_t{height} + mcuHeight - 1) / mcuHeight;
     std::uint64_t mcuRowsPerStripe = plan.mcuRowsPerStripe;
     if (mcuRowsPerStripe == 0) {
@@ -156,7 +149,7 @@ unsigned rowPassesFor(const JpegSettings& settings) noexcept
         return 1;
     if (settings.smallest)
         return settings.progressive ? 2 : 3;
-    return settings.optimize && !settings.progressive ? 2 : 1;
+    return settings.optimizedBaseline() ? 2 : 1;
 }
 
 Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
@@ -165,7 +158,7 @@ Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings
 #if QUORVANEL_STRIPE_ENCODER
     if (settings.smallest && encodableInStripes(picture))
         return encodeSmallest(picture, settings, plan, out);
-    if (settings.optimize && !settings.progressive && encodableInStripes(picture))
+    if (settings.optimizedBaseline() && encodableInStripes(picture))
         return encodeWithTablesForPicture(picture, settings, plan, out);
     if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
         return encodeStripesInParallel(picture, settings, nullptr, nullptr, split.rowsPerStripe, split.threads, out);

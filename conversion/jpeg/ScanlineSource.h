@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "conversion/model/CarriedMetadata.h"
 #include "conversion/model/StoredRows.h"
 
 namespace quorvanel {
@@ -43,6 +44,12 @@ public:
     [[nodiscard]] virtual bool sequential() const noexcept { return false; }
     // The resolution the picture's file gives, if any.
     [[nodiscard]] virtual PixelsPerMetre pixelsPerMetre() const noexcept { return {}; }
+    // What the picture's file says beyond the pixels that the JPEG keeps, if anything.
+    [[nodiscard]] virtual const CarriedMetadata* carriedMetadata() const noexcept { return nullptr; }
+    // Whether the conversion the picture is read for was asked to stop. Readers see it between rows; the
+    // encoder looks too where it reads no row, in the passes it makes over the coefficients it stored (a
+    // progressive file's scans, tables made for the picture by the library). Safe to call from any thread.
+    [[nodiscard]] virtual bool stopRequested() const noexcept { return false; }
     // A reader of rows `firstRow` up to (not including) `endRow`. Safe to call from any thread.
     // Throws EOutOfMemory.
     [[nodiscard]] virtual std::unique_ptr<ScanlineReader> reader(std::uint32_t firstRow,

@@ -137,6 +137,8 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
     // to count them.
     compressor.optimize_coding = FALSE;
     jpeg_start_compress(&compressor, TRUE);
+    if (firstRow == 0)
+        writeCarriedMarkers(compressor, picture, settings);
     describeScan(compressor, *state.coding);
     if (state.trellis != nullptr)
         installTrellisDct(compressor, state.dct, *state.trellis);

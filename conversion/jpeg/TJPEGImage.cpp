@@ -6,6 +6,7 @@
 
 #include "conversion/files/DestinationFile.h"
 #include "conversion/jpeg/BitmapScanlines.h"
+#include "conversion/jpeg/EncoderLimits.h"
 #include "conversion/jpeg/JpegDecoding.h"
 #include "conversion/jpeg/JpegRows.h"
 #include "conversion/jpeg/LibjpegDecoder.h"
@@ -22,6 +23,26 @@ namespace {
 {
     throwIfStopped(progress);
     throwFailure(status);
+}
+
+// What loading and encoding a JPEG source holds for the whole picture, known from its header: the
+// decoder's coefficients for a file of several scans, the raster of one decoded whole to be turned (or
+// the band of one shown upside down), and the encoder's own.
+std::uint64_t wholePictureBytes(const JpegDecoder& decoder, Orientation orientation, bool rereadable,
+                                const std::optional<JpegSettings>& encodedAs)
+{
+    const std::uint64_t raster = std::uint64_t{decoder.width()} * decoder.height() * 3;  // below 2^34
+    std::uint64_t rows = 0;
+    if (!keepsRowOrder(orientation))
+        rows = !exchangesSides(orientation) && rereadable
+                   ? std::min<std::uint64_t>(raster, UpsideDownRows::defaultBandBytes)
+                   : raster;
+    const bool turned = exchangesSides(orientation);
+    const std::uint64_t encoder = encodedAs
+                                      ? encoderPictureBytes(turned ? decoder.height() : decoder.width(),
+                                                            turned ? decoder.width() : decoder.height(), *encodedAs)
+                                      : 0;
+    return decoder.wholePictureBytes() + rows + encoder;
 }
 
 }  // namespace
@@ -103,6 +124,7 @@ void TJPEGImage::SaveToFile(const FileLocation& path, const std::optional<timesp
 {
     if (encodedValid_ || loadedFile_ || !hasPixels()) {
         Compress();
+        throwIfStopped(progress_);
         replaceFileContents(path, encoded_.span(), modificationTime);
         return;
     }
@@ -118,19 +140,26 @@ void TJPEGImage::SaveToFile(const FileLocation& path, const std::optional<timesp
             const Failure status = encodePictureOnThreads(picture, settings_, {.threads = threads_}, file);
             if (status)
                 throwEncodingFailure(status, progress_);
+            // A stop asked for after the last row leaves the destination as it was, as one between rows
+            // does: the file is not put in its place.
+            throwIfStopped(progress_);
         },
         modificationTime);
 }
 
-void TJPEGImage::LoadFromSource(std::shared_ptr<const ByteSource> file, ConversionProgress* progress)
+void TJPEGImage::LoadFromSource(std::shared_ptr<const ByteSource> file, ConversionProgress* progress,
+                                const std::optional<JpegSettings>& encodedAs)
 {
     auto decoder = std::make_unique<JpegDecoder>(*file);
     if (const Failure status = decoder->readHeader())
         throwFailure(status);
     const Orientation orientation = decoder->orientation();
+    holdMemory(progress, wholePictureBytes(*decoder, orientation, file->rereadable(), encodedAs));
     std::vector<std::uint8_t> profile;
+    std::shared_ptr<const CarriedMetadata> metadata;
     try {
         profile = decoder->iccProfile();
+        metadata = decoder->takeCarriedMetadata();
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
@@ -168,6 +197,7 @@ void TJPEGImage::LoadFromSource(std::shared_ptr<const ByteSource> file, Conversi
         const std::size_t size = turned.bgr.size();
         bitmap.emplace(layout, std::make_shared<const MemorySource>(std::move(turned.bgr)), 0, size);
     }
+    bitmap->setCarriedMetadata(std::move(metadata));
 
     bitmap_ = std::move(bitmap);
     encoded_ = ByteBuffer();

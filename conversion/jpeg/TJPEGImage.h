@@ -51,7 +51,8 @@ public:
     [[nodiscard]] unsigned Threads() const { return threads_; }
     void SetThreads(unsigned threads) { threads_ = threads; }
 
-    // Where encoding counts the rows it reads, and ends with ConversionStopped once a stop is asked for
+    // Where encoding counts the rows it reads, and ends with ConversionStopped once a stop is asked for,
+    // between rows, in the passes after the last row, or before the file takes the destination's place
     // (nothing written then); null, as at creation, for none. It must outlive the encoding.
     void SetProgress(ConversionProgress* progress) { progress_ = progress; }
 
@@ -78,9 +79,13 @@ public:
     // turned as its EXIF orientation says. One shown in its stored row order decodes its rows from `file`
     // when they are read (damage further on is found then); one turned otherwise is decoded now, whole,
     // counting its rows in `progress` (ConversionStopped when a stop is asked for meanwhile). The file is
-    // its encoded data. Throws EJPEG for data the library refuses, EReadError for a file that ends early,
-    // EOutOfMemory.
-    void LoadFromSource(std::shared_ptr<const ByteSource> file, ConversionProgress* progress = nullptr);
+    // its encoded data. The bitmap carries the EXIF, XMP and comments that a file written from it keeps
+    // (JpegSettings::carryMetadata). Throws EJPEG for data the library refuses, EReadError for a file
+    // that ends early, EOutOfMemory. Once the header is read, what decoding the picture (and encoding it
+    // as `encodedAs` says, when given) will hold for the whole picture is held from `progress`'s memory
+    // budget.
+    void LoadFromSource(std::shared_ptr<const ByteSource> file, ConversionProgress* progress = nullptr,
+                        const std::optional<JpegSettings>& encodedAs = std::nullopt);
 
     // A loaded file's embedded ICC profile; empty when it has none.
     [[nodiscard]] const std::vector<std::uint8_t>& IccProfile() const { return iccProfile_; }

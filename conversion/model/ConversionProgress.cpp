@@ -38,4 +38,10 @@ void ConversionProgress::throwIfStopped() const
         throw ConversionStopped();
 }
 
+void ConversionProgress::holdMemory(std::uint64_t bytes)
+{
+    if (!memory_.raiseTo(bytes, [this] { return stopRequested(); }))
+        throw ConversionStopped();
+}
+
 }  // namespace quorvanel

@@ -6,11 +6,16 @@
 // The worker side only bumps relaxed atomics and reads the stop flag, once a row; the watchers only read
 // the counts. A stop asked for ends the conversion at its next row with ConversionStopped, which is not
 // a failure: the destination is left as it was.
+//
+// A conversion that runs beside others (a batch's jobs) also holds its picture's memory here, from the
+// process's budget (MemoryBudget.h), until it ends.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <exception>
+
+#include "conversion/model/MemoryBudget.h"
 
 namespace quorvanel {
 
@@ -24,7 +29,10 @@ public:
 class ConversionProgress {
 public:
     // A stop is also asked for whenever `alsoStop` (a whole batch's, set by a signal handler) is set.
-    explicit ConversionProgress(const std::atomic<bool>* alsoStop = nullptr) : alsoStop_(alsoStop) { }
+    // The picture's memory is held from `memory` when one is given.
+    explicit ConversionProgress(const std::atomic<bool>* alsoStop = nullptr, MemoryBudget* memory = nullptr)
+            : alsoStop_(alsoStop), memory_(memory)
+    { }
     ConversionProgress(const ConversionProgress&) = delete;
     ConversionProgress& operator=(const ConversionProgress&) = delete;
 
@@ -49,12 +57,16 @@ public:
     void reachRows(std::uint64_t rows) noexcept;
     // Throws ConversionStopped when a stop was asked for.
     void throwIfStopped() const;
+    // The picture costs `bytes` beyond a few rows: waits until the budget has them (MemoryHold::raiseTo),
+    // and throws ConversionStopped when a stop is asked for meanwhile. Nothing without a budget.
+    void holdMemory(std::uint64_t bytes);
 
 private:
     std::atomic<bool> stop_{false};
     const std::atomic<bool>* alsoStop_;
     std::atomic<std::uint64_t> done_{0};
     std::atomic<std::uint64_t> expected_{0};
+    MemoryHold memory_;  // taken by the converting thread alone
 };
 static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler asks for a stop");
 
@@ -63,6 +75,13 @@ inline void throwIfStopped(const ConversionProgress* progress)
 {
     if (progress)
         progress->throwIfStopped();
+}
+
+// The same for holdMemory.
+inline void holdMemory(ConversionProgress* progress, std::uint64_t bytes)
+{
+    if (progress)
+        progress->holdMemory(bytes);
 }
 
 }  // namespace quorvanel

@@ -3,8 +3,8 @@
 // what() through displayText(), which adds the final period.
 //
 // A failure may also carry its cause where one is known: the system's reason for the call that failed,
-// the JPEG library's own message, the file a write was for. The window shows the message alone, as it
-// always has; the command line adds the cause in parentheses.
+// the JPEG library's own message, the file a write was for. The window's box keeps the message alone as
+// its text and shows the cause under it; the command line adds the cause in parentheses.
 #pragma once
 
 #include <optional>

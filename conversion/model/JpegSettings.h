@@ -25,6 +25,21 @@ struct JpegSettings {
     // With `optimize`: each block's values chosen for rate and distortion together (TrellisQuantiser.h)
     // instead of rounded. Needs the stripe encoder; without it, the values are rounded.
     bool smallest = false;
+    // A JPEG source's EXIF (upright, without its thumbnail), XMP and comments written after the JFIF
+    // marker. Off, as the window writes: the command line turns it on unless told to strip them.
+    bool carryMetadata = false;
+
+    // Facts that follow from the fields, said once here.
+    // A baseline file with tables made for the picture: its symbols are counted before they are coded.
+    bool optimizedBaseline() const noexcept { return optimize && !progressive; }
+    // An MCU of a grey scan is one 8 × 8 block; a colour one is as many luma blocks wide and high as the
+    // luma's sampling factors (Cb and Cr are sampled 1 × 1), and holds one block of each chroma.
+    std::uint32_t mcuWidth() const noexcept { return grayscale ? 8 : 8 * std::uint32_t{lumaSamplingH}; }
+    std::uint32_t mcuHeight() const noexcept { return grayscale ? 8 : 8 * std::uint32_t{lumaSamplingV}; }
+    std::uint32_t blocksPerMcu() const noexcept
+    {
+        return grayscale ? 1 : std::uint32_t{lumaSamplingH} * lumaSamplingV + 2;
+    }
 };
 
 }  // namespace quorvanel

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "conversion/model/ByteSource.h"
+#include "conversion/model/CarriedMetadata.h"
 #include "conversion/model/ColourTransform.h"
 #include "conversion/model/StoredRows.h"
 #include "conversion/model/TGraphic.h"
@@ -73,9 +74,14 @@ struct PaletteEntry {
     bool operator==(const PaletteEntry&) const = default;
 };
 
-// A colour of 8-bit channels, such as the background that transparent pixels are flattened onto.
+// A colour of 8-bit channels, such as the background that transparent pixels are flattened onto. Its
+// fields run blue, green, red as the file stores them: build one with rgb(), never Colour{r, g, b}.
 using Colour = PaletteEntry;
-inline constexpr Colour white{255, 255, 255};
+inline constexpr Colour rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    return {.blue = blue, .green = green, .red = red};
+}
+inline constexpr Colour white = rgb(255, 255, 255);
 
 // One colour channel of a 16 or 32-bit pixel: the bits of `mask`, a contiguous run `bits` wide
 // starting at bit `shift`. A zero-width channel always reads 0.
@@ -146,11 +152,17 @@ public:
         colourTransform_ = std::move(transform);
     }
 
+    // What its file says beyond the pixels that a JPEG written from it keeps (a JPEG source's EXIF, XMP
+    // and comments), or null for nothing.
+    [[nodiscard]] const std::shared_ptr<const CarriedMetadata>& carriedMetadata() const { return carriedMetadata_; }
+    void setCarriedMetadata(std::shared_ptr<const CarriedMetadata> metadata) { carriedMetadata_ = std::move(metadata); }
+
 private:
     BitmapLayout layout_;
     std::shared_ptr<const StoredRows> rows_;
     Colour background_ = white;
     std::shared_ptr<const ColourTransform> colourTransform_;
+    std::shared_ptr<const CarriedMetadata> carriedMetadata_;
 };
 
 }  // namespace quorvanel

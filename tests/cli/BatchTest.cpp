@@ -109,7 +109,7 @@ TEST_P(Tree, ConvertsTheBitmapsFoundWhateverTheJobs)
         EXPECT_EQ(readFileBytes("tree/foto.jpg"), foto);
         EXPECT_EQ(readFileBytes("tree/nota.txt"), earlierContent);
         if (std::filesystem::exists("out/sub/deeper/d.jpg")) {
-            EXPECT_EQ(readFileBytes("out/sub/deeper/d.jpg"), test::cjpegBytes("tree/sub/deeper/d.bmp", 60));
+            EXPECT_EQ(readFileBytes("out/sub/deeper/d.jpg"), test::commandJpegBytes("tree/sub/deeper/d.bmp", 60));
         }
     }
 }
@@ -376,7 +376,7 @@ TEST_P(Update, SkipsADestinationNotOlderThanItsSource)
     if (GetParam().kept) {
         EXPECT_EQ(readFileBytes("casa.jpg"), before);
     } else if (GetParam().status == 0) {
-        EXPECT_EQ(readFileBytes("casa.jpg"), test::cjpegBytes("casa.bmp", 60));
+        EXPECT_EQ(readFileBytes("casa.jpg"), test::commandJpegBytes("casa.bmp", 60));
     }
 }
 

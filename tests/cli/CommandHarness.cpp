@@ -55,4 +55,9 @@ WorkingFolder::~WorkingFolder()
     std::filesystem::current_path(previous_, unreachable);
 }
 
+std::vector<std::uint8_t> commandJpegBytes(const std::string& bmpPath, int quality)
+{
+    return cjpegBytes(bmpPath, quality, otherJpegForm("optimized"));
+}
+
 }  // namespace quorvanel::test

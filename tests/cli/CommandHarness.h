@@ -41,6 +41,10 @@ std::string writeBmp(const TempDir& folder, const std::string& name, std::uint8_
 
 std::string asText(const std::vector<std::uint8_t>& bytes);
 
+// What the command writes for a plain bitmap at `quality` with no form asked for: Huffman tables made
+// for the picture, as cjpeg -optimize writes them.
+std::vector<std::uint8_t> commandJpegBytes(const std::string& bmpPath, int quality);
+
 // Makes a folder the working folder for one test, so that sources can be named as users type them.
 class WorkingFolder {
 public:

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,11 +22,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "cli/BatchReport.h"
 #include "cli/CommandOptions.h"
 #include "cli/ConvertCommand.h"
 #include "cli/PrintableNames.h"
 #include "cli/ProgressLine.h"
 #include "cli/SourceConversion.h"
+#include "conversion/model/ConversionProgress.h"
 #include "conversion/model/Exceptions.h"
 #include "tests/cli/CommandHarness.h"
 #include "tests/support/BmpBuilder.h"
@@ -58,7 +61,7 @@ TEST(ConvertCommand, ConvertsSilentlyToTheDerivedDestinationAtQuality60)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(readFileBytes(folder.file("casa.jpg")), test::cjpegBytes(source, 60));
+    EXPECT_EQ(readFileBytes(folder.file("casa.jpg")), test::commandJpegBytes(source, 60));
 }
 
 // Every spelling of an option means the same; options may follow the sources, and "--" ends them.
@@ -81,7 +84,7 @@ TEST(ConvertCommand, OptionSpellings)
         std::filesystem::remove(destination);
         const CommandRun result = runCommand(arguments);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(readFileBytes(destination), test::cjpegBytes(source, 30));
+        EXPECT_EQ(readFileBytes(destination), test::commandJpegBytes(source, 30));
     }
 }
 
@@ -137,10 +140,45 @@ TEST(ConvertCommand, KeepDensityWritesTheBitmapsResolutionAsCjpegDoes)
         test::writePlainBmp24(source, 20, 12, rgb, x, y);
         const std::string destination = folder.file("scan.jpg");
         ASSERT_EQ(runCommand({"--keep-density", "-q", "80", "-o", destination, source}).status, 0);
-        EXPECT_EQ(readFileBytes(destination), test::cjpegBytes(source, 80));
+        EXPECT_EQ(readFileBytes(destination), test::commandJpegBytes(source, 80));
         ASSERT_EQ(runCommand({"-q", "80", "-o", destination, source}).status, 0);
-        EXPECT_EQ(readFileBytes(destination), test::cjpegBytes(plain, 80));
+        EXPECT_EQ(readFileBytes(destination), test::commandJpegBytes(plain, 80));
     }
+}
+
+// A JPEG source's EXIF and comments go into its JPEG unless --strip is given; --strip writes what a
+// source without them gives, the bytes the program wrote before it carried any.
+TEST(ConvertCommand, JpegSourceKeepsItsMetadataUnlessStripped)
+{
+    TempDir folder;
+    const std::string bitmap = folder.file("plain.bmp");
+    test::writePlainBmp24(bitmap, 20, 12, std::vector<std::uint8_t>(20 * 12 * 3, 90));
+    const std::vector<std::uint8_t> plain = test::cjpegBytesWith(bitmap, {"-quality", "95"});
+    const std::vector<std::uint8_t> comment{'Q', 'V', 'L'};
+    const std::vector<std::uint8_t> camera = test::withExifOrientation(test::withSegmentFirst(plain, 0xFE, comment), 1);
+    test::writeFileBytes(folder.file("plain.jpg"), plain);
+    test::writeFileBytes(folder.file("camera.jpg"), camera);
+    const std::string destination = folder.file("out.jpg");
+    const auto written = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"-q", "80", "-o", destination});
+        EXPECT_EQ(runCommand(arguments).status, 0);
+        return readFileBytes(destination);
+    };
+    const auto carried = [](const test::JpegSegment& segment) {
+        return segment.marker == 0xE1 || segment.marker == 0xFE;
+    };
+
+    const std::vector<std::uint8_t> kept = written({folder.file("camera.jpg")});
+    const std::vector<test::JpegSegment> segments = test::segmentsBeforeScan(kept);
+    ASSERT_GE(segments.size(), 3u);
+    EXPECT_EQ(segments[1].marker, 0xE1);
+    EXPECT_EQ(segments[1].payload, test::segmentsBeforeScan(camera)[0].payload);  // upright already
+    EXPECT_EQ(segments[2].marker, 0xFE);
+    EXPECT_EQ(segments[2].payload, comment);
+
+    const std::vector<std::uint8_t> stripped = written({"--strip", folder.file("camera.jpg")});
+    EXPECT_EQ(stripped, written({folder.file("plain.jpg")}));
+    EXPECT_EQ(stripped, test::withoutSegments(kept, carried));
 }
 
 // --target-size: the highest quality whose file fits, byte for byte what -q with it writes, shown by -v
@@ -227,7 +265,7 @@ TEST(ConvertCommand, TargetSizeThatQualityOneDoesNotFitFailsAndWritesNothing)
 {
     TempDir folder;
     const std::string source = writeBmp(folder, "casa.bmp");
-    const std::string atOne = std::to_string(test::cjpegBytes(source, 1).size());
+    const std::string atOne = std::to_string(test::commandJpegBytes(source, 1).size());
     const std::string line =
         "quorvanel-convert: " + source + ": Does not fit in 100 bytes: " + atOne + " bytes at quality 1.\n";
     const CommandRun toFile = runCommand({"--target-size=100", source});
@@ -275,7 +313,7 @@ TEST(ConvertCommand, DoubleDashLetsASourceStartWithADash)
     const WorkingFolder here(folder);
     const CommandRun result = runCommand({"--", "-q.bmp"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(readFileBytes(folder.file("-q.jpg")), test::cjpegBytes(source, 60));
+    EXPECT_EQ(readFileBytes(folder.file("-q.jpg")), test::commandJpegBytes(source, 60));
 }
 
 TEST(ConvertCommand, EachFailurePrintsItsSourceAndTheErrorBoxTextInSourceOrderAndTheRestStillConvert)
@@ -480,7 +518,23 @@ TEST(ConvertCommand, TargetSizeSpellings)
         {"50000", 50000},
         {"1k", 1024},
         {"300k", 300 * 1024},
+        {"100K", 100 * 1024},
+        {"100KiB", 100 * 1024},
+        {"100kB", 100 * 1000},
+        {"100KB", 100 * 1000},
         {"2M", 2 * 1024 * 1024},
+        {"2MiB", 2 * 1024 * 1024},
+        {"2MB", 2 * 1000 * 1000},
+        {"1.5M", 3 * 512 * 1024},
+        {"1.5MB", 1500 * 1000},
+        {"0.001k", 1},              // rounded down to whole bytes
+        {"0.0001k", std::nullopt},  // nothing left
+        {"2.5", std::nullopt},      // a fraction of a byte
+        {"1.", std::nullopt},
+        {".5k", std::nullopt},
+        {"1.2.3k", std::nullopt},
+        {"1.0000000001k", std::nullopt},  // more digits than are meant
+        {"17179869183.99M", std::uint64_t{17179869183} * 1024 * 1024 + 1038090},
         {"18446744073709551615", UINT64_MAX},
         {"17592186044415M", std::uint64_t{17592186044415} * 1024 * 1024},
         {"17592186044416M", std::nullopt},  // 2^64 bytes
@@ -489,9 +543,10 @@ TEST(ConvertCommand, TargetSizeSpellings)
         {"0k", std::nullopt},
         {"", std::nullopt},
         {"k", std::nullopt},
-        {"1K", std::nullopt},
         {"1m", std::nullopt},
-        {"1.5M", std::nullopt},
+        {"1kb", std::nullopt},
+        {"1Mb", std::nullopt},
+        {"1 k", std::nullopt},
         {"-1", std::nullopt},
         {"+1", std::nullopt},
         {" 1", std::nullopt},
@@ -504,9 +559,9 @@ TEST(ConvertCommand, TargetSizeSpellings)
 TEST(ConvertCommand, BackgroundSpellings)
 {
     EXPECT_EQ(parseBackground("white"), white);
-    EXPECT_EQ(parseBackground("black"), (Colour{0, 0, 0}));
-    EXPECT_EQ(parseBackground("#FF8000"), (Colour{0x00, 0x80, 0xFF}));
-    EXPECT_EQ(parseBackground("#0a0B0c"), (Colour{0x0C, 0x0B, 0x0A}));
+    EXPECT_EQ(parseBackground("black"), rgb(0, 0, 0));
+    EXPECT_EQ(parseBackground("#FF8000"), rgb(0xFF, 0x80, 0x00));
+    EXPECT_EQ(parseBackground("#0a0B0c"), rgb(0x0A, 0x0B, 0x0C));
     for (const char* bad : {"", "#", "#-12345", "#+12345", "# 12345", "0xFF8000", "FF8000", "blanco"})
         EXPECT_FALSE(parseBackground(bad)) << bad;
 }
@@ -530,7 +585,7 @@ TEST(ConvertCommand, BackgroundIsWhatTransparentPixelsBecome)
     };
     const auto reference = [&](std::vector<std::uint8_t> rgb) {
         test::writePlainBmp24(folder.file("plain.bmp"), 2, 1, rgb);
-        return test::cjpegBytes(folder.file("plain.bmp"), 90);
+        return test::commandJpegBytes(folder.file("plain.bmp"), 90);
     };
     EXPECT_EQ(converted({}), reference({255, 255, 255, 255, 127, 127}));
     EXPECT_EQ(converted({"--background=white"}), reference({255, 255, 255, 255, 127, 127}));
@@ -739,7 +794,7 @@ TEST(ConvertCommand, StandardInputAndOutputGiveTheBytesOfTheFileRoute)
     TempDir folder;
     const std::string source = writeBmp(folder, "casa.bmp");
     const std::string bmp = asText(readFileBytes(source));
-    const std::string jpeg = asText(test::cjpegBytes(source, 70));
+    const std::string jpeg = asText(test::commandJpegBytes(source, 70));
     writeFileBytes(folder.file("foto.jpg"), test::cjpegBytes(source, 95));
     ASSERT_EQ(runCommand({"-q", "70", "-o", folder.file("desde-jpeg.jpg"), folder.file("foto.jpg")}).status, 0);
     const std::string fromJpeg = asText(readFileBytes(folder.file("desde-jpeg.jpg")));
@@ -805,7 +860,7 @@ TEST(ConvertCommand, OutputOntoADeviceOrFifoIsWrittenDirectlyAndATerminalIsRefus
 {
     TempDir folder;
     const std::string source = writeBmp(folder, "casa.bmp");
-    const Bytes expected = test::cjpegBytes(source, 60);
+    const Bytes expected = test::commandJpegBytes(source, 60);
 
     const CommandRun toNull = runCommand({"-v", "-o", "/dev/null", source});
     EXPECT_EQ(toNull.status, 0);
@@ -877,25 +932,81 @@ TEST(ConvertCommand, ProgressLineIsRedrawnAtMostTenTimesASecond)
                           "\r\x1b[K5 converted in 0.2 s\n");
 }
 
-// While a large picture converts, the line shows the share of the batch done so far, from its rows.
+// A plan of the sources named, each to the JPEG of the same name, for a report driven by hand.
+std::vector<PlannedSource> planOf(const std::vector<std::string>& names)
+{
+    std::vector<PlannedSource> plan;
+    for (const std::string& name : names)
+        plan.push_back({.source = name + ".bmp", .destination = name + ".jpg", .refusal = {}, .makesFolders = false});
+    return plan;
+}
+
+SourceOutcome convertedTo(std::uint64_t bytes)
+{
+    SourceOutcome outcome;
+    outcome.bytesWritten = bytes;
+    outcome.quality = 75;
+    return outcome;
+}
+
+ReportSettings terminalReport(const std::atomic<bool>* stop = nullptr)
+{
+    ReportSettings settings;
+    settings.progress = steppingClock(std::chrono::seconds(1));
+    settings.verbose = true;
+    settings.stop = stop;
+    return settings;
+}
+
+// While a large picture converts, the line shows the share of the batch done so far, from its rows. The
+// report is refreshed here by hand where the command's ticker would, between rows counted by hand, so
+// that what is drawn does not hang on when a thread is scheduled.
 TEST(ConvertCommand, ProgressLineMovesWithinALargePicture)
 {
-    TempDir folder;
-    const std::string large = folder.file("large.bmp");
-    test::writePlainBmp24(large, 2000, 1500, Bytes(std::size_t{2000} * 1500 * 3, 0x80));
-    const Terminal terminal{
-        .err = true, .clock = steppingClock(std::chrono::seconds(1)), .progressTick = std::chrono::milliseconds(1)};
-
-    const CommandRun result = runCommand({"-j", "1", large, writeBmp(folder, "small.bmp")}, "", terminal);
-
-    EXPECT_EQ(result.status, 0);
-    bool partway = false;  // some drawing while the large picture, the first of two, was half done or less
-    const std::string drawing = "\r0/2 (";  // "0/2 (23%): 0 converted, ..."
-    for (std::size_t at = 0; (at = result.err.find(drawing, at)) != std::string::npos; ++at) {
-        const int percent = std::atoi(result.err.c_str() + at + drawing.size());
-        partway = partway || (percent > 0 && percent <= 50);
+    const std::vector<PlannedSource> plan = planOf({"large", "small"});
+    std::ostringstream err;
+    BatchReport report(err, plan, terminalReport());
+    ConversionProgress large;
+    large.expectRows(1000);
+    report.started(0, large);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        large.countRows(250);
+        report.refresh();
     }
-    EXPECT_TRUE(partway) << result.err;
+    report.finished(0, convertedTo(1));
+
+    std::vector<int> percents;              // of each drawing while the large picture, the first of two, was under way
+    const std::string drawing = "\r0/2 (";  // "0/2 (25%): 0 converted, ..."
+    for (std::size_t at = 0; (at = err.str().find(drawing, at)) != std::string::npos; ++at)
+        percents.push_back(std::atoi(err.str().c_str() + at + drawing.size()));
+    EXPECT_EQ(percents, (std::vector<int>{13, 25, 38, 50})) << err.str();
+}
+
+// Once a stop is signalled the report says nothing more but the sources that converted all the same
+// (under -v, with their line): failures then follow from the stop, and the progress line and the
+// summary are left off.
+TEST(ConvertCommand, AfterAStopOnlyConvertedSourcesAreReported)
+{
+    const std::vector<PlannedSource> plan = planOf({"a", "b", "c"});
+    std::ostringstream err;
+    std::atomic<bool> stop{false};
+    BatchReport report(err, plan, terminalReport(&stop));
+    report.finished(0, convertedTo(100));
+    const std::string beforeTheStop = err.str();
+    stop = true;
+    ConversionProgress underWay;
+    underWay.expectRows(10);
+    report.started(2, underWay);
+    report.refresh();
+    SourceOutcome failed;
+    failed.failure = "Write error";
+    report.finished(1, failed);
+    report.finished(2, convertedTo(200));
+    EXPECT_FALSE(report.end());
+
+    EXPECT_NE(beforeTheStop.find("a.bmp -> a.jpg, quality 75, 100 bytes\n"), std::string::npos) << beforeTheStop;
+    EXPECT_EQ(err.str().substr(beforeTheStop.size()),
+              "\r\x1b[Kquorvanel-convert: c.bmp -> c.jpg, quality 75, 200 bytes\n");
 }
 
 TEST(ConvertCommand, NoProgressLineWhenQuietForOneSourceOrOffATerminal)
@@ -1043,6 +1154,10 @@ TEST(ConvertCommand, DryRunWritesNothingAndPrintsTheSizesTheConversionWrites)
     EXPECT_EQ(fromInput.status, 0);
     EXPECT_EQ(fromInput.out,
               "-: " + std::to_string(runCommand({"-q", "70", "-"}, bmp).out.size()) + " bytes at quality 70\n");
+    // -v says what would be written, not that it was.
+    const CommandRun verbose = runCommand({"-n", "-v", "-o", "otra.jpg", "fotos/a.bmp"});
+    EXPECT_EQ(verbose.err, "quorvanel-convert: fotos/a.bmp would write otra.jpg, quality 60, " +
+                               std::to_string(test::commandJpegBytes("fotos/a.bmp", 60).size()) + " bytes\n");
     // -u skips what is up to date, printing nothing for it.
     ASSERT_EQ(runCommand({"fotos/a.bmp"}).status, 0);
     EXPECT_EQ(runCommand({"-n", "-u", "fotos/a.bmp"}).out, "");

@@ -17,11 +17,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cli/ProcessStartup.h"
+#include "conversion/jpeg/TJPEGImage.h"
+#include "conversion/model/ConversionProgress.h"
+#include "conversion/model/StoredRows.h"
+#include "conversion/model/TBitmap.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
@@ -121,7 +128,7 @@ TEST(Process, ClosedStandardDescriptorsAreFilledBeforeAnythingElse)
         << "1: " << descriptorTarget(running.pid(), 1) << ", 2: " << descriptorTarget(running.pid(), 2);
     const ProgramResult result = running.finish();
     EXPECT_TRUE(result.exitedWith(0)) << result.describe();
-    EXPECT_EQ(readFileBytes(folder.file("casa.jpg")), test::cjpegBytes(source, 60));
+    EXPECT_EQ(readFileBytes(folder.file("casa.jpg")), test::cjpegBytes(source, 60, test::otherJpegForm("optimized")));
 }
 
 struct OutputCase {
@@ -166,8 +173,8 @@ TEST(Process, ClosedErrorPipeNeverStopsTheBatch)
         test::runProgram(program, {.arguments = {"-j", "1", folder.file("falta1.bmp"), a, folder.file("falta2.bmp"), b},
                                    .inChild = [] { pipeWithoutReaderOn(2); }});
     EXPECT_TRUE(result.exitedWith(1)) << result.describe();
-    EXPECT_EQ(readFileBytes(folder.file("a.jpg")), test::cjpegBytes(a, 60));
-    EXPECT_EQ(readFileBytes(folder.file("b.jpg")), test::cjpegBytes(b, 60));
+    EXPECT_EQ(readFileBytes(folder.file("a.jpg")), test::cjpegBytes(a, 60, test::otherJpegForm("optimized")));
+    EXPECT_EQ(readFileBytes(folder.file("b.jpg")), test::cjpegBytes(b, 60, test::otherJpegForm("optimized")));
 }
 
 // --- Signals in a batch --------------------------------------------------------------------------
@@ -191,9 +198,11 @@ class SignalInABatch : public testing::TestWithParam<SignalCase> { };
 
 // The signal comes as soon as a temporary file can be seen in the folder, or else once a third of the
 // batch is done. Afterwards every destination holds its earlier content (or nothing) or a whole JPEG,
-// nothing else is in the folder, and nothing was printed but the failure known before. A stopping
-// signal is handled, even in the moment a replacing file has its temporary name; SIGKILL cannot be,
-// but a new destination's file has no name at all until it is whole.
+// nothing else is in the folder, and nothing was printed but the failure known before and the -v line
+// of each JPEG written, whenever it was written: a picture that stops leaves nothing, one that does not
+// is reported as any other. A stopping signal is handled, even in the moment a replacing file has its
+// temporary name; SIGKILL cannot be (nor its lines promised), but a new destination's file has no name
+// at all until it is whole.
 TEST_P(SignalInABatch, LeavesNoTemporaryFileAndLosesNothing)
 {
     const auto [signal, replacing] = GetParam();
@@ -205,8 +214,8 @@ TEST_P(SignalInABatch, LeavesNoTemporaryFileAndLosesNothing)
         ::close(unnamed);
     }
     const std::string first = writeBmp(folder, "00.bmp", 1200, 900);
-    const Bytes jpeg = test::cjpegBytes(first, 95);
-    std::vector<std::string> arguments{"-q", "95", "-j", "2", folder.file("falta.bmp")};
+    const Bytes jpeg = test::cjpegBytes(first, 95, test::otherJpegForm("optimized"));
+    std::vector<std::string> arguments{"-v", "-q", "95", "-j", "2", folder.file("falta.bmp")};
     constexpr int count = 24;
     for (int i = 0; i < count; ++i) {
         if (i > 0)
@@ -232,8 +241,8 @@ TEST_P(SignalInABatch, LeavesNoTemporaryFileAndLosesNothing)
     const ProgramResult result = running.finish();
 
     EXPECT_TRUE(result.killedBy(signal)) << result.describe();
-    EXPECT_EQ(result.err, "quorvanel-convert: " + folder.file("falta.bmp") + ": Cannot open file " +
-                              folder.file("falta.bmp") + " (No such file or directory)\n");
+    std::string printed = "quorvanel-convert: " + folder.file("falta.bmp") + ": Cannot open file " +
+                          folder.file("falta.bmp") + " (No such file or directory)\n";
     EXPECT_EQ(temporaryFilesIn(folder), std::vector<std::string>{});
     EXPECT_LT(converted(), count);
     for (int i = 0; i < count; ++i) {
@@ -243,6 +252,12 @@ TEST_P(SignalInABatch, LeavesNoTemporaryFileAndLosesNothing)
         const Bytes now = readFileBytes(folder.file(name));
         EXPECT_TRUE(now == jpeg || (replacing && now == earlierContent))
             << name << " holds " << now.size() << " other bytes";
+        if (now == jpeg)
+            printed += "quorvanel-convert: " + folder.file(numbered(i, "bmp")) + " -> " + folder.file(name) +
+                       ", quality 95, " + std::to_string(jpeg.size()) + " bytes\n";
+    }
+    if (signal != SIGKILL) {
+        EXPECT_EQ(result.err, printed);
     }
 }
 
@@ -253,6 +268,79 @@ INSTANTIATE_TEST_SUITE_P(Process, SignalInABatch,
                              return std::string(sigabbrev_np(paramInfo.param.signal)) +
                                     (paramInfo.param.replacesEarlierFiles ? "ReplacingFiles" : "MakingNewFiles");
                          });
+
+// Rows of one grey level that raise `signal` in this process as they hand out the last row, once the
+// encoder has asked for every row before it.
+class SignalAtLastRow final : public StoredRows {
+public:
+    SignalAtLastRow(std::uint32_t height, std::size_t rowBytes, int signal)
+            : height_(height), row_(rowBytes, 0x80), signal_(signal)
+    { }
+
+    std::unique_ptr<StoredRowReader> reader(std::uint32_t /*firstRow*/, std::uint32_t /*endRow*/) const override
+    {
+        return std::make_unique<Reader>(*this);
+    }
+
+private:
+    class Reader final : public StoredRowReader {
+    public:
+        explicit Reader(const SignalAtLastRow& rows) : rows_(rows) { }
+        bool row(std::uint32_t rowFromTop, std::span<const std::uint8_t>& stored) noexcept override
+        {
+            if (rowFromTop == rows_.height_ - 1)
+                ::raise(rows_.signal_);
+            stored = rows_.row_;
+            return true;
+        }
+        Failure failure() const noexcept override { return {}; }
+
+    private:
+        const SignalAtLastRow& rows_;
+    };
+
+    std::uint32_t height_;
+    Bytes row_;
+    int signal_;
+};
+
+// The program's own signal handling, in a child: a SIGINT that comes as the encoder reads the last row
+// of a progressive picture (whose scans are all coded after it) or of a baseline one stops the picture
+// all the same, and its earlier JPEG stays.
+TEST(Process, SignalAfterTheLastRowStillStopsThePicture)
+{
+    for (const bool progressive : {true, false}) {
+        TempDir folder;
+        const std::string destination = folder.file("picture.jpg");
+        writeFileBytes(destination, earlierContent);
+        const test::ChildOutcome outcome = test::runInChild(
+            [&] {
+                prepareProcess();
+                BitmapLayout layout;
+                layout.width = 640;
+                layout.height = 480;
+                layout.topDown = true;
+                layout.stride = std::size_t{layout.width} * 3;
+                ConversionProgress progress(&stopSignalled());
+                TJPEGImage jpeg;
+                jpeg.SetSettings({.quality = 90, .progressive = progressive});
+                jpeg.SetProgress(&progress);
+                jpeg.Assign(
+                    TBitmap(layout, std::make_shared<const SignalAtLastRow>(layout.height, layout.stride, SIGINT)));
+                try {
+                    jpeg.SaveToFile(destination);
+                } catch (const ConversionStopped&) {
+                    return std::string("stopped");
+                }
+                return std::string("written");
+            },
+            false);
+        ASSERT_TRUE(outcome.text) << outcome.whyNot;
+        EXPECT_EQ(*outcome.text, "stopped") << (progressive ? "progressive" : "baseline");
+        EXPECT_EQ(readFileBytes(destination), earlierContent);
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"picture.jpg"});
+    }
+}
 
 // A stopping signal that was ignored when the program started (under nohup, in a background job) stays
 // ignored: sent once the batch is under way, it changes nothing, and the whole batch converts.

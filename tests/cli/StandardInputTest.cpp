@@ -145,10 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
             std::string(4096, '\0'), nullptr}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
-// A JPEG on standard input is decoded as it comes, never held whole: here one of 300 MiB, more than the
-// address space the program has, almost all of it fill bytes (FF, which may stand before any marker)
-// before its end marker. Upright, its rows are decoded as they are encoded; upside down or turned a
-// quarter, its picture is decoded whole while it loads; all from the one reading of the stream.
+// A JPEG on standard input is decoded as it comes, never held whole, when its rows are read once (the
+// standard tables): here one of 300 MiB, more than the address space the program has, almost all of it
+// fill bytes (FF, which may stand before any marker) before its end marker. Upright, its rows are decoded
+// as they are encoded; upside down or turned a quarter, its picture is decoded whole while it loads; all
+// from the one reading of the stream.
 TEST(StandardInput, JpegLargerThanMemoryIsDecodedAsItComes)
 {
 #ifdef __SANITIZE_ADDRESS__
@@ -165,20 +166,46 @@ TEST(StandardInput, JpegLargerThanMemoryIsDecodedAsItComes)
         const std::vector<std::uint8_t> jpeg = test::withExifOrientation(upright, orientation);
         test::writeFileBytes(folder.file("foto.jpg"), jpeg);
         const std::string expected = folder.file("expected.jpg");
-        ASSERT_TRUE(
-            test::runProgram(QUORVANEL_CONVERT_PROGRAM, {.arguments = {"-o", expected, folder.file("foto.jpg")}})
-                .exitedWith(0));
+        ASSERT_TRUE(test::runProgram(QUORVANEL_CONVERT_PROGRAM,
+                                     {.arguments = {"--standard-tables", "-o", expected, folder.file("foto.jpg")}})
+                        .exitedWith(0));
 
         const std::string beforeEnd(jpeg.begin(), jpeg.end() - 2);
         const std::string destination = folder.file("x.jpg");
-        const test::ProgramResult result =
-            test::runProgram(QUORVANEL_CONVERT_PROGRAM, {.arguments = {"-o", destination, "-"}, .inChild = [&] {
-                                                             streamedInput(beforeEnd, fill, 300, "\xFF\xD9");
-                                                         }});
+        const test::ProgramResult result = test::runProgram(
+            QUORVANEL_CONVERT_PROGRAM, {.arguments = {"--standard-tables", "-o", destination, "-"},
+                                        .inChild = [&] { streamedInput(beforeEnd, fill, 300, "\xFF\xD9"); }});
         EXPECT_TRUE(result.exitedWith(0)) << result.describe() << "\n" << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(test::readFileBytes(destination), test::readFileBytes(expected));
     }
+}
+
+// Tables made for the picture (the default) read a JPEG's rows twice, so one on standard input is read to
+// its end and held, once: here 160 MiB of it, which fits the address space held once, not twice.
+TEST(StandardInput, JpegReadTwiceIsHeldOnce)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so a child under RLIMIT_AS cannot start";
+#endif
+    TempDir folder;
+    const std::string bmp = folder.file("foto.bmp");
+    test::writePlainBmp24(bmp, 40, 30, test::gradientRgb(40, 30));
+    const std::vector<std::uint8_t> jpeg = test::cjpegBytesWith(bmp, {"-quality", "90"});
+    test::writeFileBytes(folder.file("foto.jpg"), jpeg);
+    const std::string expected = folder.file("expected.jpg");
+    ASSERT_TRUE(test::runProgram(QUORVANEL_CONVERT_PROGRAM, {.arguments = {"-o", expected, folder.file("foto.jpg")}})
+                    .exitedWith(0));
+
+    const std::string beforeEnd(jpeg.begin(), jpeg.end() - 2);
+    const std::string fill(std::size_t{1} << 20, '\xFF');
+    const std::string destination = folder.file("x.jpg");
+    const test::ProgramResult result = test::runProgram(
+        QUORVANEL_CONVERT_PROGRAM,
+        {.arguments = {"-o", destination, "-"}, .inChild = [&] { streamedInput(beforeEnd, fill, 160, "\xFF\xD9"); }});
+    EXPECT_TRUE(result.exitedWith(0)) << result.describe() << "\n" << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(test::readFileBytes(destination), test::readFileBytes(expected));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A walk (-r) that nothing can lead outside its tree: a tree of any depth is walked without running out
-// of stack, and a folder swapped for a link between the listing and the conversion leads nowhere, for
-// the sources as for the destinations. Links met on the walk are rows of BatchTest.
+// of stack; a folder swapped for a link while the walk lists its parent, or between the listing and the
+// conversion, leads nowhere, for the sources as for the destinations; a link left in the tree, to a
+// source or in a destination's place, is followed only within it. Loops of links and links to folders
+// are rows of BatchTest.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/files/FolderTree.h"
 #include "tests/cli/CommandHarness.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
@@ -204,6 +207,205 @@ INSTANTIATE_TEST_SUITE_P(
                  "../../outside/x.bmp",
                  "quorvanel-convert: tree/sub/x.bmp: Cannot open file tree/sub/x.bmp (Too many levels of symbolic "
                  "links)\n"}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+// The walk itself enters no folder that became a link after it was listed: here each folder is swapped
+// while the walk lists a folder beside it, before the walk comes to it. It is reported as a folder that
+// cannot be read, and nothing of what the link leads to is found.
+TEST(Walk, AFolderSwappedForALinkDuringTheListingIsNotEntered)
+{
+    TempDir folder;
+    writeBmp(folder, "tree/p/p.bmp");
+    writeBmp(folder, "tree/q/q.bmp");
+    writeBmp(folder, "outside/secret.bmp");
+    // The first folder walked swaps the other, whichever readdir gives first.
+    std::string swapped;
+    const auto swapOther = [&](std::string_view name) {
+        if (swapped.empty() && (name == "p.bmp" || name == "q.bmp")) {
+            swapped = name == "p.bmp" ? "q" : "p";
+            std::filesystem::rename(folder.file("tree/" + swapped), folder.file("tree/" + swapped + ".moved"));
+            std::filesystem::create_symlink("../outside", folder.file("tree/" + swapped));
+        }
+        return true;
+    };
+
+    const WalkedFolder walked = filesBelow(folder.file("tree"), swapOther);
+    ASSERT_FALSE(swapped.empty());
+    const std::string kept = swapped == "q" ? "p" : "q";
+    ASSERT_EQ(walked.files.size(), 2u);
+    EXPECT_EQ(walked.files[0].below, kept + "/" + kept + ".bmp");
+    EXPECT_FALSE(walked.files[0].unreadableFolder);
+    EXPECT_EQ(walked.files[1].below, swapped);
+    EXPECT_TRUE(walked.files[1].unreadableFolder);
+    EXPECT_EQ(walked.files[1].error, ENOTDIR);  // O_DIRECTORY | O_NOFOLLOW meets a link
+}
+
+// A folder that cannot be opened for want of descriptors says so, not "Input/output error": the walk
+// keeps the system's reason from the moment it failed.
+TEST(Walk, AFolderOpenedWithNoDescriptorLeftFailsWithTheSystemsReason)
+{
+    TempDir folder;
+    const test::WorkingFolder here(folder);
+    writeBmp(folder, "deep/d1/d2/d3/x.bmp");
+
+    const test::ProgramResult result =
+        test::runProgram(QUORVANEL_CONVERT_PROGRAM, {
+                                                        .arguments = {"-r", "deep"},
+                                                        .inChild =
+                                                            [] {
+                                                                const rlimit six{6, 6};
+                                                                ::setrlimit(RLIMIT_NOFILE, &six);
+                                                            },
+                                                    });
+    EXPECT_TRUE(result.exitedWith(1)) << result.describe() << "\n" << result.err;
+    EXPECT_NE(result.err.find("(Too many open files)"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Input/output error"), std::string::npos) << result.err;
+}
+
+// --- Links left in the tree --------------------------------------------------------------------------
+
+// Root converts a tree that the user nobody owns, where the user has left links: to a source, or in a
+// JPEG's place. A link is followed only where it leads within the walked folder (or -d's); one that
+// leads out, live or dangling, to a file or a folder, fails its source (a destination) or is no
+// source (a bitmap), and nothing outside is read, changed or made.
+struct LinkCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* link;
+    std::string target;  // "{folder}" stands for the test's folder, for absolute links
+    std::string failure;
+    std::vector<std::string> added;  // below the test's folder
+    const char* jpeg;                // a file that must hold a JPEG afterwards, if any
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LinkInTheTree : public testing::TestWithParam<LinkCase> { };
+
+const std::string outOfTheTree = " (a symbolic link leading out of the tree)\n";
+
+TEST_P(LinkInTheTree, IsFollowedOnlyWithinIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, converting a tree another user owns";
+    const LinkCase& c = GetParam();
+    TempDir folder;
+    const test::WorkingFolder here(folder);
+    writeBmp(folder, "tree/a.bmp", 0x20);
+    writeFileBytes(folder.file("tree/other.jpg"), earlierContent);
+    std::filesystem::create_directories(folder.file("tree/sub"));
+    std::filesystem::create_directories(folder.file("out"));
+    writeBmp(folder, "rootonly/secret.bmp", 0xE0);
+    writeFileBytes(folder.file("rootonly/secret"), earlierContent);
+    for (const char* owned : {"tree", "tree/a.bmp", "tree/other.jpg", "tree/sub", "out"})
+        ASSERT_EQ(::chown(owned, test::nobody, test::nobody), 0) << owned;
+    ASSERT_EQ(::chmod("rootonly", 0700), 0);
+    ASSERT_EQ(::chmod("rootonly/secret", 0600), 0);
+    ASSERT_EQ(::chmod("rootonly/secret.bmp", 0600), 0);
+    std::string target = c.target;
+    if (const auto at = target.find("{folder}"); at != std::string::npos)
+        target.replace(at, 8, folder.path().string());
+    std::filesystem::create_symlink(target, c.link);
+    ASSERT_EQ(::lchown(c.link, test::nobody, test::nobody), 0);
+    const auto before = folder.tree();
+
+    const test::CommandRun result = test::runCommand(c.arguments);
+    EXPECT_EQ(result.status, c.failure.empty() ? 0 : 1);
+    EXPECT_EQ(result.err, c.failure);
+    std::vector<std::string> added;
+    const auto after = folder.tree();
+    std::ranges::set_difference(after, before, std::back_inserter(added));
+    EXPECT_EQ(added, c.added);
+    if (*c.jpeg) {
+        EXPECT_EQ(readFileBytes(c.jpeg).at(0), 0xFF) << c.jpeg;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(c.link));
+    EXPECT_EQ(readFileBytes("rootonly/secret"), earlierContent);
+    struct stat secret { };
+    ASSERT_EQ(::stat("rootonly/secret", &secret), 0);
+    EXPECT_EQ(secret.st_mode & 07777, 0600u);
+    EXPECT_EQ(secret.st_uid, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walk, LinkInTheTree,
+    testing::Values(
+        LinkCase{"DestinationWithinTheTree", {"-r", "tree"}, "tree/a.jpg", "other.jpg", "", {}, "tree/other.jpg"},
+        LinkCase{"DestinationAbsoluteWithinTheTree",
+                 {"-r", "tree"},
+                 "tree/a.jpg",
+                 "{folder}/tree/other.jpg",
+                 "",
+                 {},
+                 "tree/other.jpg"},
+        LinkCase{"DestinationDanglingWithinTheTree",
+                 {"-r", "tree"},
+                 "tree/a.jpg",
+                 "sub/new.jpg",
+                 "",
+                 {"tree/sub/new.jpg"},
+                 "tree/sub/new.jpg"},
+        LinkCase{"DestinationOutside",
+                 {"-r", "tree"},
+                 "tree/a.jpg",
+                 "../rootonly/secret",
+                 "quorvanel-convert: tree/a.bmp: Cannot create file tree/a.jpg" + outOfTheTree,
+                 {},
+                 ""},
+        LinkCase{"DestinationAbsoluteOutside",
+                 {"-r", "tree"},
+                 "tree/a.jpg",
+                 "{folder}/rootonly/secret",
+                 "quorvanel-convert: tree/a.bmp: Cannot create file tree/a.jpg" + outOfTheTree,
+                 {},
+                 ""},
+        LinkCase{"DestinationDanglingOutside",
+                 {"-r", "tree"},
+                 "tree/a.jpg",
+                 "../rootonly/new.jpg",
+                 "quorvanel-convert: tree/a.bmp: Cannot create file tree/a.jpg" + outOfTheTree,
+                 {},
+                 ""},
+        LinkCase{"DestinationToAFolderOutside",
+                 {"-r", "tree"},
+                 "tree/a.jpg",
+                 "../rootonly",
+                 "quorvanel-convert: tree/a.bmp: Cannot create file tree/a.jpg" + outOfTheTree,
+                 {},
+                 ""},
+        // -u compares the times of the files the conversion would read and write: not the outside file's.
+        LinkCase{"UpdateWithTheDestinationOutside",
+                 {"-r", "-u", "tree"},
+                 "tree/a.jpg",
+                 "../rootonly/secret",
+                 "quorvanel-convert: tree/a.bmp: Cannot create file tree/a.jpg" + outOfTheTree,
+                 {},
+                 ""},
+        LinkCase{"OutputFolderDestinationOutside",
+                 {"-r", "-d", "out", "tree"},
+                 "out/a.jpg",
+                 "../rootonly/secret",
+                 "quorvanel-convert: tree/a.bmp: Cannot create file out/a.jpg" + outOfTheTree,
+                 {},
+                 ""},
+        LinkCase{"SourceWithinTheTree",
+                 {"-r", "tree"},
+                 "tree/sub/l.bmp",
+                 "../a.bmp",
+                 "",
+                 {"tree/a.jpg", "tree/sub/l.jpg"},
+                 "tree/sub/l.jpg"},
+        LinkCase{"SourceOutside", {"-r", "tree"}, "tree/steal.bmp", "../rootonly/secret.bmp", "", {"tree/a.jpg"}, ""},
+        LinkCase{"SourceAbsoluteOutside",
+                 {"-r", "tree"},
+                 "tree/steal.bmp",
+                 "{folder}/rootonly/secret.bmp",
+                 "",
+                 {"tree/a.jpg"},
+                 ""}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

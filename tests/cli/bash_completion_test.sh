@@ -42,6 +42,9 @@ expect "--background=" quorvanel-convert --b
 expect "black" quorvanel-convert --background bl
 expect "2x1 2x2" quorvanel-convert --sample 2
 expect "--sample=" quorvanel-convert --sa
+expect "--standard-tables" quorvanel-convert --sta
+expect "--strip" quorvanel-convert --str
+expect "--smallest" quorvanel-convert --sm
 expect "--target-size=" quorvanel-convert --t
 expect "--keep-density" quorvanel-convert --k
 expect "-q" quorvanel-convert -q

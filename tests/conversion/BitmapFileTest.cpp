@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -132,6 +133,43 @@ std::pair<std::string, Bytes> alphaPicture(std::string name, std::uint32_t heade
                                  .pixels(rgbaAsBgraLe32(rgbaPixels()))
                                  .build()};
 }
+
+// A 3 × 2 top-down 16-bit picture with an alpha mask: `pixels` (little-endian, top row first) under the
+// red, green, blue and alpha masks given, its header of `headerSize` bytes.
+std::pair<std::string, Bytes> alpha16Picture(std::uint32_t headerSize, std::uint32_t compression,
+                                             std::array<std::uint32_t, 4> masks, std::array<std::uint16_t, 6> pixels)
+{
+    std::vector<Bytes> rows(2);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        rows[i / 3].push_back(static_cast<std::uint8_t>(pixels[i]));
+        rows[i / 3].push_back(static_cast<std::uint8_t>(pixels[i] >> 8));
+    }
+    return {"a16.bmp", BmpBuilder()
+                           .headerSize(headerSize)
+                           .size(3, -2)
+                           .bits(16)
+                           .compression(compression)
+                           .masks(masks[0], masks[1], masks[2], masks[3])
+                           .rows(rows)
+                           .build()};
+}
+
+// Each pixel its own alpha in 4 bits, colours and alpha multiples of 17 (4-bit levels widen to them
+// exactly), as RGBA and as 4-4-4-4 pixels (alpha, red, green, blue from the top bit).
+Bytes rgba4444()
+{
+    return {255, 0, 0, 255, 0, 255, 0, 136, 0, 0, 255, 0, 17, 204, 34, 68, 85, 85, 85, 17, 204, 102, 51, 238};
+}
+std::array<std::uint16_t, 6> pixels4444()
+{
+    std::array<std::uint16_t, 6> pixels{};
+    const Bytes rgba = rgba4444();
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint16_t>((rgba[4 * i + 3] / 17) << 12 | (rgba[4 * i] / 17) << 8 |
+                                               (rgba[4 * i + 1] / 17) << 4 | (rgba[4 * i + 2] / 17));
+    return pixels;
+}
+constexpr std::array<std::uint32_t, 4> masks4444{0x0F00, 0x00F0, 0x000F, 0xF000};
 
 // The pixels of a 24-bit V5 picture with a colour-space field and maybe a profile.
 BmpBuilder v5Picture(const Picture& picture, std::uint32_t colourSpace, Bytes profile = {})
@@ -276,6 +314,20 @@ std::vector<Form> forms()
          [] { return flattened(rgbaPixels(), 3, 2, 255); }},
         {"FiftySixByteHeaderAlpha", [] { return alphaPicture("g.bmp", 56, BmpBuilder::BI_BITFIELDS); },
          [] { return flattened(rgbaPixels(), 3, 2, 255); }},
+        // 16 bits with alpha: each pixel flattened with its own.
+        {"V4SixteenBitAlpha4444", [] { return alpha16Picture(108, BmpBuilder::BI_BITFIELDS, masks4444, pixels4444()); },
+         [] { return flattened(rgba4444(), 3, 2, 255); }},
+        {"V5SixteenBitAlpha4444", [] { return alpha16Picture(124, BmpBuilder::BI_BITFIELDS, masks4444, pixels4444()); },
+         [] { return flattened(rgba4444(), 3, 2, 255); }},
+        {"AlphaBitfieldsSixteenBit1555",
+         [] {
+             // Opaque red, clear green, opaque blue; opaque white, clear black, opaque black.
+             return alpha16Picture(40, BmpBuilder::BI_ALPHABITFIELDS, {0x7C00, 0x03E0, 0x001F, 0x8000},
+                                   {0xFC00, 0x03E0, 0x801F, 0xFFFF, 0x0000, 0x8000});
+         },
+         [] {
+             return Picture{3, 2, {255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0}};
+         }},
         {"EmbeddedProfileConverted",
          [scene] {
              return std::pair{std::string("h.bmp"),
@@ -441,7 +493,7 @@ TEST(BitmapFile, TransparencyFlattensOntoTheBackgroundChosen)
         TPicture holder;
         ConversionSettings settings;
         settings.jpeg.quality = 100;
-        settings.background = Colour{grey, grey, grey};
+        settings.background = rgb(grey, grey, grey);
         convertirBMPJPEG(holder, source, folder.file("out.jpg"), settings);
         EXPECT_EQ(test::readFileBytes(folder.file("out.jpg")), cjpegOf(flattened(rgbaPixels(), 3, 2, grey)))
             << int{grey};
@@ -496,29 +548,29 @@ TEST(BitmapFile, ExchangedPrimariesGiveTheExchangedColoursBack)
 
 // A profile is refused (the pixels kept) when LittleCMS would allocate more than its budget for it,
 // counted over everything it allocates, or when its conversion has more stages than any real profile:
-// the file holds one CLUT and the element table points at it again and again, so a small profile can
-// cost gigabytes and minutes. Up to either bound the same profile converts.
+// the file holds one CLUT or matrix and the element table points at it again and again, so a small
+// profile can cost gigabytes, or minutes of parsing for 120,000 elements. Up to either bound the same
+// profile converts.
 TEST(BitmapFile, ProfileTooCostlyForLittleCmsKeepsThePixels)
 {
     struct Case {
         const char* name;
-        int stages;
-        int gridPoints;
+        Bytes profile;
         bool converted;
     };
     const Case cases[] = {
-        {"one large CLUT", 1, 64, true},
-        {"copies of it past the memory budget", 16, 64, false},
-        {"small CLUTs up to the stage limit", profileStageLimit, 2, true},
-        {"one small CLUT more", profileStageLimit + 1, 2, false},
+        {"one large CLUT", test::repeatedClutProfile(1, 64), true},
+        {"copies of it past the memory budget", test::repeatedClutProfile(16, 64), false},
+        {"small CLUTs up to the stage limit", test::repeatedClutProfile(profileStageLimit, 2), true},
+        {"one small CLUT more", test::repeatedClutProfile(profileStageLimit + 1, 2), false},
+        {"matrices up to the stage limit", test::repeatedMatrixProfile(profileStageLimit), true},
+        {"120,000 matrices in under 1 MiB", test::repeatedMatrixProfile(120000), false},
     };
     TempDir folder;
     const std::string source = folder.file("profile.bmp");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::writeFileBytes(source, v5Picture(gradient(8, 4), BmpBuilder::PROFILE_EMBEDDED,
-                                               test::repeatedClutProfile(c.stages, c.gridPoints))
-                                         .build());
+        test::writeFileBytes(source, v5Picture(gradient(8, 4), BmpBuilder::PROFILE_EMBEDDED, c.profile).build());
         TPicture holder;
         holder.LoadFromFile(source);
         EXPECT_EQ(holder.Bitmap().colourTransform() != nullptr, c.converted);

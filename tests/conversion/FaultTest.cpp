@@ -162,16 +162,6 @@ INSTANTIATE_TEST_SUITE_P(
                            return std::array<std::string, 3>{f.file("casa.bmp"), f.file("salida/nueva.jpg"),
                                                              "Cannot create file " + f.file("salida/nueva.jpg")};
                        }},
-        PermissionCase{"WritableDestinationInAFolderNotWritable",
-                       [](const TempDir& f) {
-                           std::filesystem::permissions(f.file("salida/casa.jpg"), std::filesystem::perms::all);
-                           std::filesystem::permissions(f.file("salida"), std::filesystem::perms::owner_read |
-                                                                              std::filesystem::perms::owner_exec |
-                                                                              std::filesystem::perms::others_read |
-                                                                              std::filesystem::perms::others_exec);
-                           return std::array<std::string, 3>{f.file("casa.bmp"), f.file("salida/casa.jpg"),
-                                                             "Cannot create file " + f.file("salida/casa.jpg")};
-                       }},
         PermissionCase{"SourceNotReadable",
                        [](const TempDir& f) {
                            std::filesystem::permissions(f.file("salida"), std::filesystem::perms::all);

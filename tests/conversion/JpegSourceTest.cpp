@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A JPEG source's profile converts its pixels to sRGB as a BMP's does: a profile whose red and green
-// primaries are sRGB's exchanged gives the decoded pixels with red and green exchanged. One that
+// primaries are sRGB's exchanged gives the decoded pixels with red and green exchanged, its chunks
+// joined by their sequence numbers whatever order the file stores them in. One that
 // LittleCMS refuses, an sRGB one, and chunks that do not make a whole profile leave them as they are.
 TEST(JpegSource, EmbeddedProfileConvertsItsColours)
 {
@@ -167,9 +168,12 @@ TEST(JpegSource, EmbeddedProfileConvertsItsColours)
     const Case cases[] = {
         {"exchanged primaries", test::withIccProfile(stored, swapped), exchanged},
         {"exchanged primaries in chunks of 100 bytes", test::withIccProfile(stored, swapped, 100), exchanged},
+        {"chunks stored last first, joined by their numbers", test::withIccProfile(stored, swapped, 100, true),
+         exchanged},
         {"with an orientation too", test::withExifOrientation(test::withIccProfile(stored, swapped), 1), exchanged},
         {"sRGB", test::withIccProfile(stored, test::srgbProfile()), decoded},
         {"refused by LittleCMS", test::withIccProfile(stored, Bytes(200, 0x41)), decoded},
+        {"listing 120,000 elements", test::withIccProfile(stored, test::repeatedMatrixProfile(120000)), decoded},
         {"a chunk missing", missingChunk, decoded},
     };
     for (const Case& c : cases) {

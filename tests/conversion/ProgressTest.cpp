@@ -199,6 +199,76 @@ TEST_P(ProgressOfEveryForm, StopInTheMiddleEndsStoppedAndLosesNothing)
 INSTANTIATE_TEST_SUITE_P(Progress, ProgressOfEveryForm, testing::ValuesIn(forms()),
                          [](const auto& paramInfo) { return paramInfo.param.name; });
 
+// Rows of one grey level held in memory, that ask `progress` for a stop as they hand out the last row.
+class StopAtLastRow final : public StoredRows {
+public:
+    StopAtLastRow(std::uint32_t rowBytes, ConversionProgress& progress) : row_(rowBytes, 0x80), progress_(progress) { }
+
+    std::unique_ptr<StoredRowReader> reader(std::uint32_t /*firstRow*/, std::uint32_t /*endRow*/) const override
+    {
+        return std::make_unique<Reader>(*this);
+    }
+
+private:
+    class Reader final : public StoredRowReader {
+    public:
+        explicit Reader(const StopAtLastRow& rows) : rows_(rows) { }
+        bool row(std::uint32_t rowFromTop, std::span<const std::uint8_t>& stored) noexcept override
+        {
+            if (rowFromTop == height - 1)
+                rows_.progress_.requestStop();
+            stored = rows_.row_;
+            return true;
+        }
+        Failure failure() const noexcept override { return {}; }
+
+    private:
+        const StopAtLastRow& rows_;
+    };
+
+    Bytes row_;
+    ConversionProgress& progress_;
+};
+
+// A stop asked for once the encoder has every row still ends the conversion as stopped and leaves the
+// destination as it was: seen in the passes a progressive file and tables made by the library take
+// after the last row, or at last before the file takes the destination's place.
+TEST(Progress, StopAfterTheLastRowLeavesTheDestinationAlone)
+{
+    struct Case {
+        const char* name;
+        JpegSettings jpeg;
+        unsigned threads;
+    };
+    const Case cases[] = {
+        {"baseline", atQuality(60), 1},
+        {"baseline in stripes", atQuality(60), 2},
+        {"progressive", {.quality = 60, .progressive = true}, 1},
+        {"optimized", {.quality = 60, .optimize = true}, 1},
+    };
+    BitmapLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.topDown = true;
+    layout.stride = std::size_t{width} * 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const std::string destination = folder.file("picture.jpg");
+        test::writeFileBytes(destination, test::earlierContent);
+        ConversionProgress progress;
+        TJPEGImage jpeg;
+        jpeg.SetSettings(c.jpeg);
+        jpeg.SetThreads(c.threads);
+        jpeg.SetProgress(&progress);
+        jpeg.Assign(TBitmap(layout, std::make_shared<const StopAtLastRow>(layout.stride, progress)));
+
+        EXPECT_THROW(jpeg.SaveToFile(destination), ConversionStopped);
+        EXPECT_EQ(test::readFileBytes(destination), test::earlierContent);
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"picture.jpg"});
+    }
+}
+
 TEST(Progress, StopAskedForBeforeTheConversionLeavesTheDestinationAlone)
 {
     TempDir folder;

@@ -45,22 +45,22 @@ JpegSettings NamedJpegForm::at(int quality) const
 
 const NamedJpegForm& baselineForm()
 {
-    static const NamedJpegForm baseline{"baseline", {}, {}, {}};
+    static const NamedJpegForm baseline{"baseline", {}, {"--standard-tables"}, {}};
     return baseline;
 }
 
 const std::vector<NamedJpegForm>& otherJpegForms()
 {
     static const std::vector<NamedJpegForm> forms{
-        {"grey", {.grayscale = true}, {"--grayscale"}, {"-grayscale"}},
+        {"grey", {.grayscale = true}, {"--grayscale", "--standard-tables"}, {"-grayscale"}},
         {"progressive", {.progressive = true}, {"--progressive"}, {"-progressive"}},
         {"grey progressive",
          {.grayscale = true, .progressive = true},
          {"--grayscale", "--progressive"},
          {"-grayscale", "-progressive"}},
         {"optimized", {.optimize = true}, {"--optimize"}, {"-optimize"}},
-        {"2x1", {.lumaSamplingH = 2, .lumaSamplingV = 1}, {"--sample=2x1"}, {"-sample", "2x1"}},
-        {"1x1", {.lumaSamplingH = 1, .lumaSamplingV = 1}, {"--sample=1x1"}, {"-sample", "1x1"}},
+        {"2x1", {.lumaSamplingH = 2, .lumaSamplingV = 1}, {"--sample=2x1", "--standard-tables"}, {"-sample", "2x1"}},
+        {"1x1", {.lumaSamplingH = 1, .lumaSamplingV = 1}, {"--sample=1x1", "--standard-tables"}, {"-sample", "1x1"}},
         {"optimized 2x1",
          {.optimize = true, .lumaSamplingH = 2, .lumaSamplingV = 1},
          {"--optimize", "--sample=2x1"},
@@ -82,7 +82,7 @@ const std::vector<NamedJpegForm>& otherJpegForms()
          {"-sample", "1x1", "-progressive"}},
         // cjpeg writes the resolution of the BMP it reads: the density is held where both sides read the
         // same file (the plain BMP has none).
-        {"density", {.keepDensity = true}, {"--keep-density"}, {}},
+        {"density", {.keepDensity = true}, {"--keep-density", "--standard-tables"}, {}},
     };
     return forms;
 }

@@ -80,6 +80,28 @@ std::vector<std::uint8_t> repeatedClutTag(int stages, int gridPoints)
     return tag;
 }
 
+// A multi-process element table ('mpet', 3 channels in and out) of `elements` entries that all point at
+// one identity matrix element ('matf', 60 bytes).
+std::vector<std::uint8_t> repeatedMatrixTag(int elements)
+{
+    std::vector<std::uint8_t> tag;
+    putSignature(tag, "mpet");
+    put32(tag, 0);
+    put32(tag, 0x00030003);  // input and output channels
+    put32(tag, static_cast<std::uint32_t>(elements));
+    const std::uint32_t elementOffset = 16 + 8 * static_cast<std::uint32_t>(elements);
+    for (int i = 0; i < elements; ++i) {
+        put32(tag, elementOffset);
+        put32(tag, 60);
+    }
+    putSignature(tag, "matf");
+    put32(tag, 0);
+    put32(tag, 0x00030003);
+    for (const float entry : {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f})
+        putFloat(tag, entry);  // the matrix, then the offsets
+    return tag;
+}
+
 }  // namespace
 
 // A display profile of RGB to `pcs` whose one tag is `tagName`, holding `tag`.
@@ -111,6 +133,11 @@ std::vector<std::uint8_t> profileOfOneTag(std::uint32_t version, std::string_vie
 std::vector<std::uint8_t> repeatedClutProfile(int stages, int gridPoints)
 {
     return profileOfOneTag(0x04300000, "XYZ ", "D2B0", repeatedClutTag(stages, gridPoints));
+}
+
+std::vector<std::uint8_t> repeatedMatrixProfile(int elements)
+{
+    return profileOfOneTag(0x04300000, "XYZ ", "D2B0", repeatedMatrixTag(elements));
 }
 
 std::vector<std::uint8_t> claimedClutProfile()

@@ -19,6 +19,10 @@ namespace quorvanel::test {
 // the identity, whose output taken as XYZ moves every colour.
 [[nodiscard]] std::vector<std::uint8_t> repeatedClutProfile(int stages, int gridPoints);
 
+// The same with `elements` entries that all point at one identity matrix element of 60 bytes: 8 bytes
+// an element, so that a profile under 1 MiB lists some 120,000 of them.
+[[nodiscard]] std::vector<std::uint8_t> repeatedMatrixProfile(int elements);
+
 // A version 2 RGB profile whose AToB0 tag (a 16-bit 'mft2' table) claims a CLUT of 255³ points of 15
 // channels, some 500 MB, and ends before its entries: LittleCMS allocates and zeroes the table, then
 // finds nothing to fill it with.

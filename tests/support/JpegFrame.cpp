@@ -75,8 +75,6 @@ std::vector<std::uint8_t> withScanRepeated(const std::vector<std::uint8_t>& jpeg
     throw std::runtime_error("the JPEG has no such scan");
 }
 
-namespace {
-
 // `segment` (its marker and payload, without the length) inserted right after the start marker.
 std::vector<std::uint8_t> withSegmentFirst(const std::vector<std::uint8_t>& jpeg, std::uint8_t marker,
                                            const std::vector<std::uint8_t>& payload)
@@ -91,8 +89,6 @@ std::vector<std::uint8_t> withSegmentFirst(const std::vector<std::uint8_t>& jpeg
     result.insert(result.begin() + 2, segment.begin(), segment.end());
     return result;
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> withExifOrientation(const std::vector<std::uint8_t>& jpeg, int orientation, bool bigEndian)
 {
@@ -126,13 +122,33 @@ std::vector<std::uint8_t> withExifOrientation(const std::vector<std::uint8_t>& j
     return withSegmentFirst(jpeg, 0xE1, exif);
 }
 
+std::vector<JpegSegment> segmentsBeforeScan(const std::vector<std::uint8_t>& jpeg)
+{
+    if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+        throw std::runtime_error("the JPEG has no start marker");
+    std::vector<JpegSegment> segments;
+    for (std::size_t at = 2;;) {
+        if (at + 4 > jpeg.size() || jpeg[at] != 0xFF || at + segmentLength(jpeg, at) > jpeg.size())
+            throw std::runtime_error("the JPEG's segments do not reach a scan");
+        const std::size_t end = at + segmentLength(jpeg, at);
+        segments.push_back(
+            {jpeg[at + 1],
+             {jpeg.begin() + static_cast<std::ptrdiff_t>(at + 4), jpeg.begin() + static_cast<std::ptrdiff_t>(end)}});
+        if (jpeg[at + 1] == 0xDA)
+            return segments;
+        at = end;
+    }
+}
+
 std::vector<std::uint8_t> withIccProfile(const std::vector<std::uint8_t>& jpeg,
-                                         const std::vector<std::uint8_t>& profile, std::size_t chunkBytes)
+                                         const std::vector<std::uint8_t>& profile, std::size_t chunkBytes,
+                                         bool lastChunkFirst)
 {
     const std::size_t chunks = (profile.size() + chunkBytes - 1) / chunkBytes;
     std::vector<std::uint8_t> result = jpeg;
-    // Inserted last chunk first, each after the start marker, so that they end up in order.
-    for (std::size_t i = chunks; i-- > 0;) {
+    // Each is inserted after the start marker: the last one inserted is stored first.
+    for (std::size_t n = 0; n < chunks; ++n) {
+        const std::size_t i = lastChunkFirst ? n : chunks - 1 - n;
         std::vector<std::uint8_t> payload{'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
         payload.push_back(static_cast<std::uint8_t>(i + 1));
         payload.push_back(static_cast<std::uint8_t>(chunks));

@@ -1,6 +1,6 @@
 // Rewrites JPEG files: into hostile ones (a frame header that claims far more pixels than the file
 // holds, a file of more scans than any encoder writes), and into camera files that say how they are
-// shown (an EXIF orientation, an embedded ICC profile).
+// shown (an EXIF orientation, an embedded ICC profile); and reads the segments a file starts with.
 #pragma once
 
 #include <cstddef>
@@ -25,10 +25,44 @@ namespace quorvanel::test {
 [[nodiscard]] std::vector<std::uint8_t> withExifOrientation(const std::vector<std::uint8_t>& jpeg, int orientation,
                                                             bool bigEndian = true);
 
+// `jpeg` with a segment of `marker` holding `payload` right after its start marker. Throws
+// std::runtime_error when the payload does not fit in a segment.
+[[nodiscard]] std::vector<std::uint8_t> withSegmentFirst(const std::vector<std::uint8_t>& jpeg, std::uint8_t marker,
+                                                         const std::vector<std::uint8_t>& payload);
+
+struct JpegSegment {
+    std::uint8_t marker = 0;            // the byte after FF: 0xE1 for APP1, 0xFE for COM
+    std::vector<std::uint8_t> payload;  // without the length
+};
+
+// The segments of `jpeg` after its start marker, up to and including its first SOS (whose payload is
+// the scan's header). Throws std::runtime_error when the file is not laid out so.
+[[nodiscard]] std::vector<JpegSegment> segmentsBeforeScan(const std::vector<std::uint8_t>& jpeg);
+
+// `jpeg` without the segments before its first scan for which `drop` is true.
+template <typename Drop>
+[[nodiscard]] std::vector<std::uint8_t> withoutSegments(const std::vector<std::uint8_t>& jpeg, Drop drop);
+
 // `jpeg` with `profile` embedded after its start marker, cut into APP2 "ICC_PROFILE" chunks of at most
-// `chunkBytes` bytes.
+// `chunkBytes` bytes, numbered in order; stored in that order, or the last chunk first when asked.
 [[nodiscard]] std::vector<std::uint8_t> withIccProfile(const std::vector<std::uint8_t>& jpeg,
                                                        const std::vector<std::uint8_t>& profile,
-                                                       std::size_t chunkBytes = 65519);
+                                                       std::size_t chunkBytes = 65519, bool lastChunkFirst = false);
+
+template <typename Drop>
+std::vector<std::uint8_t> withoutSegments(const std::vector<std::uint8_t>& jpeg, Drop drop)
+{
+    std::vector<std::uint8_t> result(jpeg.begin(), jpeg.begin() + 2);
+    std::size_t at = 2;
+    for (const JpegSegment& segment : segmentsBeforeScan(jpeg)) {
+        const std::size_t size = 4 + segment.payload.size();
+        if (!drop(segment))
+            result.insert(result.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at),
+                          jpeg.begin() + static_cast<std::ptrdiff_t>(at + size));
+        at += size;
+    }
+    result.insert(result.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
+    return result;
+}
 
 }  // namespace quorvanel::test

@@ -1,9 +1,10 @@
 // The application's default handler: an exception that leaves an event handler becomes one error box
-// (caption, icon, button, owner, the message with its final period), and events go on being
-// delivered afterwards.
+// (caption, icon, button, owner, the message with its final period, its cause under it), and events go
+// on being delivered afterwards.
 #include <QEvent>
 #include <QTest>
 
+#include <cerrno>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -47,6 +48,8 @@ private slots:
     void titleAndVersion();
     void exceptionBecomesErrorBox_data();
     void exceptionBecomesErrorBox();
+    void causeIsShownUnderTheMessage_data();
+    void causeIsShownUnderTheMessage();
 };
 
 void ApplicationTest::titleAndVersion()
@@ -97,6 +100,62 @@ void ApplicationTest::exceptionBecomesErrorBox()
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.owner, &mainWindow);
+}
+
+void ApplicationTest::causeIsShownUnderTheMessage_data()
+{
+    using quorvanel::systemReason;
+    using quorvanel::withCause;
+    QTest::addColumn<Throwing>("throwing");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("informative");
+    QTest::newRow("write error with the file it was for")
+        << Throwing([] { throw withCause(quorvanel::EWriteError(), "a.jpg: " + systemReason(ENOSPC)); })
+        << "Stream write error."
+        << "Motivo: no queda espacio en el dispositivo";
+    QTest::newRow("destination refused") << Throwing([] {
+        throw withCause(quorvanel::EFCreateError("/x/a.jpg"), systemReason(EACCES));
+    }) << "Cannot create file /x/a.jpg."
+                                         << "Motivo: permiso denegado";
+    QTest::newRow("source missing") << Throwing([] {
+        throw withCause(quorvanel::EFOpenError("a.bmp"), systemReason(ENOENT));
+    }) << "Cannot open file a.bmp."
+                                    << "Motivo: no existe el fichero o el directorio";
+    QTest::newRow("not a regular file") << Throwing([] {
+        throw withCause(quorvanel::EFOpenError("/dev/null"), "not a regular file");
+    }) << "Cannot open file /dev/null."
+                                        << "Motivo: no es un fichero normal";
+    QTest::newRow("a system reason without a Spanish text")
+        << Throwing([] { throw withCause(quorvanel::EFCreateError("a.jpg"), systemReason(EXDEV)); })
+        << "Cannot create file a.jpg."
+        << "Motivo: " + QString::fromStdString(systemReason(EXDEV));
+    QTest::newRow("the JPEG library's words")
+        << Throwing([] { throw quorvanel::EJPEG(41, "Maximum supported image dimension is 65500 pixels"); })
+        << "JPEG error #41."
+        << "Motivo: Maximum supported image dimension is 65500 pixels";
+    QTest::newRow("no cause") << Throwing([] { throw quorvanel::EWriteError(); }) << "Stream write error."
+                              << "";
+}
+
+// The box's text stays the message alone; the cause, in Spanish where the system's reason has a Spanish
+// text, is its informative text and what a screen reader says of it.
+void ApplicationTest::causeIsShownUnderTheMessage()
+{
+    QFETCH(Throwing, throwing);
+    QFETCH(QString, text);
+    QFETCH(QString, informative);
+    auto& application = RecordingApplication::instance();
+    application.boxes.clear();
+    Thrower thrower;
+    thrower.throwing = throwing;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&thrower, &event);
+
+    QCOMPARE(application.boxes.size(), std::size_t(1));
+    const auto& box = application.boxes.front();
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.informativeText, informative);
+    QCOMPARE(box.accessibleDescription, informative);
 }
 
 QUORVANEL_UI_TEST_MAIN(ApplicationTest)

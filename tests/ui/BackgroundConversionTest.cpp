@@ -3,6 +3,7 @@
 // (and presses without input events) made during the work convert nothing more; Esc and closing the window stop it,
 // leaving an earlier destination as it was and no error box; the progress bar takes the link's place while a long work
 // runs, and goes when it ends.
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -184,6 +185,8 @@ void BackgroundConversionTest::longWorkShowsProgressInTheLinksPlace()
 {
     bool barInTheStrip = false;
     bool linkHidden = false;
+    QString barName;
+    QVariant barMaximum;
     whileWorking(*window, [&] {
         // Waits for the bar (which comes after about half a second) from the event loop, then lets go.
         auto* poll = new QTimer(window.get());
@@ -194,6 +197,11 @@ void BackgroundConversionTest::longWorkShowsProgressInTheLinksPlace()
                 return;
             barInTheStrip = bar && bar->geometry() == window->LWEB->geometry();
             linkHidden = !window->LWEB->isVisible();
+            if (QAccessibleInterface* accessible =
+                    bar ? QAccessible::queryAccessibleInterface(const_cast<QProgressBar*>(bar)) : nullptr) {
+                barName = accessible->text(QAccessible::Name);
+                barMaximum = accessible->valueInterface()->maximumValue();
+            }
             poll->stop();
             poll->deleteLater();
             window->released = true;
@@ -204,6 +212,9 @@ void BackgroundConversionTest::longWorkShowsProgressInTheLinksPlace()
 
     QVERIFY(barInTheStrip);
     QVERIFY(linkHidden);
+    // A screen reader hears what the bar is for, in per cent.
+    QCOMPARE(barName, QString("Progreso de la conversión"));
+    QCOMPARE(barMaximum.toInt(), 100);
     QVERIFY(!visibleBar(*window));
     QVERIFY(window->LWEB->isVisible());
     QVERIFY(fileBytes(destination).startsWith("\xFF\xD8"));

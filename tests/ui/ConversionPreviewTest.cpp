@@ -1,9 +1,12 @@
 // The preview window as a user meets it from the main window: the exact size of the JPEG that
 // "Convertir" writes, no file written meanwhile, following the quality with only the newest result
-// shown, the divider and the toggle showing source and JPEG pixels, zoom keys, failures in the status
-// line, Esc.
+// shown, the divider and Space showing source and JPEG pixels with their captions, zoom keys, failures
+// in the status line, Esc; what a screen reader reads; the source file let go of, and read again when
+// it was rewritten in place.
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +23,7 @@
 #include "TestMain.h"
 #include "ui/BeforeAfterView.h"
 #include "ui/ConversionPreviewWindow.h"
+#include "ui/PreviewStatusLine.h"
 #include "ui/SpanishNumbers.h"
 #include "ui/SpinEditor.h"
 #include "ui/UnidadMenuPrincipal.h"
@@ -33,6 +37,27 @@ namespace {
 
 const QString bmpSuite = QStringLiteral(QUORVANEL_BMPSUITE);
 constexpr int waitMs = 20000;
+
+// The descriptors of this process open on `path`.
+int descriptorsOpenOn(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int open = 0;
+    for (const QFileInfo& link :
+         QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        open += link.symLinkTarget() == target ? 1 : 0;
+    return open;
+}
+
+// Whether `area` of a view holds a caption's white letters (the pictures of these tests have none).
+bool hasCaption(const QImage& view, QRect area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (QColor(view.pixel(x, y)).lightness() > 230)
+                return true;
+    return false;
+}
 
 // The byte count of a status line, its digits ungrouped; -1 when there is none.
 qint64 statusBytes(const QString& status)
@@ -58,6 +83,11 @@ private slots:
     void dividerAndToggleShowSourceAndJpegPixels();
     void zoomKeysAndEscape();
     void pictureLargerThanTheScreenShowsItsOwnPixelsAt100();
+    void holdsTheSourceFileOpenOnlyWhileReadingIt();
+    void newSourceFitsTheWindowAndNoSourceHasAPlainTitle();
+    void statusLineIsCutShortRatherThanWideningTheWindow();
+    void screenReaderReadsTheRolesAndHearsTheNewSize();
+    void sourceRewrittenInPlaceWithTheSameSizeIsReadAgain();
 
 private:
     // Opens the preview from the window with the button, for `path` at `quality`, and waits for it.
@@ -189,7 +219,8 @@ void ConversionPreviewTest::followsTheSourceAndShowsAFailureAsTheErrorBoxWould()
 
 // A picture of one saturated colour, which quality 1 visibly changes: left of the divider the view
 // shows the source's colour and right of it the JPEG's (as read back from the file "Convertir"
-// writes); Space shows the whole of one and then the other.
+// writes); Space shows the whole source, the whole JPEG, then both again; each side is captioned where
+// it has room.
 void ConversionPreviewTest::dividerAndToggleShowSourceAndJpegPixels()
 {
     const QString source = folder->filePath("rojo.bmp");
@@ -220,7 +251,14 @@ void ConversionPreviewTest::dividerAndToggleShowSourceAndJpegPixels()
     QCOMPARE(view->shown(), BeforeAfterView::Shown::Source);
     QCOMPARE(colourAt(0.6), sourceColour);
     QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(view->shown(), BeforeAfterView::Shown::Jpeg);
     QCOMPARE(colourAt(0.2), jpegColour);
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(view->shown(), BeforeAfterView::Shown::Both);
+    QCOMPARE(colourAt(0.3 - 0.1), sourceColour);
+    QCOMPARE(colourAt(0.3 + 0.1), jpegColour);
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(view->shown(), BeforeAfterView::Shown::Source);
     // Dragging the divider splits the view again.
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(int(0.3 * view->width()), 75));
     QTest::mouseMove(view, QPoint(int(0.7 * view->width()), 75));
@@ -228,6 +266,15 @@ void ConversionPreviewTest::dividerAndToggleShowSourceAndJpegPixels()
     QCOMPARE(view->shown(), BeforeAfterView::Shown::Both);
     QCOMPARE(colourAt(0.6), sourceColour);
     QCOMPARE(colourAt(0.8), jpegColour);
+
+    // Each side says what it shows in its top corner, where there is room for it.
+    view->resize(400, 150);
+    view->setDivider(0.5);
+    QVERIFY(hasCaption(view->grab().toImage(), QRect(0, 0, 100, 40)));
+    QVERIFY(hasCaption(view->grab().toImage(), QRect(300, 0, 100, 40)));
+    view->setDivider(0.02);
+    QVERIFY(!hasCaption(view->grab().toImage(), QRect(0, 0, 20, 40)));
+    QVERIFY(view->accessibleDescription().startsWith("Izquierda: el BMP original; derecha: el JPEG."));
 }
 
 void ConversionPreviewTest::zoomKeysAndEscape()
@@ -280,6 +327,11 @@ void ConversionPreviewTest::pictureLargerThanTheScreenShowsItsOwnPixelsAt100()
     BeforeAfterView* view = preview->view();
     view->setZoom(1.0);
     QVERIFY(view->waitsForDetail());
+    // Until the picture's own pixels are there, neither side shows its sampling enlarged.
+    const QImage waiting = view->grab().toImage();
+    const QColor empty = view->palette().color(QPalette::Dark);
+    for (const double x : {0.25, 0.75})
+        QCOMPARE(QColor(waiting.pixel(int(x * view->width()), view->height() / 2)).rgb(), empty.rgb());
     QTRY_VERIFY_WITH_TIMEOUT(!view->waitsForDetail(), waitMs);
     QVERIFY(view->detailArea().contains(view->visibleArea()));
     QVERIFY(view->detailArea().width() < stripes.width());  // only a part is decoded
@@ -296,6 +348,146 @@ void ConversionPreviewTest::pictureLargerThanTheScreenShowsItsOwnPixelsAt100()
         QCOMPARE(QColor(shown.pixel(x, y)), stripes.pixelColor(pictureAt(x, y)));
         QCOMPARE(QColor(shown.pixel(half + x, y)), jpeg.pixelColor(pictureAt(half + x, y)));
     }
+}
+
+// The preview keeps what it shows in memory, not the source file: a USB stick can be unmounted and a
+// replaced file is let go with the preview open, after a conversion, at 100 % (the part in view read at
+// full size) and after a change of quality alike.
+void ConversionPreviewTest::holdsTheSourceFileOpenOnlyWhileReadingIt()
+{
+    const QString source = folder->filePath("ancha.bmp");
+    QImage wide(window->screen()->size().width() * 2, 32, QImage::Format_RGB888);
+    wide.fill(QColor(0, 128, 255));
+    QVERIFY(wide.save(source, "BMP"));
+    ConversionPreviewWindow* preview = openPreview(source, 60);
+    QVERIFY(preview);
+    QCOMPARE(descriptorsOpenOn(source), 0);
+
+    window->bConvertir->click();
+    QTRY_VERIFY(QFile::exists(folder->filePath("ancha.jpg")));
+    QCOMPARE(descriptorsOpenOn(source), 0);
+
+    BeforeAfterView* view = preview->view();
+    view->setZoom(1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->waitsForDetail(), waitMs);
+    QCOMPARE(descriptorsOpenOn(source), 0);
+
+    window->txtPorcentajeCompresion->setValue(30);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QVERIFY(preview->statusText().contains("calidad 30"));
+    QCOMPARE(descriptorsOpenOn(source), 0);
+}
+
+// A file rewritten where it stands, to the same size and even to the same time of change (as a tool
+// that keeps times does), is another picture: the next request shows it, not the one kept.
+void ConversionPreviewTest::sourceRewrittenInPlaceWithTheSameSizeIsReadAgain()
+{
+    const QString source = folder->filePath("color.bmp");
+    QImage picture(64, 48, QImage::Format_RGB888);
+    picture.fill(QColor(255, 0, 0));
+    QVERIFY(picture.save(source, "BMP"));
+    ConversionPreviewWindow* preview = openPreview(source, 90);
+    QVERIFY(preview);
+    BeforeAfterView* view = preview->view();
+    view->setDivider(1.0);  // all source
+    const auto shownColour = [view] { return QColor(view->grab().toImage().pixel(view->rect().center())); };
+    QCOMPARE(shownColour(), QColor(255, 0, 0));
+
+    const QFileInfo before(source);
+    const QDateTime modified = before.lastModified();
+    picture.fill(QColor(0, 0, 255));
+    QVERIFY(picture.save(source, "BMP"));  // truncated and written again: the same file
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    const QFileInfo after(source);
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.lastModified(), modified);
+
+    window->txtPorcentajeCompresion->setValue(91);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QCOMPARE(shownColour(), QColor(0, 0, 255));
+}
+
+// Zoomed out on one picture and then given another, the view fits the window again; a new quality
+// keeps the zoom. With no source named the title has no dangling dash.
+void ConversionPreviewTest::newSourceFitsTheWindowAndNoSourceHasAPlainTitle()
+{
+    const QString first = folder->filePath("una.bmp");
+    const QString second = folder->filePath("otra.bmp");
+    QVERIFY(QFile::copy(bmpSuite + "/g/rgb24.bmp", first));
+    QVERIFY(QFile::copy(bmpSuite + "/g/rgb24.bmp", second));
+    ConversionPreviewWindow* preview = openPreview(first, 60);
+    QVERIFY(preview);
+    preview->view()->setZoom(0.25);
+    window->txtPorcentajeCompresion->setValue(50);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QCOMPARE(preview->view()->zoom(), std::optional<double>(0.25));
+
+    window->txtBMP->setText(second);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QVERIFY(!preview->view()->zoom());
+    QCOMPARE(preview->windowTitle(), QString("Vista previa - otra.bmp"));
+
+    window->txtBMP->clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QCOMPARE(preview->windowTitle(), QString("Vista previa"));
+}
+
+// A narrow window keeps its width: the status line is cut short with "…", " · Codificando…" included,
+// and its whole text is still what it holds.
+void ConversionPreviewTest::statusLineIsCutShortRatherThanWideningTheWindow()
+{
+    const QString source = folder->filePath("foto.bmp");
+    QVERIFY(QFile::copy(bmpSuite + "/g/rgb24.bmp", source));
+    ConversionPreviewWindow* preview = openPreview(source, 60);
+    QVERIFY(preview);
+    preview->resize(240, 300);
+    QCOMPARE(preview->width(), 240);
+    window->txtPorcentajeCompresion->setValue(61);
+    QVERIFY(preview->statusText().endsWith(" · Codificando…"));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(preview->width(), 240);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(preview->width(), 240);
+    QVERIFY(preview->minimumSizeHint().width() <= 240);
+    QVERIFY(preview->statusText().startsWith("JPEG: "));
+    QVERIFY(preview->statusText().endsWith("127 × 64 píxeles"));
+    QVERIFY(preview->statusLine()->text().endsWith("…"));
+}
+
+// What a screen reader meets in the preview: a frame named by its title, the picture an image whose
+// description says which side is which, and the status line a text holding the whole line (its value
+// too). That a new size is announced is heard through the accessibility bus (accessible_tree.py).
+void ConversionPreviewTest::screenReaderReadsTheRolesAndHearsTheNewSize()
+{
+    const QString source = folder->filePath("foto.bmp");
+    QVERIFY(QFile::copy(bmpSuite + "/g/rgb24.bmp", source));
+    ConversionPreviewWindow* preview = openPreview(source, 60);
+    QVERIFY(preview);
+
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(preview);
+    QCOMPARE(frame->role(), QAccessible::Window);
+    QCOMPARE(frame->text(QAccessible::Name), QString("Vista previa - foto.bmp"));
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(preview->view());
+    QCOMPARE(picture->role(), QAccessible::Graphic);
+    QCOMPARE(picture->text(QAccessible::Name), QString("Imagen antes y después"));
+    QVERIFY(picture->text(QAccessible::Description).contains("derecha: el JPEG"));
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(preview->statusLine());
+    QCOMPARE(status->role(), QAccessible::StaticText);
+    QCOMPARE(status->text(QAccessible::Name), QString("Tamaño del JPEG"));
+    QCOMPARE(status->text(QAccessible::Value), preview->statusText());
+    QVERIFY(status->textInterface());
+    QCOMPARE(status->textInterface()->text(0, status->textInterface()->characterCount()), preview->statusText());
+
+    window->txtPorcentajeCompresion->setValue(20);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->encoding(), waitMs);
+    QVERIFY(preview->statusText().contains("calidad 20"));
+    QCOMPARE(status->text(QAccessible::Value), preview->statusText());
+    // Its number is the JPEG's size, whose change a screen reader hears (accessible_tree.py).
+    QCOMPARE(status->valueInterface()->currentValue().toLongLong(), statusBytes(preview->statusText()));
 }
 
 QUORVANEL_UI_TEST_MAIN(ConversionPreviewTest)

@@ -8,6 +8,7 @@
 #include <QColorSpace>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -121,6 +122,7 @@ private slots:
     void cancelledListPickIsNotOfferedAgain();
     void opensWideEnoughForColumnsAndFilter();
     void windowTakesConfirmedFile();
+    void dialogWritesNoSettingsFile();
     void offersExistingSourceElseLastChoice_data();
     void offersExistingSourceElseLastChoice();
 };
@@ -604,6 +606,31 @@ void OpenPictureDialogTest::windowTakesConfirmedFile()
     QCOMPARE(title, QString("Seleccione el fichero BMP"));
     QCOMPARE(window.txtBMP->text(), folder.filePath("foto.bmp"));
     QCOMPARE(window.txtJPEG->text(), folder.filePath("foto.jpg"));
+}
+
+// The dialog's state (folder, history, view, sidebar) lives as long as the window; no settings file is
+// written for it, also when it was used and is gone. The test runs with a folder of its own as
+// XDG_CONFIG_HOME, where Qt's file dialog would otherwise keep it.
+void OpenPictureDialogTest::dialogWritesNoSettingsFile()
+{
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QVERIFY2(!configHome.isEmpty(), "run with XDG_CONFIG_HOME set to a folder of the test's own");
+    QVERIFY(QDir(configHome).removeRecursively());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    {
+        quorvanel::TformMenuPrincipal window;
+        window.dlAbrir->setDirectory(folder.path());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        whenModalOpens([&](QWidget*) {
+            QTest::keyClicks(fileNameField(*window.dlAbrir), "foto.bmp");
+            QTest::keyClick(fileNameField(*window.dlAbrir), Qt::Key_Return);
+        });
+        QTest::mouseClick(window.bSeleccionar, Qt::LeftButton);
+        QCOMPARE(window.txtBMP->text(), folder.filePath("foto.bmp"));
+    }
+    QCOMPARE(QDir(configHome).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 // "..." offers the file that txtBMP names when it exists, in its folder; otherwise the file chosen last,

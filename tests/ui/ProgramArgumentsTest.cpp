@@ -42,6 +42,22 @@ void ProgramArgumentsTest::readsRequest_data()
                                << "only one FILE can be given, not 'b.bmp' too";
     QTest::newRow("unknown option") << QStringList{"--calidad=50", "a.bmp"} << Request::UsageError
                                     << "unknown option --calidad=50";
+    // Read before Qt starts: Qt's own options and their values are neither files nor unknown.
+    QTest::newRow("Qt's option values are not files")
+        << QStringList{"-platform", "offscreen", "--style", "fusion", "-stylesheet=a.qss", "-reverse", "casa.bmp"}
+        << Request::OpenWindow << "casa.bmp";
+    QTest::newRow("two files among Qt's options")
+        << QStringList{"-platform", "xcb", "a.bmp", "b.bmp"} << Request::UsageError
+        << "only one FILE can be given, not 'b.bmp' too";
+    QTest::newRow("unknown single-dash option")
+        << QStringList{"-bogus"} << Request::UsageError << "unknown option -bogus";
+    // As file managers and desktops may pass a file.
+    QTest::newRow("file URI") << QStringList{"file:///media/usb/casa%20azul.bmp"} << Request::OpenWindow
+                              << "/media/usb/casa azul.bmp";
+    QTest::newRow("file URI with an empty host")
+        << QStringList{"FILE://localhost/tmp/a%25b.bmp"} << Request::OpenWindow << "/tmp/a%b.bmp";
+    QTest::newRow("a name that only looks like a URI")
+        << QStringList{"fileserver:casa.bmp"} << Request::OpenWindow << "fileserver:casa.bmp";
 }
 
 void ProgramArgumentsTest::readsRequest()

@@ -9,7 +9,8 @@ RecordingApplication& RecordingApplication::instance()
 
 void RecordingApplication::runErrorBox(QMessageBox& box)
 {
-    boxes.push_back({box.windowTitle(), box.text(), box.icon(), box.standardButtons(), box.parentWidget()});
+    boxes.push_back({box.windowTitle(), box.text(), box.informativeText(), box.accessibleDescription(), box.icon(),
+                     box.standardButtons(), box.parentWidget()});
 }
 
 }  // namespace quorvanel::test

@@ -15,6 +15,8 @@ namespace quorvanel::test {
 struct ShownBox {
     QString title;
     QString text;
+    QString informativeText;
+    QString accessibleDescription;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QWidget* owner = nullptr;

@@ -8,10 +8,17 @@ usage: accessible_tree.py window SOURCE DESTINATION
          started with and the destination derived from it.
        accessible_tree.py dialog
          the open dialog is up, and its preview button is named.
+       accessible_tree.py preview TITLE
+         the preview window is a frame named TITLE, its picture an image described by side and its
+         status line a label holding the JPEG's size as text; pressing the quality's up arrow (through
+         its accessible action) changes that text, with one change of the label's value (the new size in
+         bytes) when the encoding ends.
 (exit status 0 when the tree is as expected, 1 when not)
 """
 import sys
 import time
+
+from gi.repository import GLib
 
 import pyatspi
 
@@ -119,6 +126,72 @@ def check_dialog(application):
     return []
 
 
+def text_of(node):
+    return node.queryText().getText(0, -1)
+
+
+def wait_for_text(node, test):
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        if test(text_of(node)):
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def check_preview(application, title):
+    failures = []
+    frame = wait_for_node(application, "frame", title)
+    picture = wait_for_node(application, "image", "Imagen antes y después")
+    status = wait_for_node(application, "label", "Tamaño del JPEG")
+    print_tree(list(showing_nodes(frame)) if frame else list(showing_nodes(application)))
+    if frame is None:
+        return [f"no frame named {title!r} appeared"]
+    if picture is None or "derecha: el JPEG" not in picture.description:
+        found = None if picture is None else picture.description
+        failures.append(f"expected an image 'Imagen antes y después' described by side, found {found!r}")
+    if status is None:
+        return failures + ["no label 'Tamaño del JPEG' appeared"]
+    encoded = lambda text: text.startswith("JPEG: ") and "Codificando" not in text
+    if not wait_for_text(status, encoded):
+        return failures + [f"the status line holds {text_of(status)!r}, expected the JPEG's size"]
+    before = text_of(status)
+    print(f"status: {before!r}")
+
+    heard = []
+
+    def listener(event):
+        if event.source == status:
+            heard.append(status.queryValue().currentValue)
+
+    # The quality's up arrow, pressed as a screen reader's user would.
+    up = wait_for_node(application, "push button", "Aumentar la calidad")
+    if up is None:
+        return failures + ["no push button 'Aumentar la calidad'"]
+    pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-value")
+    up.queryAction().doAction(0)
+    deadline = time.monotonic() + WAIT_SECONDS
+
+    def stop_when_heard():
+        if heard or time.monotonic() > deadline:
+            pyatspi.Registry.stop()
+            return False
+        return True
+
+    GLib.timeout_add(100, stop_when_heard)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-value")
+    after = text_of(status)
+    print(f"status after Up: {after!r}")
+    if after == before or not encoded(after):
+        failures.append(f"the status line did not follow the quality: {after!r}")
+    size = int(after.split(" ")[1].replace(".", "")) if encoded(after) else None
+    print(f"value changes heard: {heard!r}")
+    if heard != [size]:
+        failures.append(f"expected one change of value to the new size {size}, heard {heard!r}")
+    return failures
+
+
 def main():
     application = find_application("Quorvanel")
     if application is None:
@@ -126,6 +199,8 @@ def main():
         return 1
     if sys.argv[1] == "window":
         failures = check_window(application, sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "preview":
+        failures = check_preview(application, sys.argv[2])
     else:
         failures = check_dialog(application)
     for failure in failures:

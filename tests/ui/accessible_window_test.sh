@@ -3,7 +3,8 @@
 # the accessibility bus, and checks the window's accessibility tree as a screen reader reads it
 # (accessible_tree.py): a frame with every control named and of its kind, the quality a spin button, the
 # file and its derived destination in the fields; then opens the open dialog and checks its preview
-# button is named.
+# button is named; then opens the preview window and checks its roles, its status text and that the
+# text follows a change of quality with an event.
 #
 # usage: accessible_window_test.sh QUORVANEL ACCESSIBLE_TREE.py SOURCE.bmp WORK_FOLDER
 # Exits 77 (skipped) when a tool it needs is missing: xvfb-run, xdotool, dbus-run-session, the
@@ -59,5 +60,12 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvanel$' | h
 xdotool windowfocus --sync "$window"
 xdotool key Tab Return
 "$python" "$tree" dialog
+
+# Escape closes the dialog; Alt+V opens the preview, whose status line follows the quality.
+xdotool key Escape
+xdotool windowfocus --sync "$window"
+xdotool key alt+v
+"$python" "$tree" preview "Vista previa - casa.bmp"
 kill -0 "$pid" || { echo "FAIL: the program ended"; exit 1; }
-echo "PASS: the window is a frame with every control named, and the open dialog's preview button is named"
+echo "PASS: the window is a frame with every control named, the open dialog's preview button is named," \
+    "and the preview is a frame with an image and a status line that is read and follows the quality"

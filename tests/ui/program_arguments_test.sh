@@ -1,8 +1,7 @@
 #!/bin/sh
 # Runs the real program with the command lines that end without a window: --help and --version answer
-# on standard output with status 0 even where there is no display at all, and two files or an unknown
-# option are a usage error on standard error with status 2, before any window is shown (a window would
-# keep the program running until the timeout).
+# on standard output with status 0, and two files or an unknown option are a usage error on standard
+# error with status 2, all of them even where there is no display at all.
 #
 # usage: program_arguments_test.sh QUORVANEL VERSION WORK_FOLDER
 set -eu
@@ -24,7 +23,7 @@ expect() {
     shift 3
     arguments=$*
     actual=0
-    env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM="$platform" \
+    env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
         timeout 20 "$quorvanel" "$@" >"$work/out" 2>"$work/err" || actual=$?
     [ "$actual" = "$status" ] || fail "status $actual, expected $status"
     [ "$(head -n 1 "$work/$stream")" = "$first" ] || fail "standard $stream starts '$(head -n 1 "$work/$stream")'"
@@ -33,12 +32,11 @@ expect() {
     [ ! -s "$work/$other" ] || fail "printed on standard $other too: $(cat "$work/$other")"
 }
 
-# No display to connect to: only an answer given before Qt starts can succeed.
-platform=xcb
+# No display to connect to: every answer is given before Qt starts.
 expect 0 out "Usage: quorvanel [OPTION]... [FILE]" --help
 expect 0 out "Usage: quorvanel [OPTION]... [FILE]" -platform xcb -h
 expect 0 out "quorvanel $version" --version
-platform=offscreen
 expect 2 err "quorvanel: only one FILE can be given, not 'b.bmp' too" a.bmp b.bmp
-expect 2 err "quorvanel: unknown option --calidad" --calidad a.bmp
+expect 2 err "quorvanel: unknown option --bogus" --bogus
+expect 2 err "quorvanel: unknown option --calidad" -platform xcb --calidad a.bmp
 echo "PASS: --help, --version and usage errors end without a window"
