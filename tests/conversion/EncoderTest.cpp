@@ -116,7 +116,7 @@ std::vector<std::uint8_t> patternRgb(std::uint32_t width, std::uint32_t height)
 std::vector<std::uint8_t> encode(const TBitmap& bitmap, int quality)
 {
     TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(static_cast<std::uint8_t>(quality));
+    jpeg.SetSettings({.quality = static_cast<std::uint8_t>(quality)});
     jpeg.Assign(bitmap);
     TMemoryStream stream;
     jpeg.SaveToStream(stream);
@@ -239,7 +239,6 @@ TEST(Encoder, EmptyBitmapGivesNoBytesAndNoError)
 TEST(Encoder, SavingTwiceWritesTheSameBytesAndAssignStartsAfresh)
 {
     TJPEGImage jpeg;
-    EXPECT_EQ(jpeg.CompressionQuality(), 90);
     jpeg.Assign(bgr24Bitmap(9, 7, patternRgb(9, 7)));
     TMemoryStream first;
     TMemoryStream second;
@@ -261,23 +260,21 @@ TEST(Encoder, SavingTwiceWritesTheSameBytesAndAssignStartsAfresh)
     EXPECT_TRUE(toFiles.EncodedData().empty());
     EXPECT_EQ(toFiles.Width(), 9u);
 
-    jpeg.SetCompressionQuality(10);
+    jpeg.SetSettings({.quality = 10});
     jpeg.Assign(bgr24Bitmap(9, 7, patternRgb(9, 7)));
     TMemoryStream third;
     jpeg.SaveToStream(third);
     EXPECT_NE(third.bytes(), first.bytes());
 }
 
-TEST(Encoder, GreyAndProgressiveAreOffAtCreationAndSettingEitherDiscardsTheEncodedData)
+TEST(Encoder, NewSettingsDiscardTheEncodedData)
 {
     TJPEGImage jpeg;
-    EXPECT_FALSE(jpeg.Grayscale());
-    EXPECT_FALSE(jpeg.ProgressiveEncoding());
     jpeg.Assign(bgr24Bitmap(17, 9, patternRgb(17, 9)));
     jpeg.Compress();
     const std::vector<std::uint8_t> colour = encodedBytes(jpeg);
 
-    jpeg.SetGrayscale(true);
+    jpeg.SetSettings({.grayscale = true});
     EXPECT_TRUE(jpeg.EncodedData().empty());
     jpeg.Compress();
     // One component: 8-bit precision, height 9, width 17, component 1 at 1×1 on table 0.
@@ -286,14 +283,13 @@ TEST(Encoder, GreyAndProgressiveAreOffAtCreationAndSettingEitherDiscardsTheEncod
     ASSERT_NE(greyFrame, grey.end());
     EXPECT_EQ(greyFrame->second, (std::vector<std::uint8_t>{8, 0, 9, 0, 17, 1, 1, 0x11, 0}));
 
-    jpeg.SetProgressiveEncoding(true);
+    jpeg.SetSettings({.grayscale = true, .progressive = true});
     EXPECT_TRUE(jpeg.EncodedData().empty());
     jpeg.Compress();
     const auto progressive = segments(encodedBytes(jpeg));
     EXPECT_NE(std::ranges::find(progressive, 0xC2, &Segment::first), progressive.end());  // SOF2
 
-    jpeg.SetGrayscale(false);
-    jpeg.SetProgressiveEncoding(false);
+    jpeg.SetSettings({});
     jpeg.Compress();
     EXPECT_EQ(encodedBytes(jpeg), colour);
 }
