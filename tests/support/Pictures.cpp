@@ -57,6 +57,14 @@ std::vector<std::uint8_t> rgbOf(const TBitmap& bitmap)
     return rgb;
 }
 
+std::vector<std::uint8_t> busyRgb(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<std::uint8_t>(i * 37 % 251);
+    return rgb;
+}
+
 TBitmap bitmapOver(const BitmapLayout& layout, ByteBuffer bytes)
 {
     const std::size_t size = bytes.size();

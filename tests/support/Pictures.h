@@ -14,6 +14,10 @@ namespace quorvanel::test {
 // downwards, and blue is a fine pattern. JPEG coding keeps it close enough to compare decoders.
 [[nodiscard]] std::vector<std::uint8_t> gradientRgb(std::uint32_t width, std::uint32_t height);
 
+// A busy picture, width × height × 3 bytes: byte i is i × 37 mod 251, close to noise for JPEG coding,
+// so that its files are many times larger than a smooth picture's.
+[[nodiscard]] std::vector<std::uint8_t> busyRgb(std::uint32_t width, std::uint32_t height);
+
 // `rgb` (width × height × 3, top row first, red first) as a 24-bit bottom-up BMP file with a 40-byte
 // header and no resolution unless one is given: 54 header bytes, then rows of width × 3 bytes padded to 4.
 [[nodiscard]] std::vector<std::uint8_t> plainBmp24(std::uint32_t width, std::uint32_t height,
