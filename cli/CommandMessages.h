@@ -12,7 +12,7 @@ inline constexpr std::string_view programName = "quorvanel-convert";
 
 inline constexpr std::string_view usage =
     "Usage: quorvanel-convert [OPTION]... SOURCE...\n"
-    "Converts Windows bitmap files (and JPEG files) to baseline JPEG files. Each SOURCE.bmp becomes\n"
+    "Converts Windows bitmap files (and JPEG files) to JPEG files. Each SOURCE.bmp becomes\n"
     "SOURCE.jpg beside it.\n"
     "\n"
     "  -q, --quality=QUALITY  JPEG quality from 1 to 100 (default 60)\n"

@@ -1,6 +1,6 @@
-// The JPEG encoder object: the settings of the file to write (quality, grey, progressive), its own copy
-// of a bitmap, and the encoded bytes once encoded into memory. Saving to a file encodes straight into the
-// file instead, keeping nothing. It is also the picture kind for .jpg and .jpeg sources, whose bitmap
+// The JPEG encoder object: the settings of the file to write (every one is listed in JpegSettings.h), its
+// own copy of a bitmap, and the encoded bytes once encoded into memory. Saving to a file encodes straight
+// into the file instead, keeping nothing. It is also the picture kind for .jpg and .jpeg sources, whose bitmap
 // decodes its rows from the file as they are read.
 #pragma once
 
