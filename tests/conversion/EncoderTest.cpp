@@ -17,6 +17,7 @@
 #include "conversion/model/Exceptions.h"
 #include "tests/support/BmpSuite.h"
 #include "tests/support/Cjpeg.h"
+#include "tests/support/ConversionRun.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/PngImage.h"
 #include "tests/support/TempDir.h"
@@ -41,7 +42,7 @@ TEST_P(SuiteMatchesCjpeg, AtLowMiddleAndHighQuality)
         SCOPED_TRACE("quality " + std::to_string(quality));
         const std::string destination = folder.file("ours.jpg");
         TPicture holder;
-        convertirBMPJPEG(holder, test::suitePath(picture.bmp), destination, quality);
+        test::convertAtQuality(holder, test::suitePath(picture.bmp), destination, quality);
         EXPECT_EQ(test::readFileBytes(destination), test::cjpegBytes(plainBmp, quality));
     }
 }
