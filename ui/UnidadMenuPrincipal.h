@@ -66,9 +66,11 @@ public:
     void LWEBClick();
 
 protected:
-    // Runs dlAbrir modally; true when the user confirmed a file.
+    // Runs dlAbrir modally; true when the user confirmed a file. Virtual only so that tests can answer
+    // the dialog without showing it.
     virtual bool executeOpenDialog();
-    // The conversion the worker thread runs.
+    // The conversion the worker thread runs. Virtual only so that tests can hold it while they press keys
+    // and close the window.
     virtual void runConversion(TPicture& holder, const std::string& source, const std::string& destination,
                                const ConversionSettings& settings);
 
