@@ -31,6 +31,8 @@ public:
     // Everything the file is asked to be (JpegSettings.h); a colour baseline file at quality 90 at
     // creation. Setting it discards any encoded data.
     void SetSettings(const JpegSettings& settings);
+    // The quality among them, which the command line reports for the file it writes.
+    [[nodiscard]] std::uint8_t CompressionQuality() const { return settings_.quality; }
 
     // How many threads encoding may use (the calling one included); 1 at creation. The bytes are the
     // same for any number.
