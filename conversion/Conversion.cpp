@@ -63,11 +63,4 @@ void convertirBMPJPEG(TPicture& holder, const FileLocation& source, const FileLo
     encoderForPicture(holder, settings).SaveToFile(destination, settings.modificationTime);
 }
 
-void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality)
-{
-    ConversionSettings settings;
-    settings.jpeg = atQuality(quality);
-    convertirBMPJPEG(holder, source, destination, settings);
-}
-
 }  // namespace quorvanel

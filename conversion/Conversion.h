@@ -3,7 +3,6 @@
 
 #include <ctime>
 #include <optional>
-#include <string_view>
 
 #include "conversion/TPicture.h"
 #include "conversion/files/FileLocation.h"
@@ -31,9 +30,6 @@ struct ConversionSettings {
 // file (TPicture::releaseFile).
 void convertirBMPJPEG(TPicture& holder, const FileLocation& source, const FileLocation& destination,
                       const ConversionSettings& settings);
-
-// The same at `quality` (1..100, brought into that range), every other setting at its default.
-void convertirBMPJPEG(TPicture& holder, std::string_view source, std::string_view destination, int quality);
 
 // The encoder object for the holder's picture, encoding as `settings` say, ready to save. Throws
 // EInvalidGraphic "Bitmap image is not valid" for an empty picture, which has nothing to encode.

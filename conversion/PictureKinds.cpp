@@ -23,11 +23,6 @@ char asciiLower(char c)
 
 }  // namespace
 
-std::span<const PictureKind> registeredPictureKinds()
-{
-    return kinds;
-}
-
 std::optional<PictureKind> findPictureKind(std::string_view extension)
 {
     const auto matches = [extension](const PictureKind& kind) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string_view>
 
 namespace quorvanel {
@@ -14,9 +13,6 @@ struct PictureKind {
     GraphicClass graphicClass;
     std::string_view description;
 };
-
-// In the order of registration.
-[[nodiscard]] std::span<const PictureKind> registeredPictureKinds();
 
 // The kind registered for an extension, compared without regard to ASCII case.
 [[nodiscard]] std::optional<PictureKind> findPictureKind(std::string_view extension);

@@ -253,7 +253,7 @@ std::vector<std::pair<std::string, Bytes>> seeds()
 Bytes encoded(const Bytes& bmp, std::uint8_t quality)
 {
     quorvanel::TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(quality);
+    jpeg.SetSettings({.quality = quality});
     jpeg.Assign(quorvanel::readBitmap(quorvanel::sharedBytes(bmp)));
     jpeg.Compress();
     return {jpeg.EncodedData().begin(), jpeg.EncodedData().end()};

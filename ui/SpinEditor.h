@@ -43,7 +43,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-    // Signals a refused key.
+    // Signals a refused key. Virtual only so that tests can count the beeps.
     virtual void beep();
 
 private:

@@ -26,8 +26,8 @@
 #include "ui/ClickableLabel.h"
 #include "ui/ConversionPreviewWindow.h"
 #include "ui/EnterPress.h"
+#include "ui/HiddenPictureOwner.h"
 #include "ui/OpenPictureDialog.h"
-#include "ui/PictureImage.h"
 #include "ui/QuorvanelApplication.h"
 #include "ui/SpinEditor.h"
 #include "ui/WebAddress.h"
@@ -125,7 +125,7 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
     Label2 = captionLabel("Destino (JPEG)", 41, this);
     Label3 = captionLabel("% Calidad", 65, this);
 
-    imagenBMP = new PictureImage(this);
+    imagenBMP = new HiddenPictureOwner(this);
     imagenBMP->setGeometry(312, 72, 22, 12);
 
     LWEB = new ClickableLabel(webAddress, this);
@@ -213,10 +213,10 @@ void TformMenuPrincipal::bConvertirClick()
     const int quality = txtPorcentajeCompresion->value();
     const QString destination = txtJPEG->text();
     const QString source = txtBMP->text();
-    convertirBMPJPEG(source, destination, quality);
+    convertOnWorkerThread(source, destination, quality);
 }
 
-void TformMenuPrincipal::convertirBMPJPEG(const QString& source, const QString& destination, int quality)
+void TformMenuPrincipal::convertOnWorkerThread(const QString& source, const QString& destination, int quality)
 {
     ConversionSettings settings = conversionSettings(quality);
     const std::string from = pathBytes(source);

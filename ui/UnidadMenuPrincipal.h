@@ -23,7 +23,7 @@ class BackgroundConversion;
 class ClickableLabel;
 class ConversionPreviewWindow;
 class OpenPictureDialog;
-class PictureImage;
+class HiddenPictureOwner;
 class SpinEditor;
 
 class TformMenuPrincipal : public QWidget {
@@ -43,7 +43,7 @@ public:
     QPushButton* bVistaPrevia = nullptr;
     QLabel* Label3 = nullptr;
     SpinEditor* txtPorcentajeCompresion = nullptr;
-    PictureImage* imagenBMP = nullptr;  // never shown: owns the picture holder of the conversions
+    HiddenPictureOwner* imagenBMP = nullptr;  // never shown: owns the picture holder of the conversions
     ClickableLabel* LWEB = nullptr;
 
     // Asks for the source file in dlAbrir; a confirmed choice becomes the text of txtBMP.
@@ -55,7 +55,7 @@ public:
     // Converts through the window's own picture holder, which keeps the picture last loaded but lets go
     // of its file when the conversion ends, on a worker thread; returns when the work has ended. A stop
     // asked for (Esc, closing) shows nothing.
-    void convertirBMPJPEG(const QString& source, const QString& destination, int quality);
+    void convertOnWorkerThread(const QString& source, const QString& destination, int quality);
     // The settings every conversion of the window encodes with at `quality`, the preview's included.
     [[nodiscard]] ConversionSettings conversionSettings(int quality) const;
     // Opens the preview window for the source and quality, or brings it forward; it then follows both.
@@ -66,9 +66,11 @@ public:
     void LWEBClick();
 
 protected:
-    // Runs dlAbrir modally; true when the user confirmed a file.
+    // Runs dlAbrir modally; true when the user confirmed a file. Virtual only so that tests can answer
+    // the dialog without showing it.
     virtual bool executeOpenDialog();
-    // The conversion the worker thread runs.
+    // The conversion the worker thread runs. Virtual only so that tests can hold it while they press keys
+    // and close the window.
     virtual void runConversion(TPicture& holder, const std::string& source, const std::string& destination,
                                const ConversionSettings& settings);
 

@@ -2,7 +2,7 @@
 
 #include <QAccessibleWidget>
 
-#include "ui/PictureImage.h"
+#include "ui/HiddenPictureOwner.h"
 #include "ui/UnidadMenuPrincipal.h"
 
 namespace quorvanel {
@@ -27,7 +27,7 @@ private:
         QList<QAccessibleInterface*> shown;
         for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
             QAccessibleInterface* child = QAccessibleWidget::child(i);
-            if (child && !qobject_cast<PictureImage*>(child->object()))
+            if (child && !qobject_cast<HiddenPictureOwner*>(child->object()))
                 shown << child;
         }
         return shown;

@@ -75,7 +75,8 @@ inline constexpr std::size_t bitmapHeadBytes = std::size_t{64} << 10;
 [[nodiscard]] std::uint64_t pixelHoldingBytes(const BitmapFormat& format);
 
 // Both steps. A JPEG or PNG stream inside is refused with EInvalidGraphic, and a colour profile is not
-// applied: conversion/BitmapFile.h does both.
+// applied: conversion/BitmapFile.h does both, and the conversion reads through it. This one is for the
+// tests and the fuzz corpus maker, which read a bitmap alone.
 [[nodiscard]] TBitmap readBitmap(std::shared_ptr<const ByteSource> file, FileFraming framing = FileFraming::FileHeader);
 
 // Refuses (EInvalidGraphic) a picture whose decoding and encoding cost `cost` (bytes of raster and

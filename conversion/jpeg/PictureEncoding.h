@@ -24,7 +24,7 @@ struct StripePlan {
                                          // 1x1), 8 in grey
 };
 
-// Whether this build has the stripe encoder.
+// Whether this build has the stripe encoder; for tests, which skip what needs it.
 [[nodiscard]] bool stripeEncoderBuilt() noexcept;
 
 // How many times encoding reads each row of a picture: twice for tables made for the picture (once to

@@ -60,18 +60,6 @@ void TJPEGImage::SetSettings(const JpegSettings& settings)
     settings_ = settings;
 }
 
-void TJPEGImage::SetGrayscale(bool grayscale)
-{
-    discardEncoded();
-    settings_.grayscale = grayscale;
-}
-
-void TJPEGImage::SetProgressiveEncoding(bool progressive)
-{
-    discardEncoded();
-    settings_.progressive = progressive;
-}
-
 void TJPEGImage::Assign(const TBitmap& bitmap)
 {
     discardEncoded();

@@ -1,6 +1,6 @@
-// The JPEG encoder object: the settings of the file to write (quality, grey, progressive), its own copy
-// of a bitmap, and the encoded bytes once encoded into memory. Saving to a file encodes straight into the
-// file instead, keeping nothing. It is also the picture kind for .jpg and .jpeg sources, whose bitmap
+// The JPEG encoder object: the settings of the file to write (every one is listed in JpegSettings.h), its
+// own copy of a bitmap, and the encoded bytes once encoded into memory. Saving to a file encodes straight
+// into the file instead, keeping nothing. It is also the picture kind for .jpg and .jpeg sources, whose bitmap
 // decodes its rows from the file as they are read.
 #pragma once
 
@@ -28,27 +28,14 @@ class TJPEGImage final : public TGraphic {
 public:
     TJPEGImage() = default;
 
-    // Everything the file is asked to be (JpegSettings.h); the accessors below read and set one field
-    // each. Setting them all discards any encoded data.
-    [[nodiscard]] const JpegSettings& Settings() const { return settings_; }
-    void SetSettings(const JpegSettings& settings);
-
-    // 90 at creation.
-    [[nodiscard]] std::uint8_t CompressionQuality() const { return settings_.quality; }
-    void SetCompressionQuality(std::uint8_t quality) { settings_.quality = quality; }
-
-    // One grey component instead of colour; off at creation. Setting it discards any encoded data.
-    [[nodiscard]] bool Grayscale() const { return settings_.grayscale; }
-    void SetGrayscale(bool grayscale);
-
-    // A progressive file (the library's standard script of scans) instead of a sequential one; off at
+    // Everything the file is asked to be (JpegSettings.h); a colour baseline file at quality 90 at
     // creation. Setting it discards any encoded data.
-    [[nodiscard]] bool ProgressiveEncoding() const { return settings_.progressive; }
-    void SetProgressiveEncoding(bool progressive);
+    void SetSettings(const JpegSettings& settings);
+    // The quality among them, which the command line reports for the file it writes.
+    [[nodiscard]] std::uint8_t CompressionQuality() const { return settings_.quality; }
 
     // How many threads encoding may use (the calling one included); 1 at creation. The bytes are the
     // same for any number.
-    [[nodiscard]] unsigned Threads() const { return threads_; }
     void SetThreads(unsigned threads) { threads_ = threads; }
 
     // Where encoding counts the rows it reads, and ends with ConversionStopped once a stop is asked for,

@@ -44,6 +44,7 @@ public:
     }
 
     // Rows done and rows the work is known to have so far; the total grows as the work learns its size.
+    // Only tests read the total: the work shows fraction().
     [[nodiscard]] std::uint64_t rowsDone() const noexcept { return done_.load(std::memory_order_relaxed); }
     [[nodiscard]] std::uint64_t rowsExpected() const noexcept { return expected_.load(std::memory_order_relaxed); }
     // Done out of expected, from 0 to 1; 0 while nothing is expected yet.

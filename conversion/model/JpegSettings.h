@@ -3,8 +3,11 @@
 // its default it is a colour baseline file at quality 90 (Y, Cb and Cr in one interleaved sequential
 // scan), what a new TJPEGImage writes.
 //
-// A new setting is one field here, one line where the compressor is configured
-// (configureCompressor), one option of quorvanel-convert and one row of the tests' table of forms.
+// A new setting touches: its field here; configureCompressor (conversion/jpeg/LibjpegShared.cpp), which
+// hands it to the library; its option row in cli/CommandOptions.cpp; a row of the tests' table of forms
+// (tests/support/Cjpeg.cpp), which holds its bytes to cjpeg's; and the four documents the option test
+// holds to every option: the --help text (cli/CommandMessages.h), the manual page
+// (cli/quorvanel-convert.1), the bash completion (cli/quorvanel-convert.bash-completion) and README.md.
 #pragma once
 
 #include <cstdint>

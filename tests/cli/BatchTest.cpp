@@ -14,9 +14,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "conversion/PictureKinds.h"
 #include "tests/cli/CommandHarness.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
@@ -201,20 +201,23 @@ TEST(Batch, LinksToFoldersAreNotFollowedAndLoopsEnd)
               (std::vector<std::string>{"tree/a.jpg", "tree/enlace.jpg", "tree/sub/b.jpg"}));
 }
 
-// Every registered kind of the Bitmap class is walked, in either case, and no other kind: the JPEG,
-// icon and metafile files here would fail if they were taken as sources.
-TEST(Batch, TheWalkTakesEveryBitmapKindOfTheRegistryAndNoOther)
+// The bitmap extensions are walked, in either case, and no other picture kind: the JPEG, icon and
+// metafile files here would fail if they were taken as sources.
+TEST(Batch, TheWalkTakesTheBitmapExtensionsAndNoOtherPictureKind)
 {
     TempDir folder;
     const WorkingFolder here(folder);
     std::vector<std::string> expected;
-    for (const PictureKind& kind : registeredPictureKinds()) {
-        std::string upper(kind.extension);
+    const std::vector<std::pair<std::string, bool>> extensionsWalked{
+        {"bmp", true}, {"dib", true}, {"jpg", false}, {"jpeg", false}, {"ico", false}, {"wmf", false}, {"emf", false},
+    };
+    for (const auto& [lower, walked] : extensionsWalked) {
+        std::string upper = lower;
         std::ranges::transform(upper, upper.begin(),
                                [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        for (const std::string& extension : {std::string(kind.extension), upper}) {
-            const std::string stem = "tree/" + std::string(kind.extension) + "-" + extension;
-            if (kind.graphicClass == GraphicClass::Bitmap) {
+        for (const std::string& extension : {lower, upper}) {
+            const std::string stem = "tree/" + lower + "-" + extension;
+            if (walked) {
                 writeBmp(folder, stem + "." + extension);
                 expected.push_back(stem + ".jpg");
             } else {

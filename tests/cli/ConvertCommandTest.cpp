@@ -36,6 +36,7 @@
 #include "tests/support/Cjpeg.h"
 #include "tests/support/ConversionRun.h"
 #include "tests/support/JpegFrame.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
 namespace quorvanel {
@@ -187,10 +188,7 @@ TEST(ConvertCommand, TargetSizeWritesTheHighestQualityThatFits)
 {
     TempDir folder;
     const std::string source = folder.file("foto.bmp");
-    std::vector<std::uint8_t> rgb(96 * 64 * 3);
-    for (std::size_t i = 0; i < rgb.size(); ++i)
-        rgb[i] = static_cast<std::uint8_t>(i * 37 % 251);
-    test::writePlainBmp24(source, 96, 64, rgb);
+    test::writePlainBmp24(source, 96, 64, test::busyRgb(96, 64));
     const std::string destination = folder.file("foto.jpg");
     for (const auto* form : {&test::baselineForm(), &test::otherJpegForm("optimized 2x1")}) {
         // Targets just at a quality's size, one byte under it, and above the largest file.
@@ -233,11 +231,8 @@ TEST(ConvertCommand, JpegOnStandardInputReadTwiceConvertsAsTheFileDoes)
 {
     TempDir folder;
     // Busy pixels: a file of several times the blocks the stream is read in, whose read part is let go.
-    std::vector<std::uint8_t> rgb(400 * 300 * 3);
-    for (std::size_t i = 0; i < rgb.size(); ++i)
-        rgb[i] = static_cast<std::uint8_t>(i * 37 % 251);
     const std::string bmp = folder.file("casa.bmp");
-    test::writePlainBmp24(bmp, 400, 300, rgb);
+    test::writePlainBmp24(bmp, 400, 300, test::busyRgb(400, 300));
     const std::string jpeg = folder.file("casa.jpg");
     writeFileBytes(jpeg, test::cjpegBytes(bmp, 95));
     const std::string destination = folder.file("otra.jpg");

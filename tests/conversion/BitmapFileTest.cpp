@@ -408,7 +408,7 @@ TEST_P(EveryForm, GivesItsPixelsAndTheBytesCjpegWritesForThem)
 
     const std::string destination = folder.file("out.jpg");
     TPicture converter;
-    convertirBMPJPEG(converter, source, destination, 100);
+    test::convertAtQuality(converter, source, destination, 100);
     EXPECT_EQ(test::readFileBytes(destination), cjpegOf(expected));
 }
 

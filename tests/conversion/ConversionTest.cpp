@@ -65,13 +65,13 @@ TEST(Conversion, ConvertsTheSameBytesEveryTimeAndKeepsTheBitmap)
     writeFileBytes(destination, earlierContent);
 
     TPicture holder;
-    convertirBMPJPEG(holder, source, destination, 60);
+    test::convertAtQuality(holder, source, destination, 60);
     const auto first = readFileBytes(destination);
     EXPECT_EQ(first, test::cjpegBytes(source, 60));
     EXPECT_EQ(holder.Bitmap().Width(), 40u);
     EXPECT_EQ(holder.Bitmap().Height(), 30u);
 
-    convertirBMPJPEG(holder, source, destination, 60);
+    test::convertAtQuality(holder, source, destination, 60);
     EXPECT_EQ(readFileBytes(destination), first);
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"casa.bmp", "casa.jpg"}));
 }
@@ -292,7 +292,7 @@ TEST(Conversion, FailedLoadKeepsThePreviousPicture)
 {
     TempDir folder;
     TPicture holder;
-    convertirBMPJPEG(holder, writeBmp(folder, "previa.bmp", 3, 2), folder.file("previa.jpg"), 60);
+    test::convertAtQuality(holder, writeBmp(folder, "previa.bmp", 3, 2), folder.file("previa.jpg"), 60);
     writeFileBytes(folder.file("danada.bmp"), std::vector<std::uint8_t>{'B', 'M', 0, 0});
 
     EXPECT_EQ(conversionMessage(holder, folder.file("danada.bmp"), folder.file("danada.jpg")), "Stream read error");
@@ -349,7 +349,7 @@ TEST(Conversion, JpegSourceIsDecodedAndEncodedAgainAtTheChosenQuality)
     test::djpegToBmp(folder.file("foto.jpg"), folder.file("decoded.bmp"));
 
     TPicture holder;
-    convertirBMPJPEG(holder, folder.file("foto.jpg"), folder.file("menor.jpg"), 30);
+    test::convertAtQuality(holder, folder.file("foto.jpg"), folder.file("menor.jpg"), 30);
     EXPECT_EQ(readFileBytes(folder.file("menor.jpg")), test::cjpegBytes(folder.file("decoded.bmp"), 30));
 }
 
@@ -393,7 +393,7 @@ TEST(Conversion, JpegSourcesOfEveryKindConvertAsTheirDecodedPixels)
         test::djpegToBmp(source, folder.file(name + "-decoded.bmp"));
 
         TPicture holder;
-        convertirBMPJPEG(holder, folder.file(name + "-decoded.bmp"), folder.file(name + "-expected.jpg"), 40);
+        test::convertAtQuality(holder, folder.file(name + "-decoded.bmp"), folder.file(name + "-expected.jpg"), 40);
         ASSERT_EQ(conversionMessage(holder, source, folder.file(name + "-out.jpg"), 40, 4), "");
         EXPECT_EQ(readFileBytes(folder.file(name + "-out.jpg")), readFileBytes(folder.file(name + "-expected.jpg")));
     }
@@ -413,8 +413,8 @@ TEST(Conversion, JpegSourceWithStrayBytesBeforeAMarkerStillConverts)
     writeFileBytes(folder.file("sucia.jpg"), stray);
 
     TPicture holder;
-    convertirBMPJPEG(holder, folder.file("limpia.jpg"), folder.file("limpia-out.jpg"), 60);
-    convertirBMPJPEG(holder, folder.file("sucia.jpg"), folder.file("sucia-out.jpg"), 60);
+    test::convertAtQuality(holder, folder.file("limpia.jpg"), folder.file("limpia-out.jpg"), 60);
+    test::convertAtQuality(holder, folder.file("sucia.jpg"), folder.file("sucia-out.jpg"), 60);
     EXPECT_EQ(readFileBytes(folder.file("sucia-out.jpg")), readFileBytes(folder.file("limpia-out.jpg")));
 }
 
@@ -432,7 +432,7 @@ TEST(Conversion, LinkedDestinationWritesTheLinkedFileAndKeepsTheLink)
         std::filesystem::create_symlink("real/casa.jpg", folder.file("enlace.jpg"));
 
         TPicture holder;
-        convertirBMPJPEG(holder, source, folder.file("enlace.jpg"), 60);
+        test::convertAtQuality(holder, source, folder.file("enlace.jpg"), 60);
         EXPECT_TRUE(std::filesystem::is_symlink(folder.file("enlace.jpg")));
         EXPECT_EQ(readFileBytes(folder.file("real/casa.jpg")), test::cjpegBytes(source, 60));
         EXPECT_EQ(folder.entries(), (std::vector<std::string>{"casa.bmp", "enlace.jpg", "real"}));
@@ -559,7 +559,7 @@ TEST(Conversion, DestinationPermissions)
         }
         const UmaskForTest mask(c.umask);
         TPicture holder;
-        convertirBMPJPEG(holder, source, destination, 60);
+        test::convertAtQuality(holder, source, destination, 60);
         struct stat status { };
         ASSERT_EQ(::stat(destination.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, c.expected);

@@ -13,6 +13,7 @@
 
 #include "conversion/Conversion.h"
 #include "tests/support/Cjpeg.h"
+#include "tests/support/ConversionRun.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -80,7 +81,7 @@ std::vector<SyncEvent> convertRecording(const std::string& source, const std::st
     events.clear();
     recording = true;
     TPicture holder;
-    convertirBMPJPEG(holder, source, destination, 60);
+    test::convertAtQuality(holder, source, destination, 60);
     recording = false;
     return events;
 }

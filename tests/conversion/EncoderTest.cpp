@@ -17,6 +17,7 @@
 #include "conversion/model/Exceptions.h"
 #include "tests/support/BmpSuite.h"
 #include "tests/support/Cjpeg.h"
+#include "tests/support/ConversionRun.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/PngImage.h"
 #include "tests/support/TempDir.h"
@@ -41,7 +42,7 @@ TEST_P(SuiteMatchesCjpeg, AtLowMiddleAndHighQuality)
         SCOPED_TRACE("quality " + std::to_string(quality));
         const std::string destination = folder.file("ours.jpg");
         TPicture holder;
-        convertirBMPJPEG(holder, test::suitePath(picture.bmp), destination, quality);
+        test::convertAtQuality(holder, test::suitePath(picture.bmp), destination, quality);
         EXPECT_EQ(test::readFileBytes(destination), test::cjpegBytes(plainBmp, quality));
     }
 }
@@ -105,18 +106,10 @@ TBitmap bgr24Bitmap(std::uint32_t width, std::uint32_t height, const std::vector
     return test::bitmapOver(layout, std::move(buffer));
 }
 
-std::vector<std::uint8_t> patternRgb(std::uint32_t width, std::uint32_t height)
-{
-    std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
-    for (std::size_t i = 0; i < rgb.size(); ++i)
-        rgb[i] = static_cast<std::uint8_t>(i * 37 % 251);
-    return rgb;
-}
-
 std::vector<std::uint8_t> encode(const TBitmap& bitmap, int quality)
 {
     TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(static_cast<std::uint8_t>(quality));
+    jpeg.SetSettings({.quality = static_cast<std::uint8_t>(quality)});
     jpeg.Assign(bitmap);
     TMemoryStream stream;
     jpeg.SaveToStream(stream);
@@ -149,7 +142,7 @@ std::vector<Segment> segments(const std::vector<std::uint8_t>& jpeg)
 
 TEST(Encoder, WritesBaselineJfifInTheExpectedOrder)
 {
-    const auto jpeg = encode(bgr24Bitmap(17, 9, patternRgb(17, 9)), 60);
+    const auto jpeg = encode(bgr24Bitmap(17, 9, test::busyRgb(17, 9)), 60);
     ASSERT_GE(jpeg.size(), 4u);
     EXPECT_EQ(jpeg[0], 0xFF);
     EXPECT_EQ(jpeg[1], 0xD8);
@@ -172,7 +165,7 @@ TEST(Encoder, QualityScalesTheQuantisationTables)
 {
     for (const auto& [quality, everyEntry] : std::map<int, int>{{1, 255}, {100, 1}}) {
         SCOPED_TRACE("quality " + std::to_string(quality));
-        for (const auto& [marker, body] : segments(encode(bgr24Bitmap(8, 8, patternRgb(8, 8)), quality))) {
+        for (const auto& [marker, body] : segments(encode(bgr24Bitmap(8, 8, test::busyRgb(8, 8)), quality))) {
             if (marker != 0xDB)
                 continue;
             ASSERT_EQ(body.size(), 65u);
@@ -186,7 +179,7 @@ TEST(Encoder, OnePixelAndOneRowPicturesMatchCjpeg)
 {
     TempDir folder;
     for (const auto& [width, height] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 1}, {23, 1}, {1, 19}}) {
-        const auto rgb = patternRgb(width, height);
+        const auto rgb = test::busyRgb(width, height);
         test::writePlainBmp24(folder.file("plain.bmp"), width, height, rgb);
         EXPECT_EQ(encode(bgr24Bitmap(width, height, rgb), 75), test::cjpegBytes(folder.file("plain.bmp"), 75))
             << width << "x" << height;
@@ -239,8 +232,7 @@ TEST(Encoder, EmptyBitmapGivesNoBytesAndNoError)
 TEST(Encoder, SavingTwiceWritesTheSameBytesAndAssignStartsAfresh)
 {
     TJPEGImage jpeg;
-    EXPECT_EQ(jpeg.CompressionQuality(), 90);
-    jpeg.Assign(bgr24Bitmap(9, 7, patternRgb(9, 7)));
+    jpeg.Assign(bgr24Bitmap(9, 7, test::busyRgb(9, 7)));
     TMemoryStream first;
     TMemoryStream second;
     jpeg.SaveToStream(first);
@@ -253,7 +245,7 @@ TEST(Encoder, SavingTwiceWritesTheSameBytesAndAssignStartsAfresh)
     // encodes again, to the same bytes.
     test::TempDir folder;
     TJPEGImage toFiles;
-    toFiles.Assign(bgr24Bitmap(9, 7, patternRgb(9, 7)));
+    toFiles.Assign(bgr24Bitmap(9, 7, test::busyRgb(9, 7)));
     toFiles.SaveToFile(folder.file("first.jpg"));
     toFiles.SaveToFile(folder.file("second.jpg"));
     EXPECT_EQ(test::readFileBytes(folder.file("first.jpg")), first.bytes());
@@ -261,23 +253,21 @@ TEST(Encoder, SavingTwiceWritesTheSameBytesAndAssignStartsAfresh)
     EXPECT_TRUE(toFiles.EncodedData().empty());
     EXPECT_EQ(toFiles.Width(), 9u);
 
-    jpeg.SetCompressionQuality(10);
-    jpeg.Assign(bgr24Bitmap(9, 7, patternRgb(9, 7)));
+    jpeg.SetSettings({.quality = 10});
+    jpeg.Assign(bgr24Bitmap(9, 7, test::busyRgb(9, 7)));
     TMemoryStream third;
     jpeg.SaveToStream(third);
     EXPECT_NE(third.bytes(), first.bytes());
 }
 
-TEST(Encoder, GreyAndProgressiveAreOffAtCreationAndSettingEitherDiscardsTheEncodedData)
+TEST(Encoder, NewSettingsDiscardTheEncodedData)
 {
     TJPEGImage jpeg;
-    EXPECT_FALSE(jpeg.Grayscale());
-    EXPECT_FALSE(jpeg.ProgressiveEncoding());
-    jpeg.Assign(bgr24Bitmap(17, 9, patternRgb(17, 9)));
+    jpeg.Assign(bgr24Bitmap(17, 9, test::busyRgb(17, 9)));
     jpeg.Compress();
     const std::vector<std::uint8_t> colour = encodedBytes(jpeg);
 
-    jpeg.SetGrayscale(true);
+    jpeg.SetSettings({.grayscale = true});
     EXPECT_TRUE(jpeg.EncodedData().empty());
     jpeg.Compress();
     // One component: 8-bit precision, height 9, width 17, component 1 at 1×1 on table 0.
@@ -286,14 +276,13 @@ TEST(Encoder, GreyAndProgressiveAreOffAtCreationAndSettingEitherDiscardsTheEncod
     ASSERT_NE(greyFrame, grey.end());
     EXPECT_EQ(greyFrame->second, (std::vector<std::uint8_t>{8, 0, 9, 0, 17, 1, 1, 0x11, 0}));
 
-    jpeg.SetProgressiveEncoding(true);
+    jpeg.SetSettings({.grayscale = true, .progressive = true});
     EXPECT_TRUE(jpeg.EncodedData().empty());
     jpeg.Compress();
     const auto progressive = segments(encodedBytes(jpeg));
     EXPECT_NE(std::ranges::find(progressive, 0xC2, &Segment::first), progressive.end());  // SOF2
 
-    jpeg.SetGrayscale(false);
-    jpeg.SetProgressiveEncoding(false);
+    jpeg.SetSettings({});
     jpeg.Compress();
     EXPECT_EQ(encodedBytes(jpeg), colour);
 }
@@ -337,7 +326,7 @@ TEST(Encoder, LargestPictureTheLibraryTakesEncodes)
 // is refused either way.
 TEST(JpegDecoder, WarningsAreToleratedUnlessTakenAsErrors)
 {
-    std::vector<std::uint8_t> jpeg = encode(bgr24Bitmap(17, 9, patternRgb(17, 9)), 75);
+    std::vector<std::uint8_t> jpeg = encode(bgr24Bitmap(17, 9, test::busyRgb(17, 9)), 75);
     DecodedPicture whole;
     EXPECT_EQ(decodeJpeg(jpeg, whole, JpegWarnings::AreErrors).kind, Failure::Kind::None);
 
@@ -436,7 +425,7 @@ TEST(PartialJpegDecoding, ReducedToTheSmallestScaleThatStillFills)
 // progress.
 TEST(PartialJpegDecoding, StopsWhenAsked)
 {
-    const std::vector<std::uint8_t> jpeg = encode(bgr24Bitmap(32, 32, patternRgb(32, 32)), 60);
+    const std::vector<std::uint8_t> jpeg = encode(bgr24Bitmap(32, 32, test::busyRgb(32, 32)), 60);
     ConversionProgress progress;
     progress.requestStop();
     DecodedArea area;

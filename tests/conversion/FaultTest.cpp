@@ -484,7 +484,7 @@ TEST(Faults, EncodedDataThatCannotGrowIsAStreamErrorAndNothingIsWritten)
             if (::setrlimit(RLIMIT_AS, &addressSpace) != 0)
                 return "no address-space limit";
             TJPEGImage jpeg;
-            jpeg.SetCompressionQuality(100);
+            jpeg.SetSettings({.quality = 100});
             jpeg.Assign(noise);
             TMemoryStream stream;
             std::string message = "no error";
@@ -520,7 +520,7 @@ TBitmap stripedPicture()
 Bytes encodedWithThreads(const TBitmap& bitmap, unsigned threads)
 {
     TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(75);
+    jpeg.SetSettings({.quality = 75});
     jpeg.SetThreads(threads);
     jpeg.Assign(bitmap);
     jpeg.Compress();

@@ -40,13 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"/home/ana/fotos/casa.bmp", "bmp", "/home/ana/fotos/casa.jpg"},
                       PathCase{"./.bmp", "bmp", "./.jpg"}, PathCase{"foto.jpg", "jpg", "foto.jpg"}));
 
-TEST(PictureKinds, RegisteredInOrderAndFoundWithoutRegardToCase)
+TEST(PictureKinds, FoundWithoutRegardToCase)
 {
-    std::string order;
-    for (const auto& kind : registeredPictureKinds())
-        order += std::string(kind.extension) + " ";
-    EXPECT_EQ(order, "wmf emf ico bmp dib jpeg jpg ");
-
     ASSERT_TRUE(findPictureKind("BmP"));
     EXPECT_EQ(findPictureKind("BmP")->graphicClass, GraphicClass::Bitmap);
     EXPECT_EQ(findPictureKind("Dib")->graphicClass, GraphicClass::Bitmap);

@@ -26,6 +26,7 @@
 #include "tests/support/BmpSuite.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Cjpeg.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/PngImage.h"
 #include "tests/support/TempDir.h"
 
@@ -229,23 +230,14 @@ TEST_P(SuiteInStripesMatchesCjpeg, InStripesOfOneAndTwoMcuRows)
 INSTANTIATE_TEST_SUITE_P(BmpSuite, SuiteInStripesMatchesCjpeg, testing::ValuesIn(test::suitePictures()),
                          [](const auto& paramInfo) { return test::suiteTestName(paramInfo.param); });
 
-// Busy pixels: large coefficients, long codes and many 0xFF bytes in the coded data.
-std::vector<std::uint8_t> patternRgb(std::uint32_t width, std::uint32_t height)
-{
-    std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
-    for (std::size_t i = 0; i < rgb.size(); ++i)
-        rgb[i] = static_cast<std::uint8_t>(i * 37 % 251);
-    return rgb;
-}
-
-// Writes the pattern as a plain BMP, loads it as the converter would, and compares every stripe plan
-// given with cjpeg, in `form`.
+// Writes busy pixels (large coefficients, long codes and many 0xFF bytes in the coded data) as a plain
+// BMP, loads it as the converter would, and compares every stripe plan given with cjpeg, in `form`.
 void expectStripesMatchCjpeg(std::uint32_t width, std::uint32_t height, const std::vector<StripePlan>& plans,
                              const test::NamedJpegForm& form = test::baselineForm())
 {
     TempDir folder;
     const std::string plainBmp = folder.file("plain.bmp");
-    test::writePlainBmp24(plainBmp, width, height, patternRgb(width, height));
+    test::writePlainBmp24(plainBmp, width, height, test::busyRgb(width, height));
     TPicture holder;
     const TBitmap bitmap = loadBitmap(holder, plainBmp);
     for (const int quality : qualities) {

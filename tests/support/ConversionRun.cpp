@@ -5,6 +5,13 @@
 
 namespace quorvanel::test {
 
+void convertAtQuality(TPicture& holder, const std::string& source, const std::string& destination, int quality)
+{
+    ConversionSettings settings;
+    settings.jpeg = atQuality(quality);
+    convertirBMPJPEG(holder, source, destination, settings);
+}
+
 std::string conversionMessage(TPicture& holder, const std::string& source, const std::string& destination, int quality,
                               unsigned threads)
 {

@@ -1,5 +1,5 @@
-// What tests of the conversion share: running it for the message it fails with, and the bytes an
-// earlier destination holds so that a test can show they survive.
+// What tests of the conversion share: running it at a quality, running it for the message it fails with,
+// and the bytes an earlier destination holds so that a test can show they survive.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,10 @@
 namespace quorvanel::test {
 
 inline const std::vector<std::uint8_t> earlierContent{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+
+// The conversion (convertirBMPJPEG) at `quality` (brought into 1..100), every other setting at its
+// default; it throws as the conversion does.
+void convertAtQuality(TPicture& holder, const std::string& source, const std::string& destination, int quality);
 
 // Runs the conversion (on up to `threads` threads) and returns its message, or "" when it succeeded.
 [[nodiscard]] std::string conversionMessage(TPicture& holder, const std::string& source, const std::string& destination,

@@ -27,10 +27,11 @@
 #include "RecordingApplication.h"
 #include "TestMain.h"
 #include "conversion/Conversion.h"
+#include "tests/support/ConversionRun.h"
 #include "tests/support/TempDir.h"
 #include "ui/ClickableLabel.h"
+#include "ui/HiddenPictureOwner.h"
 #include "ui/OpenPictureDialog.h"
-#include "ui/PictureImage.h"
 #include "ui/SpinEditor.h"
 #include "ui/StartupFile.h"
 #include "ui/UnidadMenuPrincipal.h"
@@ -88,8 +89,8 @@ QByteArray referenceJpeg(const QString& source, const QString& folder, int quali
 {
     const QString reference = folder + QString("/reference-%1.jpg").arg(quality);
     quorvanel::TPicture holder;
-    quorvanel::convertirBMPJPEG(holder, QFile::encodeName(source).toStdString(),
-                                QFile::encodeName(reference).toStdString(), quality);
+    quorvanel::test::convertAtQuality(holder, QFile::encodeName(source).toStdString(),
+                                      QFile::encodeName(reference).toStdString(), quality);
     return fileBytes(reference);
 }
 

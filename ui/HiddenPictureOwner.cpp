@@ -1,8 +1,8 @@
-#include "ui/PictureImage.h"
+#include "ui/HiddenPictureOwner.h"
 
 namespace quorvanel {
 
-PictureImage::PictureImage(QWidget* parent) : QWidget(parent)
+HiddenPictureOwner::HiddenPictureOwner(QWidget* parent) : QWidget(parent)
 {
     // Hidden explicitly, so showing the window does not show it.
     setVisible(false);
