@@ -4,10 +4,12 @@
 # the fuzzers grew (build-fuzz/work/*/corpus, when present), and a few pictures made here to sit at the
 # limits of the guards (RLE and uncompressed claims, JPEGs claiming 4096 × 4096, a progressive JPEG of
 # 4096 × 4096 with as many scans as are allowed and with thousands, and BMPs and a JPEG whose colour
-# profiles cost LittleCMS time or memory). Every source is converted twice, as a baseline file and with
-# --progressive (whose coefficient buffer the guard counts). A progressive 4096 × 4096 JPEG, upright and
-# upside down, is also converted with --target-size, from its file (with the default tables and the
-# standard ones) and on standard input: the search decodes it once and then costs its encodings.
+# profiles cost LittleCMS time or memory). Every source is converted in five forms: as the default
+# baseline file (tables made for it), with --standard-tables, with --progressive and with --progressive
+# --sample=1x1 (whose coefficient buffers the guard counts, the second the largest), and with --smallest
+# (three passes over the rows). A progressive 4096 × 4096 JPEG, upright and upside down, is also
+# converted with --target-size, from its file (with the default tables, the standard ones and the
+# trellis) and on standard input: the search decodes it once and then costs its encodings.
 # Prints the five worst by memory and by time, refused sources included, and fails when a source under
 # 1 MiB takes more than 256 MiB or 5 s, or when a run leaves no measure.
 #
@@ -123,12 +125,16 @@ measure() {
 
 for source in "$work/in"/*; do
   measure "$source" baseline
+  measure "$source" standard-tables --standard-tables
   measure "$source" progressive --progressive
+  measure "$source" progressive-1x1 --progressive --sample=1x1
+  measure "$source" smallest --smallest
 done
 for source in "$work/target"/*; do
   [ -e "$source" ] || continue
   measure "$source" target-size --target-size=150k
   measure "$source" target-size-standard-tables --target-size=150k --standard-tables
+  measure "$source" target-size-smallest --target-size=150k --smallest
   measure "$source" target-size-stdin --target-size=150k
 done
 
