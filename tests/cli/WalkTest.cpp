@@ -244,6 +244,11 @@ TEST(Walk, AFolderSwappedForALinkDuringTheListingIsNotEntered)
 // keeps the system's reason from the moment it failed.
 TEST(Walk, AFolderOpenedWithNoDescriptorLeftFailsWithTheSystemsReason)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // UBSan checks a virtual call's object by writing its memory to a pipe; with no descriptor left for
+    // the pipe it reports every such object as invalid, so a sanitized program cannot run at this limit.
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own to check virtual calls";
+#endif
     TempDir folder;
     const test::WorkingFolder here(folder);
     writeBmp(folder, "deep/d1/d2/d3/x.bmp");
