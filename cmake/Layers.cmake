@@ -15,8 +15,9 @@
 # and by the tests of those internals that ask for them (quorvanel_see_private_headers).
 #
 # quorvanel_include_root(TARGET FOLDER conversion/bmp)      exposes the whole folder
-# quorvanel_include_root(TARGET FOLDER conversion/jpeg PRIVATE LibjpegShared.h ...)
+# quorvanel_include_root(TARGET FOLDER conversion/jpeg PRIVATE LibjpegShared.h encoder/BitJoiner.h ...)
 #                                                           exposes the folder but for these headers
+#                                                           (named from the folder, sub-folders too)
 # quorvanel_include_root(TARGET HEADERS TBitmap.h ...)      exposes these headers of the current folder
 function(quorvanel_include_root target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER" "HEADERS;PRIVATE")
@@ -25,13 +26,14 @@ function(quorvanel_include_root target)
   if(arg_FOLDER)
     get_filename_component(parent "${root}/${arg_FOLDER}" DIRECTORY)
     file(MAKE_DIRECTORY "${parent}")
-    file(GLOB headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${arg_FOLDER}/*.h")
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${arg_FOLDER}/*.h")
     set_property(TARGET ${target} APPEND PROPERTY QUORVANEL_HEADERS ${headers})
     if(arg_PRIVATE)
-      file(MAKE_DIRECTORY "${root}/${arg_FOLDER}")
       foreach(header IN LISTS headers)
-        get_filename_component(name "${header}" NAME)
+        file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}/${arg_FOLDER}" "${header}")
         if(NOT name IN_LIST arg_PRIVATE)
+          get_filename_component(parent "${root}/${arg_FOLDER}/${name}" DIRECTORY)
+          file(MAKE_DIRECTORY "${parent}")
           file(CREATE_LINK "${header}" "${root}/${arg_FOLDER}/${name}" SYMBOLIC)
         endif()
       endforeach()
