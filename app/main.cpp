@@ -8,10 +8,10 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "ui/ProgramArguments.h"
-#include "ui/QuorvanelApplication.h"
-#include "ui/StartupFile.h"
-#include "ui/UnidadMenuPrincipal.h"
+#include "ui/shared/QuorvanelApplication.h"
+#include "ui/window/ProgramArguments.h"
+#include "ui/window/StartupFile.h"
+#include "ui/window/UnidadMenuPrincipal.h"
 
 int main(int argc, char* argv[])
 {

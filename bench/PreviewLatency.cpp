@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "EventLoopTiming.h"
-#include "ui/OpenPictureDialog.h"
-#include "ui/PicturePreview.h"
+#include "ui/opendialog/OpenPictureDialog.h"
+#include "ui/opendialog/PicturePreview.h"
 
 using quorvanel::OpenPictureDialog;
 

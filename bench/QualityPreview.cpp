@@ -20,8 +20,8 @@
 
 #include "EventLoopTiming.h"
 #include "conversion/model/ProcessorCount.h"
-#include "ui/BeforeAfterView.h"
-#include "ui/ConversionPreviewWindow.h"
+#include "ui/preview/BeforeAfterView.h"
+#include "ui/preview/ConversionPreviewWindow.h"
 
 using quorvanel::BeforeAfterView;
 using quorvanel::ConversionPreviewWindow;

@@ -16,8 +16,8 @@
 #include <cstdio>
 
 #include "EventLoopTiming.h"
-#include "ui/SpinEditor.h"
-#include "ui/UnidadMenuPrincipal.h"
+#include "ui/window/SpinEditor.h"
+#include "ui/window/UnidadMenuPrincipal.h"
 
 int main(int argc, char* argv[])
 {

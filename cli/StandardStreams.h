@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "conversion/jpeg/TJPEGImage.h"
+#include "conversion/jpeg/encoder/TJPEGImage.h"
 #include "conversion/model/ByteSource.h"
 
 namespace quorvanel {

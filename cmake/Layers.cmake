@@ -10,30 +10,41 @@
 # part of building every target and fails the build when a source includes the header of a C library
 # that the target does not itself link (its target_link_libraries is the allowed list).
 
-# A library's private headers (its internals: the other side of a C library boundary, the pieces of an
-# encoder) are seen by its own sources, through an include folder of its own that it does not hand on,
-# and by the tests of those internals that ask for them (quorvanel_see_private_headers).
+# A library lists its public headers: those other targets need (what a layer above it calls, what the
+# program and the benchmarks drive). Every other header of its folder is private, so a new header is
+# private until it is listed: seen by the library's own sources, through an include folder of its own
+# that it does not hand on, and by the tests of those internals that ask for them
+# (quorvanel_see_private_headers).
 #
-# quorvanel_include_root(TARGET FOLDER conversion/bmp)      exposes the whole folder
-# quorvanel_include_root(TARGET FOLDER conversion/jpeg PRIVATE LibjpegShared.h ...)
-#                                                           exposes the folder but for these headers
-# quorvanel_include_root(TARGET HEADERS TBitmap.h ...)      exposes these headers of the current folder
+# quorvanel_include_root(TARGET FOLDER conversion/jpeg PUBLIC encoder/TJPEGImage.h ...)
+#                                                     exposes these headers of the folder (named from it)
+# quorvanel_include_root(TARGET FOLDER tests/support EVERY_HEADER)
+#                                                     exposes the whole folder: test code only, whose
+#                                                     headers are all there to be used
+# quorvanel_include_root(TARGET HEADERS TBitmap.h ...)  exposes these headers of the current folder
 function(quorvanel_include_root target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER" "HEADERS;PRIVATE")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "EVERY_HEADER" "FOLDER" "HEADERS;PUBLIC")
   set(root "${PROJECT_BINARY_DIR}/include/${target}")
   file(REMOVE_RECURSE "${root}")
   if(arg_FOLDER)
-    get_filename_component(parent "${root}/${arg_FOLDER}" DIRECTORY)
-    file(MAKE_DIRECTORY "${parent}")
-    file(GLOB headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${arg_FOLDER}/*.h")
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${arg_FOLDER}/*.h")
     set_property(TARGET ${target} APPEND PROPERTY QUORVANEL_HEADERS ${headers})
-    if(arg_PRIVATE)
-      file(MAKE_DIRECTORY "${root}/${arg_FOLDER}")
-      foreach(header IN LISTS headers)
-        get_filename_component(name "${header}" NAME)
-        if(NOT name IN_LIST arg_PRIVATE)
-          file(CREATE_LINK "${header}" "${root}/${arg_FOLDER}/${name}" SYMBOLIC)
+    if(arg_EVERY_HEADER)
+      get_filename_component(parent "${root}/${arg_FOLDER}" DIRECTORY)
+      file(MAKE_DIRECTORY "${parent}")
+      file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${arg_FOLDER}" "${root}/${arg_FOLDER}" SYMBOLIC)
+    else()
+      if(NOT arg_PUBLIC)
+        message(FATAL_ERROR "${target}: list the public headers of ${arg_FOLDER} (PUBLIC ...)")
+      endif()
+      foreach(name IN LISTS arg_PUBLIC)
+        set(header "${PROJECT_SOURCE_DIR}/${arg_FOLDER}/${name}")
+        if(NOT EXISTS "${header}")
+          message(FATAL_ERROR "${target}: ${arg_FOLDER} has no public header ${name}")
         endif()
+        get_filename_component(parent "${root}/${arg_FOLDER}/${name}" DIRECTORY)
+        file(MAKE_DIRECTORY "${parent}")
+        file(CREATE_LINK "${header}" "${root}/${arg_FOLDER}/${name}" SYMBOLIC)
       endforeach()
       set(private_root "${PROJECT_BINARY_DIR}/include-private/${target}")
       file(REMOVE_RECURSE "${private_root}")
@@ -42,8 +53,6 @@ function(quorvanel_include_root target)
       file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${arg_FOLDER}" "${private_root}/${arg_FOLDER}" SYMBOLIC)
       target_include_directories(${target} PRIVATE "${private_root}")
       set_property(TARGET ${target} PROPERTY QUORVANEL_PRIVATE_ROOT "${private_root}")
-    else()
-      file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${arg_FOLDER}" "${root}/${arg_FOLDER}" SYMBOLIC)
     endif()
   endif()
   foreach(header IN LISTS arg_HEADERS)

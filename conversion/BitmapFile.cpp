@@ -4,8 +4,8 @@
 
 #include "conversion/bmp/BitmapReader.h"
 #include "conversion/colour/ProfileTransform.h"
-#include "conversion/jpeg/EncoderLimits.h"
-#include "conversion/jpeg/JpegDecoding.h"
+#include "conversion/jpeg/decoder/JpegDecoding.h"
+#include "conversion/jpeg/encoder/EncoderLimits.h"
 #include "conversion/model/Exceptions.h"
 #include "conversion/png/PngBitmap.h"
 

@@ -6,7 +6,7 @@
 
 #include "conversion/TPicture.h"
 #include "conversion/files/FileLocation.h"
-#include "conversion/jpeg/TJPEGImage.h"
+#include "conversion/jpeg/encoder/TJPEGImage.h"
 #include "conversion/model/ConversionProgress.h"
 #include "conversion/model/JpegSettings.h"
 

@@ -10,7 +10,7 @@
 #include "conversion/PictureKinds.h"
 #include "conversion/colour/ProfileTransform.h"
 #include "conversion/files/SourceFile.h"
-#include "conversion/jpeg/TJPEGImage.h"
+#include "conversion/jpeg/encoder/TJPEGImage.h"
 #include "conversion/model/Exceptions.h"
 
 namespace quorvanel {

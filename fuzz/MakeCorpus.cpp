@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "conversion/bmp/BitmapReader.h"
-#include "conversion/jpeg/TJPEGImage.h"
+#include "conversion/jpeg/encoder/TJPEGImage.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/CmykJpeg.h"
 #include "tests/support/IccProfile.h"

@@ -10,8 +10,8 @@
 
 #include <jpeglib.h>
 
-#include "conversion/jpeg/OptimalTables.h"
-#include "conversion/jpeg/ScanlineSource.h"
+#include "conversion/jpeg/encoder/OptimalTables.h"
+#include "conversion/jpeg/encoder/ScanlineSource.h"
 #include "conversion/model/ByteSink.h"
 #include "conversion/model/Failure.h"
 #include "conversion/model/JpegSettings.h"

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "cli/ProcessStartup.h"
-#include "conversion/jpeg/TJPEGImage.h"
+#include "conversion/jpeg/encoder/TJPEGImage.h"
 #include "conversion/model/ConversionProgress.h"
 #include "conversion/model/StoredRows.h"
 #include "conversion/model/TBitmap.h"

@@ -11,9 +11,9 @@
 #include <map>
 
 #include "conversion/Conversion.h"
-#include "conversion/jpeg/LibjpegDecoder.h"
-#include "conversion/jpeg/PartialJpegDecoding.h"
-#include "conversion/jpeg/TJPEGImage.h"
+#include "conversion/jpeg/decoder/LibjpegDecoder.h"
+#include "conversion/jpeg/decoder/PartialJpegDecoding.h"
+#include "conversion/jpeg/encoder/TJPEGImage.h"
 #include "conversion/model/Exceptions.h"
 #include "tests/support/BmpSuite.h"
 #include "tests/support/Cjpeg.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "conversion/Conversion.h"
-#include "conversion/jpeg/LibjpegDecoder.h"
-#include "conversion/jpeg/TurnedPicture.h"
-#include "conversion/jpeg/UpsideDownRows.h"
+#include "conversion/jpeg/decoder/LibjpegDecoder.h"
+#include "conversion/jpeg/decoder/TurnedPicture.h"
+#include "conversion/jpeg/decoder/UpsideDownRows.h"
 #include "conversion/model/Exceptions.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/Cjpeg.h"

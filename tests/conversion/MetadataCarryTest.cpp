@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "conversion/Conversion.h"
-#include "conversion/jpeg/ExifRewrite.h"
-#include "conversion/jpeg/JpegMarkers.h"
-#include "conversion/jpeg/LibjpegDecoder.h"
-#include "conversion/jpeg/MetadataToCarry.h"
+#include "conversion/jpeg/decoder/ExifRewrite.h"
+#include "conversion/jpeg/decoder/JpegMarkers.h"
+#include "conversion/jpeg/decoder/LibjpegDecoder.h"
+#include "conversion/jpeg/decoder/MetadataToCarry.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/JpegFrame.h"
 #include "tests/support/Pictures.h"

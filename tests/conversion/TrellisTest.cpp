@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "conversion/TPicture.h"
-#include "conversion/jpeg/BitmapScanlines.h"
-#include "conversion/jpeg/PictureEncoding.h"
-#include "conversion/jpeg/TrellisQuantiser.h"
+#include "conversion/jpeg/encoder/BitmapScanlines.h"
+#include "conversion/jpeg/encoder/PictureEncoding.h"
+#include "conversion/jpeg/encoder/TrellisQuantiser.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/TempDir.h"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Holds the README's "Layout" section to the tree: every folder it names in backticks (a word ending
 # in "/") exists, and every folder of the tree that holds source, tests or scripts, down to the
-# libraries' own folders, is named there.
+# libraries' own folders and the folders inside the JPEG library and the window, is named there.
 #     readme_layout_test.sh SOURCE-DIR
 set -euo pipefail
 cd "$1"
@@ -14,10 +14,11 @@ for folder in "${named[@]}"; do
     failed=1
   fi
 done
-# The folders a newcomer looks for: the top level and the libraries under conversion/.
+# The folders a newcomer looks for: the top level, the libraries under conversion/, and the folders
+# that group the JPEG library and the window by job.
 mapfile -t present < <({
   find . -mindepth 1 -maxdepth 1 -type d ! -name '.*' ! -name 'build*'
-  find ./conversion -mindepth 1 -maxdepth 1 -type d
+  find ./conversion ./conversion/jpeg ./ui -mindepth 1 -maxdepth 1 -type d
 } | sed 's|^\./||' | sort)
 for folder in "${present[@]}"; do
   if ! printf '%s\n' "${named[@]}" | grep -qx -- "$folder"; then

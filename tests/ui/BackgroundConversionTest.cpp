@@ -23,8 +23,8 @@
 #include "RecordingApplication.h"
 #include "TestMain.h"
 #include "tests/support/BmpBuilder.h"
-#include "ui/ClickableLabel.h"
-#include "ui/UnidadMenuPrincipal.h"
+#include "ui/window/ClickableLabel.h"
+#include "ui/window/UnidadMenuPrincipal.h"
 
 using quorvanel::ConversionSettings;
 using quorvanel::TformMenuPrincipal;

@@ -21,12 +21,12 @@
 
 #include "RecordingApplication.h"
 #include "TestMain.h"
-#include "ui/BeforeAfterView.h"
-#include "ui/ConversionPreviewWindow.h"
-#include "ui/PreviewStatusLine.h"
-#include "ui/SpanishNumbers.h"
-#include "ui/SpinEditor.h"
-#include "ui/UnidadMenuPrincipal.h"
+#include "ui/preview/BeforeAfterView.h"
+#include "ui/preview/ConversionPreviewWindow.h"
+#include "ui/preview/PreviewStatusLine.h"
+#include "ui/preview/SpanishNumbers.h"
+#include "ui/window/SpinEditor.h"
+#include "ui/window/UnidadMenuPrincipal.h"
 
 using quorvanel::BeforeAfterView;
 using quorvanel::ConversionPreviewWindow;

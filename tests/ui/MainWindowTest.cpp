@@ -29,12 +29,12 @@
 #include "conversion/Conversion.h"
 #include "tests/support/ConversionRun.h"
 #include "tests/support/TempDir.h"
-#include "ui/ClickableLabel.h"
-#include "ui/HiddenPictureOwner.h"
-#include "ui/OpenPictureDialog.h"
-#include "ui/SpinEditor.h"
-#include "ui/StartupFile.h"
-#include "ui/UnidadMenuPrincipal.h"
+#include "ui/opendialog/OpenPictureDialog.h"
+#include "ui/window/ClickableLabel.h"
+#include "ui/window/HiddenPictureOwner.h"
+#include "ui/window/SpinEditor.h"
+#include "ui/window/StartupFile.h"
+#include "ui/window/UnidadMenuPrincipal.h"
 
 Q_DECLARE_METATYPE(QAccessible::Role)
 

@@ -36,12 +36,12 @@
 #include "conversion/TPicture.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TempDir.h"
-#include "ui/BitmapImage.h"
-#include "ui/OpenPictureDialog.h"
-#include "ui/PicturePreview.h"
-#include "ui/PreviewLoader.h"
-#include "ui/PreviewWindow.h"
-#include "ui/UnidadMenuPrincipal.h"
+#include "ui/opendialog/OpenPictureDialog.h"
+#include "ui/opendialog/PicturePreview.h"
+#include "ui/opendialog/PreviewLoader.h"
+#include "ui/opendialog/PreviewWindow.h"
+#include "ui/shared/BitmapImage.h"
+#include "ui/window/UnidadMenuPrincipal.h"
 
 using quorvanel::OpenPictureDialog;
 using quorvanel::PicturePreview;

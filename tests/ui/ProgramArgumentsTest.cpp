@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "TestMain.h"
-#include "ui/ProgramArguments.h"
+#include "ui/window/ProgramArguments.h"
 
 using quorvanel::ProgramArguments;
 using Request = ProgramArguments::Request;

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "ui/QuorvanelApplication.h"
+#include "ui/shared/QuorvanelApplication.h"
 
 namespace quorvanel::test {
 

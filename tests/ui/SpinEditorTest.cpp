@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "TestMain.h"
-#include "ui/SpinEditor.h"
+#include "ui/window/SpinEditor.h"
 
 namespace {
 

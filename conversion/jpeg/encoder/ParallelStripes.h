@@ -1,0 +1,42 @@
+// One picture encoded in stripes on several threads. Each thread takes the next stripe not yet taken
+// and runs it through its own compressor (StripeCompressor); whichever thread finishes the stripe that is
+// next in the file joins it, and any finished ones after it, onto the output: the header from the first
+// stripe, each stripe's first MCU coded against the last DC values of the stripe above, then its other
+// MCUs at bit level, and EOI after the last. So the output leaves in order while other stripes are
+// still being encoded, and only the stripes finished ahead of the one being joined wait in memory.
+// Tables made for the picture come from a pass before that one, over the same stripes, that only counts
+// the symbols each stripe would be coded with.
+#pragma once
+
+#include <cstdint>
+
+#include "conversion/jpeg/encoder/HuffmanCoder.h"
+#include "conversion/jpeg/encoder/OptimalTables.h"
+#include "conversion/jpeg/encoder/ScanlineSource.h"
+#include "conversion/jpeg/encoder/TrellisQuantiser.h"
+#include "conversion/model/ByteSink.h"
+#include "conversion/model/Failure.h"
+#include "conversion/model/JpegSettings.h"
+
+namespace quorvanel {
+
+// Encodes `picture` with sequential `settings` in stripes of `rowsPerStripe` rows (a multiple of the MCU
+// height) on up to `threads` threads, the calling one included, into `sink`, with `tables` made for the
+// picture when given, and the blocks' values chosen by the trellis quantiser with `trellis` when given.
+// A thread that cannot be started leaves the work to fewer. The threads have ended
+// when it returns; on failure the status is that of the first stripe in the picture that failed. Never
+// throws.
+[[nodiscard]] Failure encodeStripesInParallel(const ScanlineSource& picture, const JpegSettings& settings,
+                                              const PictureTables* tables, const TrellisRates* trellis,
+                                              std::uint32_t rowsPerStripe, unsigned threads, ByteSink& sink) noexcept;
+
+// The first pass of tables made for the picture: counts the symbols of the whole picture's scan in
+// stripes as encodeStripesInParallel cuts them, on up to `threads` threads, and says how the scan is
+// coded. Each stripe's counts are added up as it finishes, so that nothing of a stripe waits but the DC
+// values at its top and bottom; the DC differences between stripes are counted last. With `trellis`,
+// the symbols of the values the trellis quantiser chooses with those rates. Never throws.
+[[nodiscard]] Failure countSymbolsInParallel(const ScanlineSource& picture, const JpegSettings& settings,
+                                             const TrellisRates* trellis, std::uint32_t rowsPerStripe, unsigned threads,
+                                             SymbolCounts& counts, ScanCoding& coding) noexcept;
+
+}  // namespace quorvanel

@@ -1,0 +1,101 @@
+// The JPEG encoder object: the settings of the file to write (every one is listed in JpegSettings.h), its
+// own copy of a bitmap, and the encoded bytes once encoded into memory. Saving to a file encodes straight
+// into the file instead, keeping nothing. It is also the picture kind for .jpg and .jpeg sources, whose bitmap
+// decodes its rows from the file as they are read.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "conversion/files/FileLocation.h"
+#include "conversion/jpeg/encoder/TStream.h"
+#include "conversion/model/ByteBuffer.h"
+#include "conversion/model/ByteSource.h"
+#include "conversion/model/ColourTransform.h"
+#include "conversion/model/ConversionProgress.h"
+#include "conversion/model/JpegSettings.h"
+#include "conversion/model/TBitmap.h"
+#include "conversion/model/TGraphic.h"
+
+namespace quorvanel {
+
+class TJPEGImage final : public TGraphic {
+public:
+    TJPEGImage() = default;
+
+    // Everything the file is asked to be (JpegSettings.h); a colour baseline file at quality 90 at
+    // creation. Setting it discards any encoded data.
+    void SetSettings(const JpegSettings& settings);
+    // The quality among them, which the command line reports for the file it writes.
+    [[nodiscard]] std::uint8_t CompressionQuality() const { return settings_.quality; }
+
+    // How many threads encoding may use (the calling one included); 1 at creation. The bytes are the
+    // same for any number.
+    void SetThreads(unsigned threads) { threads_ = threads; }
+
+    // Where encoding counts the rows it reads, and ends with ConversionStopped once a stop is asked for,
+    // between rows, in the passes after the last row, or before the file takes the destination's place
+    // (nothing written then); null, as at creation, for none. It must outlive the encoding.
+    void SetProgress(ConversionProgress* progress) { progress_ = progress; }
+
+    // Discards any encoded data and takes its own copy of `bitmap`.
+    void Assign(const TBitmap& bitmap);
+    [[nodiscard]] const std::optional<TBitmap>& Bitmap() const { return bitmap_; }
+
+    // Encodes the bitmap into memory unless encoded data is already held: an empty or missing bitmap
+    // gives no bytes. Throws EJPEG, EStreamError, EOutOfMemory, and EReadError for rows that cannot be
+    // read (a source file that shrank).
+    void Compress();
+    [[nodiscard]] std::span<const std::uint8_t> EncodedData() const { return encoded_.span(); }
+
+    // Writes the encoded bytes (encoding into memory first if needed) to a stream.
+    void SaveToStream(TStream& stream);
+    // Replaces the file at `path` so that a failure leaves any earlier file there untouched: the bytes go
+    // to a temporary file as they are encoded (or the encoded data held, when there is some), and that
+    // is renamed over `path` at the end, with `modificationTime` when one is given. Encoded bytes are
+    // not kept, so saving again encodes again, to the same bytes. Throws EFCreateError before encoding,
+    // EWriteError and the encoding errors.
+    void SaveToFile(const FileLocation& path, const std::optional<timespec>& modificationTime = std::nullopt);
+
+    // Loads a JPEG file: reads its header, and makes the private bitmap the picture as viewers show it,
+    // turned as its EXIF orientation says. One shown in its stored row order decodes its rows from `file`
+    // when they are read (damage further on is found then); one turned otherwise is decoded now, whole,
+    // counting its rows in `progress` (ConversionStopped when a stop is asked for meanwhile). The file is
+    // its encoded data. The bitmap carries the EXIF, XMP and comments that a file written from it keeps
+    // (JpegSettings::carryMetadata). Throws EJPEG for data the library refuses, EReadError for a file
+    // that ends early, EOutOfMemory. Once the header is read, what decoding the picture (and encoding it
+    // as `encodedAs` says, when given) will hold for the whole picture is held from `progress`'s memory
+    // budget.
+    void LoadFromSource(std::shared_ptr<const ByteSource> file, ConversionProgress* progress = nullptr,
+                        const std::optional<JpegSettings>& encodedAs = std::nullopt);
+
+    // A loaded file's embedded ICC profile; empty when it has none.
+    [[nodiscard]] const std::vector<std::uint8_t>& IccProfile() const { return iccProfile_; }
+    // The conversion of the loaded picture's colours to sRGB (from its profile), for its bitmap.
+    void SetColourTransform(std::shared_ptr<const ColourTransform> transform);
+
+    [[nodiscard]] std::uint32_t Width() const override { return width_; }
+    [[nodiscard]] std::uint32_t Height() const override { return height_; }
+
+private:
+    void discardEncoded();
+    [[nodiscard]] bool hasPixels() const;
+
+    JpegSettings settings_;
+    unsigned threads_ = 1;
+    ConversionProgress* progress_ = nullptr;
+    std::optional<TBitmap> bitmap_;
+    ByteBuffer encoded_;
+    bool encodedValid_ = false;
+    std::shared_ptr<const ByteSource> loadedFile_;  // a loaded JPEG image's file, its encoded data
+    std::vector<std::uint8_t> iccProfile_;          // a loaded JPEG image's embedded profile
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
+};
+
+}  // namespace quorvanel

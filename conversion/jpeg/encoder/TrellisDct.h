@@ -1,0 +1,27 @@
+// The trellis quantiser (TrellisQuantiser.h) in a compressor, for --smallest: once the compressor has
+// started, its forward DCT and quantisation step is replaced by ours, which computes each block's
+// coefficients and chooses their values for rate and distortion. Everything after it (the blocks the
+// coefficient controller pads at the picture's edges, the entropy coding, a progressive file's scans)
+// is as before. Reaches into the library's internals (LibjpegInternals.h).
+#pragma once
+
+#include <array>
+
+#include "conversion/jpeg/LibjpegInternals.h"
+#include "conversion/jpeg/encoder/TrellisQuantiser.h"
+
+namespace quorvanel {
+
+// What the compressor calls in place of its own forward DCT. Holds no C++ object with a destructor: it
+// lives in a session's state, which a longjmp may leave.
+struct TrellisDct {
+    jpeg_forward_dct library;  // first member: the compressor calls through a pointer to it
+    const TrellisRates* rates = nullptr;
+    std::array<TrellisSteps, NUM_QUANT_TBLS> steps{};  // by the library's table number
+};
+
+// Puts `hook` in place of the started compressor's forward DCT, choosing values with `rates`, which
+// must outlive the compressor's session.
+void installTrellisDct(jpeg_compress_struct& compressor, TrellisDct& hook, const TrellisRates& rates);
+
+}  // namespace quorvanel

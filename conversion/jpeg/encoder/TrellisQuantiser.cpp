@@ -1,0 +1,220 @@
+#include "conversion/jpeg/encoder/TrellisQuantiser.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <span>
+
+namespace quorvanel {
+namespace {
+
+// lambda = lambdaScale / (lambdaOffset + the block's mean squared AC coefficient): flat blocks, where
+// an error shows most, keep more of their values than busy ones. Chosen with bench/rate-distortion.sh
+// (bytes at SSIM-Y 0.95 and 0.98 against cjpeg -optimize) over photos, a screenshot, a plasma and a
+// noisy texture: a constant lambda left the plasma larger than cjpeg's at 0.98; the error in steps
+// unweighed, or weighed by the step's square (the plain squared error), saved half as much or less.
+constexpr float lambdaScale = 60000.0F;
+constexpr float lambdaOffset = 1448.0F;
+
+// What a symbol without a code in the table costs: more than any code the table has.
+constexpr float missingCodeBits = 17.0F;
+
+// Baseline AC values take at most 10 bits (size 10); DC values at most 11.
+constexpr int largestAc = 1023;
+constexpr int largestDc = 2047;
+
+constexpr std::uint8_t endOfBlock = 0x00;
+constexpr std::uint8_t zeroRun = 0xF0;  // ZRL: sixteen zeros
+
+// basis[u][x] = C(u) / 2 × cos((2x + 1) u π / 16), C(0) = 1 / √2: the one-dimensional DCT whose
+// product over rows and columns is the standard's two-dimensional one.
+const auto basis = [] {
+    std::array<std::array<float, 8>, 8> table{};
+    for (std::size_t u = 0; u < 8; ++u)
+        for (std::size_t x = 0; x < 8; ++x) {
+            const double scale = u == 0 ? 0.5 / std::numbers::sqrt2 : 0.5;
+            table[u][x] =
+                static_cast<float>(scale * std::cos(static_cast<double>((2 * x + 1) * u) * std::numbers::pi / 16.0));
+        }
+    return table;
+}();
+
+int sizeCategory(unsigned magnitude) noexcept
+{
+    return static_cast<int>(std::bit_width(magnitude));
+}
+
+}  // namespace
+
+AcRates acRatesOf(const HuffmanCode& code) noexcept
+{
+    AcRates rates;
+    for (std::size_t symbol = 0; symbol < 256; ++symbol) {
+        const float codeBits = code.length[symbol] != 0 ? static_cast<float>(code.length[symbol]) : missingCodeBits;
+        rates.bits[symbol] = codeBits + static_cast<float>(symbol & 15);
+    }
+    return rates;
+}
+
+TrellisRates trellisRatesOf(const PictureTables& tables) noexcept
+{
+    TrellisRates rates;
+    for (std::size_t t = 0; t < tables.ac.size(); ++t) {
+        HuffmanCode code;
+        if (tables.ac[t].used && makeHuffmanCode(std::span<const std::uint8_t, 17>(tables.ac[t].bits),
+                                                 std::span<const std::uint8_t, 256>(tables.ac[t].symbols), code))
+            rates.ac[t] = acRatesOf(code);
+    }
+    return rates;
+}
+
+void forwardDct(const std::uint8_t* const* rows, std::size_t column, float* out) noexcept
+{
+    // Rows first, then columns: 2 × 512 multiply-adds, which the compiler vectorises.
+    std::array<std::array<float, 8>, 8> across{};
+    for (std::size_t y = 0; y < 8; ++y) {
+        float samples[8];
+        for (std::size_t x = 0; x < 8; ++x)
+            samples[x] = static_cast<float>(rows[y][column + x]) - 128.0F;
+        for (std::size_t u = 0; u < 8; ++u) {
+            float sum = 0.0F;
+            for (std::size_t x = 0; x < 8; ++x)
+                sum += basis[u][x] * samples[x];
+            across[y][u] = sum;
+        }
+    }
+    for (std::size_t v = 0; v < 8; ++v)
+        for (std::size_t u = 0; u < 8; ++u) {
+            float sum = 0.0F;
+            for (std::size_t y = 0; y < 8; ++y)
+                sum += basis[v][y] * across[y][u];
+            out[v * 8 + u] = sum;
+        }
+}
+
+TrellisSteps trellisStepsOf(const std::uint16_t* steps) noexcept
+{
+    TrellisSteps out;
+    out.dcReciprocal = 1.0F / static_cast<float>(steps[0]);
+    float stepSum = 0.0F;
+    for (std::size_t i = 1; i < 64; ++i)
+        stepSum += static_cast<float>(steps[i]);
+    // Each error weighed by its step against the mean AC step.
+    for (std::size_t k = 1; k < 64; ++k) {
+        const float step = static_cast<float>(steps[naturalOrder[k]]);
+        out.reciprocal[k] = 1.0F / step;
+        out.weight[k] = step * 63.0F / stepSum;
+    }
+    return out;
+}
+
+void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const AcRates& rates,
+                   std::int16_t* out) noexcept
+{
+    const auto rounded = [](float value) { return static_cast<int>(std::floor(value + 0.5F)); };
+    out[0] =
+        static_cast<std::int16_t>(std::clamp(rounded(coefficients[0] * steps.dcReciprocal), -largestDc, largestDc));
+
+    // The AC coefficients in zigzag order, in quantisation steps, and the block's energy.
+    std::array<float, 64> inSteps;
+    float energy = 0.0F;
+    for (std::size_t k = 1; k < 64; ++k) {
+        const float coefficient = coefficients[naturalOrder[k]];
+        inSteps[k] = coefficient * steps.reciprocal[k];
+        energy += coefficient * coefficient;
+    }
+    const float lambda = lambdaScale / (lambdaOffset + energy / 63.0F);
+    const std::array<float, 64>& weight = steps.weight;
+
+    // zeroed[k]: the distortion of coding positions 1..k as zeros.
+    std::array<float, 64> zeroed;
+    zeroed[0] = 0.0F;
+    for (std::size_t k = 1; k < 64; ++k)
+        zeroed[k] = zeroed[k - 1] + weight[k] * inSteps[k] * inSteps[k];
+
+    // The states: position 0 (nothing coded yet) and each position whose value may be non-zero. For
+    // state k, the least cost of coding positions 1..k with k non-zero, less lambda × zeroed[k], so that
+    // the zeros after it are added as a difference of `zeroed`.
+    std::array<float, 64> startCost;
+    std::array<std::uint8_t, 64> previous;
+    std::array<std::int16_t, 64> chosen;
+    std::array<std::uint8_t, 64> states;
+    startCost[0] = 0.0F;
+    states[0] = 0;
+    std::size_t stateCount = 1;  // states[0] = 0
+    const float zrlBits = rates.bits[zeroRun];
+
+    for (std::size_t k = 1; k < 64; ++k) {
+        const float magnitude = std::abs(inSteps[k]);
+        if (magnitude < 0.5F)
+            continue;
+        // Truncation rounds a magnitude down: floor() is a library call where SSE4.1 is not assumed.
+        const int nearest = std::min(static_cast<int>(magnitude + 0.5F), largestAc);
+        // The rounded value, and the largest value of the size category below, one bit shorter. A value
+        // two categories down is two steps off or more: at the lambdas here its error outweighs the
+        // bits it saves.
+        const int largestSize = sizeCategory(static_cast<unsigned>(nearest));
+        const int smallerSize = std::max(1, largestSize - 1);
+        const int smallerValue = largestSize == 1 ? nearest : (1 << smallerSize) - 1;
+        const auto valueCost = [&](int value) {
+            const float error = magnitude - static_cast<float>(value);
+            return lambda * weight[k] * error * error;
+        };
+        const float nearestCost = valueCost(nearest);
+        const float smallerCost = valueCost(smallerValue);
+        const float leastValueCost = std::min(nearestCost, smallerCost);
+        float best = std::numeric_limits<float>::infinity();
+        std::size_t bestFrom = 0;
+        int bestValue = nearest;
+        // From the nearest state back. A state's path costs at least the distortion of the zeros from it
+        // to here, which only grows further back: once that alone is no better, no state before it is.
+        for (std::size_t s = stateCount; s-- > 0;) {
+            const std::size_t from = states[s];
+            if (leastValueCost - lambda * zeroed[from] >= best)
+                break;
+            const std::size_t run = k - from - 1;
+            const float runCost = startCost[from] + static_cast<float>(run / 16) * zrlBits;
+            const std::size_t symbol = (run % 16) << 4;
+            const float withNearest =
+                runCost + rates.bits[symbol | static_cast<std::size_t>(largestSize)] + nearestCost;
+            const float withSmaller =
+                runCost + rates.bits[symbol | static_cast<std::size_t>(smallerSize)] + smallerCost;
+            if (withNearest < best) {
+                best = withNearest;
+                bestFrom = from;
+                bestValue = nearest;
+            }
+            if (withSmaller < best) {
+                best = withSmaller;
+                bestFrom = from;
+                bestValue = smallerValue;
+            }
+        }
+        startCost[k] = best + lambda * (zeroed[k - 1] - zeroed[k]);
+        previous[k] = static_cast<std::uint8_t>(bestFrom);
+        chosen[k] = static_cast<std::int16_t>(inSteps[k] < 0 ? -bestValue : bestValue);
+        states[stateCount++] = static_cast<std::uint8_t>(k);
+    }
+
+    // The last non-zero value: the zeros after it cost their distortion, and an EOB unless it is at 63.
+    // Back from the last state, with the same bound as above.
+    float best = std::numeric_limits<float>::infinity();
+    std::size_t last = 0;
+    for (std::size_t s = stateCount; s-- > 0;) {
+        const std::size_t from = states[s];
+        if (lambda * (zeroed[63] - zeroed[from]) >= best)
+            break;
+        const float cost = startCost[from] + lambda * zeroed[63] + (from == 63 ? 0.0F : rates.bits[endOfBlock]);
+        if (cost < best) {
+            best = cost;
+            last = from;
+        }
+    }
+    std::fill(out + 1, out + 64, std::int16_t{0});
+    for (std::size_t k = last; k != 0; k = previous[k])
+        out[naturalOrder[k]] = chosen[k];
+}
+
+}  // namespace quorvanel

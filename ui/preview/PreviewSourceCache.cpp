@@ -1,0 +1,55 @@
+#include "ui/preview/PreviewSourceCache.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "ui/shared/BitmapImage.h"
+
+namespace quorvanel {
+
+std::optional<SourceIdentity> sourceIdentity(const QString& path)
+{
+    struct stat status { };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return SourceIdentity{status.st_dev,         status.st_ino,          std::int64_t(status.st_size),
+                          status.st_mtim.tv_sec, status.st_mtim.tv_nsec, status.st_ctim.tv_sec,
+                          status.st_ctim.tv_nsec};
+}
+
+LoadedSource loadPreviewSource(const QString& path, const ConversionSettings& settings, ConversionProgress* progress)
+{
+    auto holder = std::make_shared<TPicture>();
+    holder->LoadFromFile(QFile::encodeName(path).toStdString(), settings.jpeg, progress);
+    // Looked at once it is open, so the identity is that of the file read (but for a change in between).
+    auto identity = sourceIdentity(path);
+    // The bitmap as the encoder reads it: transparent pixels flattened onto the same background.
+    auto picture = std::make_shared<TBitmap>(holder->Bitmap());
+    picture->SetBackground(settings.background);
+    return {std::move(holder), std::move(picture), identity};
+}
+
+PreviewSource PreviewSourceCache::source(const QString& path, const ConversionSettings& settings, QSize limit,
+                                         ConversionProgress& progress)
+{
+    PreviewSource source;
+    source.loaded = loadPreviewSource(path, settings, &progress);
+    const auto& identity = source.loaded.identity;
+    source.fileBytes = identity ? std::uint64_t(std::max<std::int64_t>(0, identity->size)) : 0;
+    const Key key{path, identity, settings.background, limit, settings.jpeg.grayscale, settings.jpeg.progressive};
+    if (key_ == key) {
+        source.image = image_;
+        return source;
+    }
+    key_.reset();
+    image_ = {};
+    source.image = bitmapImage(*source.loaded.picture, limit, &progress);
+    image_ = source.image;
+    key_ = key;
+    return source;
+}
+
+}  // namespace quorvanel
