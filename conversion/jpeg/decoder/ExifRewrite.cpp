@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "conversion/jpeg/decoder/TiffNumbers.h"
+
 namespace quorvanel {
 namespace {
 
@@ -18,7 +20,7 @@ constexpr std::uint32_t shortType = 3;
 constexpr std::uint32_t longType = 4;
 constexpr std::uint32_t directoryType = 13;
 constexpr std::uint64_t entrySize = 12;
-constexpr std::uint64_t headerSize = 8;
+constexpr std::uint64_t headerSize = TiffNumbers::headerSize;
 
 // Bytes from `start` up to (not including) `end`.
 struct Range {
@@ -56,36 +58,22 @@ std::uint64_t itemSize(std::uint32_t type)
 }
 
 // TIFF data in the byte order its header names, read and written only where holds() says it may be.
+// The reader is made anew over the vector each time, so that it sees the data's size after a cut.
 class TiffBytes {
 public:
     explicit TiffBytes(std::vector<std::uint8_t>& data) : data_(data) { }
 
     [[nodiscard]] bool start()
     {
-        if (data_.size() < headerSize)
+        TiffNumbers header(data_);
+        if (!header.start())
             return false;
-        if (data_[0] == 'I' && data_[1] == 'I')
-            littleEndian_ = true;
-        else if (data_[0] != 'M' || data_[1] != 'M')
-            return false;
-        return read16(2) == 42;
+        littleEndian_ = header.littleEndian();
+        return true;
     }
-    [[nodiscard]] bool holds(std::uint64_t offset, std::uint64_t size) const
-    {
-        return offset <= data_.size() && size <= data_.size() - offset;
-    }
-    [[nodiscard]] std::uint32_t read16(std::uint64_t offset) const
-    {
-        const std::uint32_t a = data_[static_cast<std::size_t>(offset)];
-        const std::uint32_t b = data_[static_cast<std::size_t>(offset) + 1];
-        return littleEndian_ ? (b << 8 | a) : (a << 8 | b);
-    }
-    [[nodiscard]] std::uint32_t read32(std::uint64_t offset) const
-    {
-        const std::uint32_t a = read16(offset);
-        const std::uint32_t b = read16(offset + 2);
-        return littleEndian_ ? (b << 16 | a) : (a << 16 | b);
-    }
+    [[nodiscard]] bool holds(std::uint64_t offset, std::uint64_t size) const { return numbers().holds(offset, size); }
+    [[nodiscard]] std::uint32_t read16(std::uint64_t offset) const { return numbers().read16(offset); }
+    [[nodiscard]] std::uint32_t read32(std::uint64_t offset) const { return numbers().read32(offset); }
     void write16(std::uint64_t offset, std::uint32_t value)
     {
         const auto high = static_cast<std::uint8_t>(value >> 8);
@@ -100,6 +88,8 @@ public:
     }
 
 private:
+    [[nodiscard]] TiffNumbers numbers() const { return TiffNumbers(data_, littleEndian_); }
+
     std::vector<std::uint8_t>& data_;
     bool littleEndian_ = false;
 };

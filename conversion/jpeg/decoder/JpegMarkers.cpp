@@ -11,6 +11,8 @@
 
 #include <jerror.h>
 
+#include "conversion/jpeg/decoder/TiffNumbers.h"
+
 namespace quorvanel {
 namespace {
 
@@ -184,43 +186,6 @@ boolean readApp2(j_decompress_ptr session)
     return TRUE;
 }
 
-// TIFF numbers, in the byte order the data's header names.
-class TiffReader {
-public:
-    explicit TiffReader(std::span<const std::uint8_t> data) : data_(data) { }
-
-    [[nodiscard]] bool start()
-    {
-        if (data_.size() < 8)
-            return false;
-        if (data_[0] == 'I' && data_[1] == 'I')
-            littleEndian_ = true;
-        else if (data_[0] != 'M' || data_[1] != 'M')
-            return false;
-        return read16(2) == 42;
-    }
-    [[nodiscard]] bool holds(std::uint64_t offset, std::uint64_t size) const
-    {
-        return offset <= data_.size() && size <= data_.size() - offset;
-    }
-    [[nodiscard]] std::uint32_t read16(std::size_t offset) const
-    {
-        const std::uint32_t a = data_[offset];
-        const std::uint32_t b = data_[offset + 1];
-        return littleEndian_ ? (b << 8 | a) : (a << 8 | b);
-    }
-    [[nodiscard]] std::uint32_t read32(std::size_t offset) const
-    {
-        const std::uint32_t a = read16(offset);
-        const std::uint32_t b = read16(offset + 2);
-        return littleEndian_ ? (b << 16 | a) : (a << 16 | b);
-    }
-
-private:
-    std::span<const std::uint8_t> data_;
-    bool littleEndian_ = false;
-};
-
 }  // namespace
 
 Orientation SourceMarkers::orientation() const noexcept
@@ -228,7 +193,7 @@ Orientation SourceMarkers::orientation() const noexcept
     constexpr std::uint32_t orientationTag = 274;
     constexpr std::uint32_t shortType = 3;
     constexpr std::size_t entrySize = 12;
-    TiffReader tiff(exif);
+    TiffNumbers tiff(exif);
     if (!tiff.start())
         return Orientation::Upright;
     const std::uint32_t firstDirectory = tiff.read32(4);
