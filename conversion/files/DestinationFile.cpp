@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "conversion/files/DestinationFailures.h"
 #include "conversion/files/FileDescriptor.h"
 #include "conversion/files/FileSink.h"
 #include "conversion/files/InPlaceReplacement.h"
@@ -23,23 +24,6 @@ struct ExistingFile {
     uid_t owner = 0;
     gid_t group = 0;
 };
-
-// The destination cannot be made, for the system's reason `error` (none when 0).
-[[noreturn]] void cannotCreate(std::string_view destination, int error)
-{
-    if (error == 0)
-        throw EFCreateError(destination);
-    throw withCause(EFCreateError(destination), systemReason(error));
-}
-
-// The bytes did not all get to the destination: the cause names it, with the system's reason.
-[[noreturn]] void cannotWrite(std::string_view destination, int error)
-{
-    std::string cause(destination);
-    if (error != 0)
-        cause += ": " + systemReason(error);
-    throw withCause(EWriteError(), std::move(cause));
-}
 
 // Where the bytes written to a destination go: its folder and the name in it, or the target of the link
 // of that name (a link is written through, as the user made it), reached as FileLocation says: below a

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 
+#include "conversion/files/DestinationFailures.h"
 #include "conversion/files/FileDescriptor.h"
 #include "conversion/model/ByteBuffer.h"
 #include "conversion/model/Exceptions.h"
@@ -18,16 +19,6 @@ namespace {
 
 // A first buffer for the new content: the size of the file it replaces, which it likely resembles.
 constexpr std::size_t smallestGuess = std::size_t{64} << 10;
-
-[[noreturn]] void cannotOpen(std::string_view shown, int error)
-{
-    throw withCause(EFCreateError(shown), systemReason(error));
-}
-
-[[noreturn]] void cannotWrite(std::string_view shown, int error)
-{
-    throw withCause(EWriteError(), std::string(shown) + ": " + systemReason(error));
-}
 
 // Sets the file's blocks aside for `size` bytes without changing its size or content. A file system
 // that cannot reserve is written without; any other refusal (a full disk, a quota) ends here.
@@ -68,10 +59,10 @@ void overwriteInPlace(int folder, const std::string& name, std::string_view show
     // Not through a link, and not blocking on a FIFO put in the file's place meanwhile.
     const FileDescriptor file(::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.valid())
-        cannotOpen(shown, errno);
+        cannotCreate(shown, errno);
     struct stat status { };
     if (::fstat(file.get(), &status) != 0)
-        cannotOpen(shown, errno);
+        cannotCreate(shown, errno);
     if (!S_ISREG(status.st_mode))
         throw withCause(EFCreateError(shown), "not a regular file");
 
@@ -87,7 +78,7 @@ void overwriteInPlace(int folder, const std::string& name, std::string_view show
         cannotWrite(shown, errno);
     const timespec times[2] = {{0, UTIME_OMIT}, modificationTime.value_or(timespec{0, UTIME_OMIT})};
     if (modificationTime && ::futimens(file.get(), times) != 0)
-        cannotOpen(shown, errno);
+        cannotCreate(shown, errno);
 }
 
 }  // namespace quorvanel

@@ -1,0 +1,29 @@
+// How writing a destination fails, said once for the route through a temporary file
+// (DestinationFile.cpp) and the route in place (InPlaceReplacement.cpp).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "conversion/model/Exceptions.h"
+
+namespace quorvanel {
+
+// The destination cannot be made, for the system's reason `error` (none when 0).
+[[noreturn]] inline void cannotCreate(std::string_view destination, int error)
+{
+    if (error == 0)
+        throw EFCreateError(destination);
+    throw withCause(EFCreateError(destination), systemReason(error));
+}
+
+// The bytes did not all get to the destination: the cause names it, with the system's reason.
+[[noreturn]] inline void cannotWrite(std::string_view destination, int error)
+{
+    std::string cause(destination);
+    if (error != 0)
+        cause += ": " + systemReason(error);
+    throw withCause(EWriteError(), std::move(cause));
+}
+
+}  // namespace quorvanel
