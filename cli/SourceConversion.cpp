@@ -110,7 +110,7 @@ ConversionSettings settingsFor(const CommandOptions& options, unsigned threads, 
 // file). A size to meet decodes the picture once into memory instead.
 StreamJpeg standardInputJpeg(const CommandOptions& options)
 {
-    const bool readTwice = (options.jpeg.optimizedBaseline() || options.jpeg.smallest) && !options.targetSize;
+    const bool readTwice = options.jpeg.countsBeforeCoding() && !options.targetSize;
     return readTwice ? StreamJpeg::heldWhole : StreamJpeg::decodedAsItComes;
 }
 

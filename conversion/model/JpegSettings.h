@@ -35,6 +35,9 @@ struct JpegSettings {
     // Facts that follow from the fields, said once here.
     // A baseline file with tables made for the picture: its symbols are counted before they are coded.
     bool optimizedBaseline() const noexcept { return optimize && !progressive; }
+    // Symbols counted in a pass over the rows before the pass that codes them: tables made for a
+    // baseline file, or the trellis's choices (before a progressive file too). Needs the stripe encoder.
+    bool countsBeforeCoding() const noexcept { return optimizedBaseline() || smallest; }
     // An MCU of a grey scan is one 8 × 8 block; a colour one is as many luma blocks wide and high as the
     // luma's sampling factors (Cb and Cr are sampled 1 × 1), and holds one block of each chroma.
     std::uint32_t mcuWidth() const noexcept { return grayscale ? 8 : 8 * std::uint32_t{lumaSamplingH}; }

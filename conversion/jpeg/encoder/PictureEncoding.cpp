@@ -145,11 +145,10 @@ bool stripeEncoderBuilt() noexcept
 
 unsigned rowPassesFor(const JpegSettings& settings) noexcept
 {
-    if (!stripeEncoderBuilt())
+    if (!stripeEncoderBuilt() || !settings.countsBeforeCoding())
         return 1;
-    if (settings.smallest)
-        return settings.progressive ? 2 : 3;
-    return settings.optimizedBaseline() ? 2 : 1;
+    // The trellis counts rounded values for its rates, then its own choices for the tables.
+    return settings.smallest && !settings.progressive ? 3 : 2;
 }
 
 Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
