@@ -4,6 +4,7 @@
 # no network). No other script installs packages.
 #   bash tools/install-deps.sh            everything: the programs, the tests, fuzzing, the benchmark
 #   bash tools/install-deps.sh programs   only what building and running the two programs needs
+#   bash tools/install-deps.sh windows    only what tools/windows/build.sh needs beside the programs' list
 set -euo pipefail
 
 programs=(
@@ -27,12 +28,19 @@ everything_else=(
   hyperfine time                                          # bench/run.sh, fuzz/measure-cost.sh
   clang-format                                            # tools/check-format.sh
 )
+windows=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix   # the Windows cross-compilers (std::thread)
+  mingw-w64-tools nasm ninja-build dpkg-dev               # the libraries built from Debian's sources
+  wine wine64 xvfb xauth                                  # the Windows programs and tests under Wine
+  nsis zip                                                # the installer and the zip
+)
 
 case "${1:-everything}" in
   programs) packages=("${programs[@]}") ;;
-  everything) packages=("${programs[@]}" "${everything_else[@]}") ;;
+  windows) packages=("${programs[@]}" "${windows[@]}") ;;
+  everything) packages=("${programs[@]}" "${everything_else[@]}" "${windows[@]}") ;;
   *)
-    echo "usage: bash tools/install-deps.sh [programs]" >&2
+    echo "usage: bash tools/install-deps.sh [programs|windows]" >&2
     exit 2
     ;;
 esac
