@@ -2,9 +2,13 @@
 // <folder>/quorvanel-<size>.png: a blue tile holding a small landscape picture, with an orange badge
 // whose arrow stands for the conversion. The 32-pixel icon, the one the window shows, is drawn in flat
 // colours and stored with a palette of at most 256 colours and fully opaque or fully transparent
-// pixels; the larger ones, for the desktop, have shaded fills, full colour and soft edges.
+// pixels; the larger ones, for the desktop, have shaded fills, full colour and soft edges. The same
+// pictures, up to 256 pixels, also go into <folder>/quorvanel.ico, the icon a Windows program carries.
+#include <QBuffer>
 #include <QColor>
+#include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -79,6 +83,36 @@ QImage withPalette(const QImage& image)
     return masked.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
 }
 
+// An icon file whose entries are PNG pictures (read by Windows since Vista): a directory of entries,
+// then the pictures, little-endian throughout.
+bool saveIconFile(const QString& path, const QList<QImage>& icons)
+{
+    QList<QByteArray> pictures;
+    for (const QImage& icon : icons) {
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        if (!icon.save(&png, "PNG"))
+            return false;
+        pictures << png.data();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(0) << quint16(1) << quint16(icons.size());
+    quint32 offset = quint32(6 + 16 * icons.size());
+    for (int i = 0; i < icons.size(); ++i) {
+        const int side = icons[i].width();
+        out << quint8(side == 256 ? 0 : side) << quint8(side == 256 ? 0 : side) << quint8(0) << quint8(0) << quint16(1)
+            << quint16(32) << quint32(pictures[i].size()) << offset;
+        offset += quint32(pictures[i].size());
+    }
+    for (const QByteArray& picture : pictures)
+        out.writeRawData(picture.constData(), int(picture.size()));
+    return out.status() == QDataStream::Ok && file.flush();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -92,6 +126,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cannot create %s\n", argv[1]);
         return 1;
     }
+    QList<QImage> iconFileEntries;
     for (int i = 2; i < argc; ++i) {
         const int size = QByteArray(argv[i]).toInt();
         if (size < 16 || size > 1024) {
@@ -107,6 +142,13 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
+        if (size <= 256)
+            iconFileEntries << icon;
+    }
+    const QString iconFile = folder.filePath("quorvanel.ico");
+    if (!saveIconFile(iconFile, iconFileEntries)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(iconFile));
+        return 1;
     }
     return 0;
 }

@@ -10,18 +10,18 @@
 
 #include "ui/shared/QuorvanelApplication.h"
 #include "ui/window/ProgramArguments.h"
+#include "ui/window/ProgramLine.h"
 #include "ui/window/StartupFile.h"
 #include "ui/window/UnidadMenuPrincipal.h"
 
 int main(int argc, char* argv[])
 {
     // The line is read before Qt starts, so that --help, --version and a usage error need no display.
-    QStringList rawArguments;
-    for (int i = 0; i < argc; ++i)
-        rawArguments << QString::fromLocal8Bit(argv[i]);
-    const auto arguments = quorvanel::readProgramArguments(rawArguments);
-    if (arguments.request != quorvanel::ProgramArguments::Request::OpenWindow)
+    const auto arguments = quorvanel::readProgramArguments(quorvanel::programLine(argc, argv));
+    if (arguments.request != quorvanel::ProgramArguments::Request::OpenWindow) {
+        quorvanel::reachStartingConsole();
         return quorvanel::answerWithoutWindow(arguments, stdout, stderr);
+    }
 
     quorvanel::QuorvanelApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QUORVANEL_APP_ID);

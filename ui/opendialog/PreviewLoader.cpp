@@ -1,12 +1,11 @@
 #include "ui/opendialog/PreviewLoader.h"
 
-#include <QFile>
-
 #include <exception>
 
 #include "conversion/TPicture.h"
 #include "ui/shared/BitmapImage.h"
 #include "ui/shared/LatestRequestWorker.h"
+#include "ui/shared/SystemText.h"
 
 namespace quorvanel {
 
@@ -18,7 +17,7 @@ PreviewPicture readPreviewPicture(const QString& path, QSize limit, ConversionPr
     // A file that cannot be loaded simply shows no picture: the dialog is only browsing.
     try {
         TPicture holder;
-        holder.LoadFromFile(QFile::encodeName(path).toStdString(), std::nullopt, &progress);
+        holder.LoadFromFile(pathBytes(path), std::nullopt, &progress);
         const TBitmap& bitmap = holder.Bitmap();
         picture.image = bitmapImage(bitmap, limit, &progress);
         picture.pictureSize = QSize(int(bitmap.Width()), int(bitmap.Height()));

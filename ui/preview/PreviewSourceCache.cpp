@@ -1,29 +1,16 @@
 #include "ui/preview/PreviewSourceCache.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "ui/shared/BitmapImage.h"
+#include "ui/shared/SystemText.h"
 
 namespace quorvanel {
-
-std::optional<SourceIdentity> sourceIdentity(const QString& path)
-{
-    struct stat status { };
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return SourceIdentity{status.st_dev,         status.st_ino,          std::int64_t(status.st_size),
-                          status.st_mtim.tv_sec, status.st_mtim.tv_nsec, status.st_ctim.tv_sec,
-                          status.st_ctim.tv_nsec};
-}
 
 LoadedSource loadPreviewSource(const QString& path, const ConversionSettings& settings, ConversionProgress* progress)
 {
     auto holder = std::make_shared<TPicture>();
-    holder->LoadFromFile(QFile::encodeName(path).toStdString(), settings.jpeg, progress);
+    holder->LoadFromFile(pathBytes(path), settings.jpeg, progress);
     // Looked at once it is open, so the identity is that of the file read (but for a change in between).
     auto identity = sourceIdentity(path);
     // The bitmap as the encoder reads it: transparent pixels flattened onto the same background.

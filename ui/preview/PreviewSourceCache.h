@@ -11,8 +11,6 @@
 #include <QSize>
 #include <QString>
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -24,8 +22,8 @@ namespace quorvanel {
 
 // Which file a path names and how it stood: a file changed in any way is another.
 struct SourceIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;  // the device or volume
+    std::uint64_t file = 0;    // the file on it (inode, or Windows' file index)
     std::int64_t size = 0;
     std::int64_t modifiedSeconds = 0;
     long modifiedNanoseconds = 0;
@@ -35,7 +33,8 @@ struct SourceIdentity {
     bool operator==(const SourceIdentity&) const = default;
 };
 
-// The file at `path` as it stands now; none when it cannot be looked at.
+// The file at `path` as it stands now; none when it cannot be looked at (SourceIdentity.cpp, or
+// SourceIdentityWindows.cpp).
 [[nodiscard]] std::optional<SourceIdentity> sourceIdentity(const QString& path);
 
 // A picture loaded from its file, which stays open while this is held.

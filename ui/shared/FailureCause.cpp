@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "conversion/model/Exceptions.h"
+#include "ui/shared/SystemText.h"
 
 namespace quorvanel {
 
@@ -58,7 +59,7 @@ QString spanishCause(std::string_view cause)
     }
     if (cause == notRegularFile)
         return QStringLiteral("no es un fichero normal");
-    return QString::fromLocal8Bit(cause.data(), qsizetype(cause.size()));
+    return messageText(cause);
 }
 
 }  // namespace

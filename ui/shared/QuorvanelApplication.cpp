@@ -8,6 +8,7 @@
 
 #include "conversion/model/Exceptions.h"
 #include "ui/shared/FailureCause.h"
+#include "ui/shared/SystemText.h"
 
 namespace quorvanel {
 
@@ -61,7 +62,7 @@ void QuorvanelApplication::handleException(const std::exception_ptr& error)
 QString QuorvanelApplication::errorBoxText(const std::exception_ptr& error)
 {
     const std::string text = displayText(errorMessage(error));
-    return QString::fromLocal8Bit(text.data(), qsizetype(text.size()));
+    return messageText(text);
 }
 
 void QuorvanelApplication::handleCurrentException()
@@ -76,8 +77,7 @@ void QuorvanelApplication::showMessage(std::string_view message, const QString& 
 {
     QWidget* owner = mainWindow_ ? mainWindow_.data() : activeWindow();
     const std::string text = displayText(message);
-    QMessageBox box(QMessageBox::Critical, applicationName(),
-                    QString::fromLocal8Bit(text.data(), qsizetype(text.size())), QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, applicationName(), messageText(text), QMessageBox::Ok, owner);
     // The cause under the message, which stays as it always was; a screen reader says it too.
     if (!cause.isEmpty()) {
         box.setInformativeText(cause);

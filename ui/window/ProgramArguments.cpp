@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/shared/SystemText.h"
+
 namespace quorvanel {
 
 namespace {
@@ -123,7 +125,7 @@ int answerWithoutWindow(const ProgramArguments& arguments, std::FILE* out, std::
     case ProgramArguments::Request::Version:
         return writes(out, "quorvanel " QUORVANEL_VERSION "\n") ? shownWithoutWindow : cannotWrite;
     case ProgramArguments::Request::UsageError:
-        (void)writes(err, "quorvanel: " + arguments.problem.toLocal8Bit() + "\n" + tryHelp);
+        (void)writes(err, "quorvanel: " + messageBytes(arguments.problem) + "\n" + tryHelp);
         return usageError;
     case ProgramArguments::Request::OpenWindow:
         break;

@@ -4,7 +4,6 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -24,6 +23,7 @@
 #include "ui/opendialog/OpenPictureDialog.h"
 #include "ui/preview/ConversionPreviewWindow.h"
 #include "ui/shared/QuorvanelApplication.h"
+#include "ui/shared/SystemText.h"
 #include "ui/window/BackgroundConversion.h"
 #include "ui/window/CaptionFit.h"
 #include "ui/window/ClickableLabel.h"
@@ -44,16 +44,6 @@ constexpr int fontPixels = 11;
 
 // The caption labels end here, just in front of the fields that start at x = 76.
 constexpr int captionRight = 73;
-
-std::string pathBytes(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-QString pathText(std::string_view bytes)
-{
-    return QFile::decodeName(QByteArray(bytes.data(), qsizetype(bytes.size())));
-}
 
 // A caption label sized to its text, its right end at captionRight, narrowed where it would otherwise
 // begin left of the window.
