@@ -3,6 +3,10 @@
 #include <QMessageBox>
 #include <QSettings>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <new>
 #include <string>
 
@@ -21,9 +25,16 @@ QuorvanelApplication::QuorvanelApplication(int& argc, char** argv) : QApplicatio
     setOrganizationDomain("quorvanel.example");
     // The program writes nothing but its JPEG files. Qt's file dialog keeps its state (folder, history,
     // sidebar) in the user's settings; pointed at a place where no file can be, it reads none and writes
-    // none, and keeps that state in the dialog while the window lives.
+    // none, and keeps that state in the dialog while the window lives. On Windows the native settings
+    // are the registry, so the dialog is given a settings file instead, at a name Windows refuses.
+#ifdef _WIN32
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    const QString nowhere = QStringLiteral("<nowhere>");
+#else
+    const QString nowhere = QStringLiteral("/dev/null");
+#endif
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+        QSettings::setPath(format, QSettings::UserScope, nowhere);
 }
 
 bool QuorvanelApplication::notify(QObject* receiver, QEvent* event)
@@ -88,7 +99,19 @@ void QuorvanelApplication::showMessage(std::string_view message, const QString& 
 
 void QuorvanelApplication::runErrorBox(QMessageBox& box)
 {
+#ifdef _WIN32
+    // Windows' own message box, as the system's programs show their errors: its error icon and sound,
+    // one OK button, the cause under the message, owned by the window.
+    QString text = box.text();
+    if (!box.informativeText().isEmpty())
+        text += QStringLiteral("\n\n") + box.informativeText();
+    QWidget* owner = box.parentWidget();
+    ::MessageBoxW(owner ? reinterpret_cast<HWND>(owner->window()->winId()) : nullptr,
+                  reinterpret_cast<const wchar_t*>(text.utf16()),
+                  reinterpret_cast<const wchar_t*>(box.windowTitle().utf16()), MB_OK | MB_ICONERROR);
+#else
     box.exec();
+#endif
 }
 
 }  // namespace quorvanel
