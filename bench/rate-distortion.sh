@@ -212,6 +212,7 @@ def sampling_table(pictures):
                                       f" {'auto/best':>9} {'PSNR 2x2/1x1/auto':>18}" for level in LEVELS))
     against = {level: {s: [] for s in samplings} for level in LEVELS}
     against_best = {level: [] for level in LEVELS}
+    unreached = {level: {"2x2": 0, "1x1": 0} for level in LEVELS}  # pictures auto reaches and it does not
     for name, rgb in pictures:
         source = os.path.join(work, name.replace(" ", "-") + ".bmp")
         Image.fromarray(rgb).save(source)
@@ -242,6 +243,8 @@ def sampling_table(pictures):
                     for s in ("2x2", "1x1"):
                         if found[s]:
                             against[level][s].append(found["auto"][0] / found[s][0])
+                        else:
+                            unreached[level][s] += 1
             psnr = "/".join(f"{found[s][1]:.1f}" if found[s] else "n/a" for s in samplings)
             cells.append(f"{'':10} {sizes} {ratio:>9} {psnr:>18}")
         print(f"{name:12} " + "  ".join(cells))
@@ -253,7 +256,8 @@ def sampling_table(pictures):
             print(f"SSIM {level}: auto against the better of 2x2 and 1x1: worst {100 * (max(against_best[level]) - 1):+.1f}%,"
                   f" mean {100 * (sum(against_best[level]) / len(against_best[level]) - 1):+.1f}%; fewer bytes than "
                   + ", ".join(f"{s} by {v:.1f}% on average" for s, v in mean.items())
-                  + f" (each where both reach it; {len(against_best[level])} pictures where a fixed one does)")
+                  + f" (each where both reach it; {len(against_best[level])} pictures where a fixed one does); "
+                  + ", ".join(f"{s} never reaches it on {n} that auto reaches" for s, n in unreached[level].items()))
 
 
 if table == "sampling":

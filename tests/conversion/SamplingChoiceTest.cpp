@@ -137,6 +137,7 @@ TEST(SamplingChoice, EachPictureGetsTheFixedSamplingsFileInEveryFormOnAnyThreads
         {"smooth photo", smoothPhoto, 95, false},
         {"black text on white", blackTextOnWhite, 90, false},
         {"red text on blue", redTextOnBlue, 30, false},
+        {"red text on blue", redTextOnBlue, 70, true},
         {"red text on blue", redTextOnBlue, 90, true},
         {"line art", lineArt, 85, true},
     };

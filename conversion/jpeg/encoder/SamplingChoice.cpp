@@ -95,12 +95,12 @@ bool chromaAtFullResolution(const ChromaDetail& detail, std::uint8_t quality) no
     // Measured (bench/rate-distortion.sh, TABLE=sampling): photographs lose 0.5 to 12 by 2x2, and keep
     // fewer bytes at equal quality with it below the top qualities; text, line art, saturated edges and
     // colour noise lose 120 to 4500, and are smaller at 1x1 once the step is 40 or finer (quality 80 up),
-    // larger below, where quantisation blurs their colour anyway. Any loss beyond the step's square is
-    // beyond what quantisation loses (the top qualities).
+    // larger below, where quantisation blurs their colour anyway; but a loss beyond half the step's
+    // square is more than quantisation loses (saturated edges from quality 52, photographs at 98 to 100).
     constexpr std::uint64_t beyondPhotographs = 32 * 256;
     constexpr std::uint64_t stepKeepingColourDetail = 40;
     const std::uint64_t step = fineChromaStep(quality);
-    return detail.lossPer256 > step * step * 256 ||
+    return 2 * detail.lossPer256 > step * step * 256 ||
            (detail.lossPer256 > beyondPhotographs && step <= stepKeepingColourDetail);
 }
 
