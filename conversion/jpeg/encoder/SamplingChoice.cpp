@@ -32,6 +32,10 @@ std::uint64_t spreadOfFour(std::int64_t a, std::int64_t b, std::int64_t c, std::
     return static_cast<std::uint64_t>(4 * (a * a + b * b + c * c + d * d) - sum * sum);
 }
 
+// Some four million pixels measured tell a picture's colour detail apart as well as all of them: a larger
+// picture is measured on every how-many-th pair of rows, spread evenly over it.
+constexpr std::uint64_t groupsMeasured = std::uint64_t{1} << 20;
+
 }  // namespace
 
 Failure measureChromaDetail(const ScanlineSource& picture, ChromaDetail& detail) noexcept
@@ -44,6 +48,8 @@ Failure measureChromaDetail(const ScanlineSource& picture, ChromaDetail& detail)
         return {};
     const std::size_t pixelBytes = picture.layout() == ScanlineLayout::Bgrx ? 4 : 3;
     const std::uint32_t groupsAcross = width / 2;
+    const std::uint32_t pairs = height / 2;
+    const std::uint64_t everyPair = (std::uint64_t{groupsAcross} * pairs + groupsMeasured - 1) / groupsMeasured;
     try {
         const auto rows = picture.reader(0, height);
         std::vector<ChromaSixteenths> upper(std::size_t{groupsAcross} * 2);
@@ -55,15 +61,15 @@ Failure measureChromaDetail(const ScanlineSource& picture, ChromaDetail& detail)
                 const Failure failure = rows->failure();
                 return failure ? failure : Failure{Failure::Kind::ReadError, 0};
             }
-            // The last row of an odd height has no pair: it is read (the reader's rows go in order, each
-            // once, and a stop is seen between them) and not measured.
+            // Every row is read (the reader's rows go in order, each once, and a stop is seen between
+            // them); those of the pairs measured are measured, the last of an odd height has no pair.
+            if (y / 2 == pairs || y / 2 % everyPair != 0)
+                continue;
             if (y % 2 == 0) {
                 for (std::size_t x = 0; x < upper.size(); ++x)
                     upper[x] = chromaOf(row + x * pixelBytes);
                 continue;
             }
-            if (y + 1 == height && height % 2 != 0)
-                continue;
             for (std::uint32_t group = 0; group < groupsAcross; ++group) {
                 const ChromaSixteenths a = upper[2 * std::size_t{group}];
                 const ChromaSixteenths b = upper[2 * std::size_t{group} + 1];
@@ -73,7 +79,7 @@ Failure measureChromaDetail(const ScanlineSource& picture, ChromaDetail& detail)
             }
         }
         // spread is 4 × the squared distances in 1/256 units; per pixel, over 4 pixels a group.
-        const std::uint64_t groups = std::uint64_t{groupsAcross} * (height / 2);
+        const std::uint64_t groups = std::uint64_t{groupsAcross} * ((pairs + everyPair - 1) / everyPair);
         detail.lossPer256 = spread / (16 * groups);
         return {};
     } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc

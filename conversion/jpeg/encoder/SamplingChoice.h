@@ -9,9 +9,9 @@
 // fewer bytes than any quality at 2x2 that looks as good.
 //
 // The measurement reads every row once from the top through one reader (two rows held, integers summed
-// in one order): its result, and the file's bytes, do not depend on the number of threads. It costs a
-// pass over the rows, a few operations per pixel: a small part of what encoding them costs, except that a
-// JPEG source's rows are decoded once more.
+// in one order): its result, and the file's bytes, do not depend on the number of threads. It measures
+// some four million pixels, every pair of rows of a smaller picture and evenly spread pairs of a larger
+// one; a JPEG source's rows are decoded once more for it.
 #pragma once
 
 #include <cstdint>
