@@ -10,6 +10,7 @@
 
 #include "conversion/TPicture.h"
 #include "conversion/jpeg/encoder/BitmapScanlines.h"
+#include "conversion/jpeg/encoder/EncoderLimits.h"
 #include "conversion/jpeg/encoder/PictureEncoding.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegFrame.h"
@@ -180,6 +181,15 @@ TEST(SamplingChoice, AGreyFileReadsNoRowMore)
     EXPECT_EQ(rowPassesFor(colour), rowPassesFor(JpegSettings{.optimize = true}) + 1);
     const TBitmap bitmap = formsOf(redTextOnBlue()).front().second;
     EXPECT_EQ(encode(bitmap, chosen, {.threads = 2}), encode(bitmap, grey, {.threads = 2}));
+}
+
+// A progressive file holds the whole picture's coefficients: before the sampling is chosen, the memory a
+// picture is granted is what its chroma at full resolution holds.
+TEST(SamplingChoice, MemoryIsReckonedForTheChromaAtFullResolution)
+{
+    const JpegSettings chosen{.progressive = true, .chooseSampling = true};
+    const JpegSettings fullChroma{.progressive = true, .lumaSamplingH = 1, .lumaSamplingV = 1};
+    EXPECT_EQ(encoderPictureBytes(3000, 2000, chosen), encoderPictureBytes(3000, 2000, fullChroma));
 }
 
 }  // namespace
