@@ -10,6 +10,14 @@
 # with --optimize and with --smallest. Then the time of each at quality 75 on every picture (best of 5),
 # and the mean and worst bytes of --smallest against cjpeg -optimize.
 #
+# TABLE=sampling measures the chroma's sampling instead: quorvanel-convert (tables made for the picture, its
+# default) with --sample=2x2, 1x1 and auto, on the same pictures and on three more made for colour detail
+# (line art, saturated edges, red text on blue). Its quality is colour-aware, since SSIM on luma alone
+# cannot see what sampling the chroma at half resolution loses: SSIM on Y, Cb and Cr (each at full
+# resolution, JFIF's conversion of the decoded RGB against the source's) weighted 6:1:1, as codec
+# comparisons commonly weight them; PSNR beside it weighted the same way. The bytes at 0.95 and 0.98 of
+# it, and auto's against the better of 2x2 and 1x1 for each picture and against each on average.
+#
 # Run from anywhere: bash bench/rate-distortion.sh. QUORVANEL_CONVERT=PROGRAM measures another build of
 # the converter (the release build is made otherwise). PICTURES="astronaut gradient" measures only those.
 # Needs python3 with numpy, Pillow and skimage (Debian: python3-numpy python3-pil python3-skimage).
@@ -37,7 +45,7 @@ fi
 work="${WORK:-build/bench/rate-distortion}"
 mkdir -p "$work"
 
-exec "$python" - "$ours" "$work" "${PICTURES:-}" <<'PYTHON'
+exec "$python" - "$ours" "$work" "${PICTURES:-}" "${TABLE:-encoders}" <<'PYTHON'
 import math
 import os
 import subprocess
@@ -49,7 +57,7 @@ from PIL import Image, ImageDraw, ImageFont
 from skimage import data
 from skimage.metrics import structural_similarity
 
-ours, work, only = sys.argv[1], sys.argv[2], sys.argv[3].split()
+ours, work, only, table = sys.argv[1], sys.argv[2], sys.argv[3].split(), sys.argv[4]
 QUALITIES = list(range(5, 100, 5)) + [97, 98, 99, 100]
 LEVELS = [0.95, 0.98]
 
@@ -147,6 +155,116 @@ def at_level(points, level):
 
 
 pictures = [(n, np.clip(np.rint(p), 0, 255).astype(np.uint8)) for n, p in list(photos()) + list(made())]
+
+
+def made_for_colour():
+    h, w = 480, 640
+    art = Image.new("RGB", (w, h), (255, 255, 255))
+    draw = ImageDraw.Draw(art)
+    colours = [(220, 20, 60), (0, 90, 200), (0, 150, 70), (240, 160, 0), (130, 0, 160)]
+    for k in range(24):
+        draw.line([(10 + 26 * k, 20), (630 - 26 * k, 460)], fill=colours[k % 5], width=1 + k % 2)
+    for k in range(10):
+        draw.ellipse([320 - 22 * k, 240 - 16 * k, 320 + 22 * k, 240 + 16 * k], outline=colours[(k + 2) % 5], width=1)
+    yield "line-art", np.asarray(art)
+    edges = np.zeros((h, w, 3))
+    saturated = np.array([(255, 0, 0), (0, 0, 255), (0, 200, 0), (255, 0, 255), (255, 255, 0), (0, 255, 255)])
+    y, x = np.mgrid[0:h, 0:w]
+    cell = (x // (3 + (y // 80) * 2) + y // 5) % len(saturated)
+    edges[:] = saturated[cell]
+    yield "edges", edges
+    banner = Image.new("RGB", (w, h), (20, 40, 200))
+    draw = ImageDraw.Draw(banner)
+    font = ImageFont.load_default()
+    for line in range(40):
+        draw.text((10, 6 + 12 * line), "Sale: every colour at full resolution, 4:4:4 against 4:2:0 " * 2,
+                  fill=(230, 20, 20), font=font)
+    yield "red-on-blue", np.asarray(banner)
+
+
+def ycbcr(rgb):
+    r, g, b = (rgb[..., k].astype(np.float64) for k in range(3))
+    return [0.299 * r + 0.587 * g + 0.114 * b, 128 - 0.168736 * r - 0.331264 * g + 0.5 * b,
+            128 + 0.5 * r - 0.418688 * g - 0.081312 * b]
+
+
+WEIGHTS = [6 / 8, 1 / 8, 1 / 8]
+SAMPLINGS = ["2x2", "1x1", "auto"]
+
+
+def colour_quality(reference, decoded):
+    """SSIM and PSNR on Y, Cb and Cr, weighted 6:1:1."""
+    ssim = psnr = 0.0
+    for weight, a, b in zip(WEIGHTS, reference, ycbcr(decoded)):
+        ssim += weight * structural_similarity(a, b, data_range=255, gaussian_weights=True, sigma=1.5,
+                                               use_sample_covariance=False)
+        mse = np.mean((a - b) ** 2)
+        psnr += weight * (99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse))
+    return ssim, psnr
+
+
+def sampling_table(pictures):
+    samplings = [s for s in SAMPLINGS if s in os.environ.get("SAMPLINGS", " ".join(SAMPLINGS)).split()]
+    print(f"quorvanel-convert: {ours}; tables made for the picture; qualities {QUALITIES[0]}..{QUALITIES[-1]}")
+    print("quality: SSIM on Y, Cb, Cr weighted 6:1:1 (PSNR beside it, weighted the same); bytes at equal "
+          "quality, interpolated\n")
+    print("picture      " + "  ".join(f"SSIM {level}: " + " ".join(f"{s:>7}" for s in samplings) +
+                                      f" {'auto/best':>9} {'PSNR 2x2/1x1/auto':>18}" for level in LEVELS))
+    against = {level: {s: [] for s in samplings} for level in LEVELS}
+    against_best = {level: [] for level in LEVELS}
+    unreached = {level: {"2x2": 0, "1x1": 0} for level in LEVELS}  # pictures auto reaches and it does not
+    for name, rgb in pictures:
+        source = os.path.join(work, name.replace(" ", "-") + ".bmp")
+        Image.fromarray(rgb).save(source)
+        reference = ycbcr(rgb)
+        curves = {}
+        for sampling in samplings:
+            points = []
+            for q in QUALITIES:
+                out = os.path.join(work, f"{name.replace(' ', '-')}-{q}.jpg")
+                subprocess.run([ours, "-q", str(q), f"--sample={sampling}", "-o", out, source], check=True)
+                points.append((q, os.path.getsize(out), *colour_quality(reference, np.asarray(Image.open(out).convert("RGB")))))
+            curves[sampling] = points
+        cells = []
+        for level in LEVELS:
+            found = {s: at_level(curves[s], level) for s in samplings}
+            sizes = " ".join(f"{found[s][0]:7.0f}" if found[s] else f"{'n/a':>7}" for s in samplings)
+            ratio = ""
+            fixed = [found[s][0] for s in ("2x2", "1x1") if s in found and found[s]]
+            if "auto" in found and fixed:
+                # A sampling that never reaches the level costs more than any that does: auto's missing
+                # it where a fixed one reaches it counts as a failure, shown as n/a.
+                if not found["auto"]:
+                    ratio = "n/a"
+                    against_best[level].append(math.inf)
+                else:
+                    against_best[level].append(found["auto"][0] / min(fixed))
+                    ratio = f"{100 * (found['auto'][0] / min(fixed) - 1):+8.1f}%"
+                    for s in ("2x2", "1x1"):
+                        if found[s]:
+                            against[level][s].append(found["auto"][0] / found[s][0])
+                        else:
+                            unreached[level][s] += 1
+            psnr = "/".join(f"{found[s][1]:.1f}" if found[s] else "n/a" for s in samplings)
+            cells.append(f"{'':10} {sizes} {ratio:>9} {psnr:>18}")
+        print(f"{name:12} " + "  ".join(cells))
+        sys.stdout.flush()
+    print()
+    for level in LEVELS:
+        if against_best[level]:
+            mean = {s: 100 * (1 - sum(v) / len(v)) for s, v in against[level].items() if s != "auto" and v}
+            print(f"SSIM {level}: auto against the better of 2x2 and 1x1: worst {100 * (max(against_best[level]) - 1):+.1f}%,"
+                  f" mean {100 * (sum(against_best[level]) / len(against_best[level]) - 1):+.1f}%; fewer bytes than "
+                  + ", ".join(f"{s} by {v:.1f}% on average" for s, v in mean.items())
+                  + f" (each where both reach it; {len(against_best[level])} pictures where a fixed one does); "
+                  + ", ".join(f"{s} never reaches it on {n} that auto reaches" for s, n in unreached[level].items()))
+
+
+if table == "sampling":
+    colour = [(n, np.clip(np.rint(p), 0, 255).astype(np.uint8)) for n, p in made_for_colour()]
+    sampling_table([(n, p) for n, p in pictures + colour if not only or n in only])
+    sys.exit(0)
+
 if only:
     pictures = [(n, p) for n, p in pictures if n in only]
 

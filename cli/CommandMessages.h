@@ -24,7 +24,8 @@ inline constexpr std::string_view usage =
     "      --smallest         each block's values chosen for size and look together (trellis), then\n"
     "                         tables made for it: the smallest file for the look; slower\n"
     "      --sample=HxV       the luma's sampling against the chroma's: 2x2 (default), 2x1 or 1x1\n"
-    "                         (full colour resolution, for text and line art)\n"
+    "                         (full colour resolution, for text and line art); auto: 2x2 or 1x1,\n"
+    "                         as the colour detail of each picture asks (a pass more over its rows)\n"
     "      --target-size=SIZE the highest quality whose JPEG takes at most SIZE bytes (k, K, KiB:\n"
     "                         1024; M, MiB: 1024 x 1024; kB, KB: 1000; MB: 1000 x 1000; 1.5M\n"
     "                         allowed); not with -q\n"
@@ -59,7 +60,7 @@ inline constexpr std::string_view unknownOption = "unknown option %s";
 inline constexpr std::string_view valueNotAllowed = "option %s takes no value";
 inline constexpr std::string_view badQuality = "quality must be a whole number from 1 to 100, not '%s'";
 inline constexpr std::string_view badBackground = "background must be #RRGGBB, white or black, not '%s'";
-inline constexpr std::string_view badSample = "sampling must be 2x2, 2x1 or 1x1, not '%s'";
+inline constexpr std::string_view badSample = "sampling must be 2x2, 2x1, 1x1 or auto, not '%s'";
 inline constexpr std::string_view badTargetSize =
     "target size must be a number of bytes from 1, or of k, K, M (1024s) or kB, MB (1000s), not '%s'";
 inline constexpr std::string_view targetSizeWithQuality = "--target-size cannot be used with -q";

@@ -88,8 +88,9 @@ struct LumaSampling {
     std::string_view written;
     std::uint8_t horizontal;
     std::uint8_t vertical;
+    bool chosenForPicture = false;  // auto: 2x2 or 1x1, as the picture's colour detail asks
 };
-constexpr LumaSampling samplings[] = {{"2x2", 2, 2}, {"2x1", 2, 1}, {"1x1", 1, 1}};
+constexpr LumaSampling samplings[] = {{"2x2", 2, 2}, {"2x1", 2, 1}, {"1x1", 1, 1}, {"auto", 2, 2, true}};
 
 std::optional<std::uint8_t> hexByte(std::string_view digits)
 {
@@ -253,6 +254,7 @@ bool takeSample(CommandOptions& options, const std::string& value, std::string& 
     }
     options.jpeg.lumaSamplingH = sampling->horizontal;
     options.jpeg.lumaSamplingV = sampling->vertical;
+    options.jpeg.chooseSampling = sampling->chosenForPicture;
     return true;
 }
 

@@ -106,11 +106,13 @@ ConversionSettings settingsFor(const CommandOptions& options, unsigned threads, 
 }
 
 // Whether a JPEG on standard input is held whole, to be decoded again: tables made for the picture are
-// counted in a pass of their own, and the trellis counts its choices too (also before a progressive
-// file). A size to meet decodes the picture once into memory instead.
+// counted in a pass of their own, the trellis counts its choices too (also before a progressive file),
+// and a sampling chosen for the picture is measured in one. A size to meet decodes the picture once into
+// memory instead.
 StreamJpeg standardInputJpeg(const CommandOptions& options)
 {
-    const bool readTwice = options.jpeg.countsBeforeCoding() && !options.targetSize;
+    const bool readTwice =
+        (options.jpeg.countsBeforeCoding() || options.jpeg.measuresBeforeCoding()) && !options.targetSize;
     return readTwice ? StreamJpeg::heldWhole : StreamJpeg::decodedAsItComes;
 }
 

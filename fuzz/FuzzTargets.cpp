@@ -130,8 +130,8 @@ void encodeAndCheck(const TBitmap& bitmap, const JpegSettings& settings)
 
 // The form a file is encoded in, from the input's size, so that every form meets every shape of picture:
 // the quality from its last two digits, grey every other hundred sizes, progressive, optimized tables and
-// each sampling in turn over the thousands, and the trellis (with optimized tables) every other 2400; a
-// JPEG source's metadata always carried.
+// each sampling in turn over the thousands, the trellis (with optimized tables) every other 2400 and the
+// sampling chosen for the picture every other 4800; a JPEG source's metadata always carried.
 JpegSettings formFor(std::size_t inputSize)
 {
     static constexpr std::uint8_t samplings[][2] = {{2, 2}, {2, 1}, {1, 1}};
@@ -142,6 +142,7 @@ JpegSettings formFor(std::size_t inputSize)
             .optimize = inputSize / 400 % 2 == 1,
             .lumaSamplingH = sampling[0],
             .lumaSamplingV = sampling[1],
+            .chooseSampling = inputSize / 4800 % 2 == 1,
             .smallest = inputSize / 400 % 2 == 1 && inputSize / 2400 % 2 == 1,
             .carryMetadata = true};
 }

@@ -24,6 +24,10 @@ struct JpegSettings {
     // one component, sampled 1 × 1 whatever these say.
     std::uint8_t lumaSamplingH = 2;
     std::uint8_t lumaSamplingV = 2;
+    // The sampling chosen for the picture instead, 2 × 2 or 1 × 1, from a measurement of its colour
+    // detail made in a pass over its rows before it is encoded (SamplingChoice.h); the two factors
+    // above are then replaced.
+    bool chooseSampling = false;
     bool keepDensity = false;  // the bitmap's pixels per metre as the JFIF density (dots per centimetre)
     // With `optimize`: each block's values chosen for rate and distortion together (TrellisQuantiser.h)
     // instead of rounded. Needs the stripe encoder; without it, the values are rounded.
@@ -38,6 +42,8 @@ struct JpegSettings {
     // Symbols counted in a pass over the rows before the pass that codes them: tables made for a
     // baseline file, or the trellis's choices (before a progressive file too). Needs the stripe encoder.
     bool countsBeforeCoding() const noexcept { return optimizedBaseline() || smallest; }
+    // A pass over the rows before the encoder's own, to choose the chroma's sampling; none for a grey file.
+    bool measuresBeforeCoding() const noexcept { return chooseSampling && !grayscale; }
     // An MCU of a grey scan is one 8 × 8 block; a colour one is as many luma blocks wide and high as the
     // luma's sampling factors (Cb and Cr are sampled 1 × 1), and holds one block of each chroma.
     std::uint32_t mcuWidth() const noexcept { return grayscale ? 8 : 8 * std::uint32_t{lumaSamplingH}; }

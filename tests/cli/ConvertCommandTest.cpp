@@ -226,7 +226,7 @@ TEST(ConvertCommand, TargetSizeWritesTheHighestQualityThatFits)
 }
 
 // A JPEG on standard input is decoded as it comes; when its rows are read more than once (tables made for
-// it, a size to meet) it is held whole first, and converts as the same file does.
+// it, a size to meet, a sampling chosen for it) it is held whole first, and converts as the same file does.
 TEST(ConvertCommand, JpegOnStandardInputReadTwiceConvertsAsTheFileDoes)
 {
     TempDir folder;
@@ -241,7 +241,9 @@ TEST(ConvertCommand, JpegOnStandardInputReadTwiceConvertsAsTheFileDoes)
                                                {"--target-size=100k"},
                                                {"--optimize", "--target-size=100k"},
                                                {"--smallest"},
-                                               {"--smallest", "--progressive"}}) {
+                                               {"--smallest", "--progressive"},
+                                               {"--standard-tables", "--sample=auto"},
+                                               {"--standard-tables", "--sample=auto", "-q", "90"}}) {
         SCOPED_TRACE(::testing::PrintToString(options));
         std::vector<std::string> fromFile = options;
         fromFile.insert(fromFile.end(), {"-o", destination, jpeg});

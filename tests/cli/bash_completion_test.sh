@@ -42,6 +42,7 @@ expect "--background=" quorvanel-convert --b
 expect "black" quorvanel-convert --background bl
 expect "2x1 2x2" quorvanel-convert --sample 2
 expect "--sample=" quorvanel-convert --sa
+expect "auto" quorvanel-convert --sample a
 expect "--standard-tables" quorvanel-convert --sta
 expect "--strip" quorvanel-convert --str
 expect "--smallest" quorvanel-convert --sm

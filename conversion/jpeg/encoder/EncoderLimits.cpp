@@ -36,6 +36,14 @@ void refuseSizeTheEncoderCannotTake(std::uint32_t width, std::uint32_t height)
 
 std::uint64_t encoderPictureBytes(std::uint32_t width, std::uint32_t height, const JpegSettings& settings)
 {
+    // A sampling chosen for the picture holds at most what its chroma at full resolution holds.
+    if (settings.chooseSampling) {
+        JpegSettings fullChroma = settings;
+        fullChroma.chooseSampling = false;
+        fullChroma.lumaSamplingH = 1;
+        fullChroma.lumaSamplingV = 1;
+        return encoderPictureBytes(width, height, fullChroma);
+    }
     // Tables made for the picture are counted in a pass of their own over its rows, unless the library
     // makes them itself (a build without the stripe encoder), from every coefficient held.
     const bool wholeCoefficients = settings.progressive || (settings.optimize && rowPassesFor(settings) == 1);

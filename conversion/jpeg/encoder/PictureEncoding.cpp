@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "conversion/jpeg/encoder/SamplingChoice.h"
 #include "conversion/model/ByteSink.h"
 
 #if QUORVANEL_STRIPE_ENCODER
@@ -145,15 +146,19 @@ bool stripeEncoderBuilt() noexcept
 
 unsigned rowPassesFor(const JpegSettings& settings) noexcept
 {
+    const unsigned measuring = settings.measuresBeforeCoding() ? 1 : 0;
     if (!stripeEncoderBuilt() || !settings.countsBeforeCoding())
-        return 1;
+        return measuring + 1;
     // The trellis counts rounded values for its rates, then its own choices for the tables.
-    return settings.smallest && !settings.progressive ? 3 : 2;
+    return measuring + (settings.smallest && !settings.progressive ? 3 : 2);
 }
 
-Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
+Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& asked, const StripePlan& plan,
                                ByteSink& out) noexcept
 {
+    JpegSettings settings = asked;
+    if (const Failure status = chooseSampling(picture, settings))
+        return status;
 #if QUORVANEL_STRIPE_ENCODER
     if (settings.smallest && encodableInStripes(picture))
         return encodeSmallest(picture, settings, plan, out);

@@ -29,7 +29,8 @@ struct StripePlan {
 
 // How many times encoding reads each row of a picture: twice for tables made for the picture (once to
 // count its symbols, once to code them) when the stripe encoder is built, once otherwise; for
-// settings.smallest three times (twice in a progressive file), when the stripe encoder is built.
+// settings.smallest three times (twice in a progressive file), when the stripe encoder is built; once
+// more when the chroma's sampling is chosen for a colour picture (settings.chooseSampling).
 [[nodiscard]] unsigned rowPassesFor(const JpegSettings& settings) noexcept;
 
 // Encodes `picture` as encodeJpeg does, on up to `plan.threads` threads, into `out` in order as the
@@ -40,6 +41,7 @@ struct StripePlan {
 // build without the stripe encoder: encodes on the calling thread. Never throws; on failure `out` has
 // had some of the bytes. settings.smallest (with the stripe encoder built) is encoded in stripes on
 // any number of threads, the same bytes on each; a progressive file so asked for, on the calling thread.
+// settings.chooseSampling: the sampling is chosen first, in a pass over the rows (SamplingChoice.h).
 [[nodiscard]] Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings& settings,
                                              const StripePlan& plan, ByteSink& out) noexcept;
 
