@@ -120,7 +120,7 @@ TBitmap loadPicture(const PlannedSource& planned, const CommandOptions& options,
 {
     TPicture holder;
     if (isStandardStream(planned.source))
-        holder.LoadFromData(readPictureStream(in, standardInputJpeg(options)), settings.jpeg, settings.progress);
+        holder.loadFromData(readPictureStream(in, standardInputJpeg(options)), settings.jpeg, settings.progress);
     else
         holder.LoadFromFile(planned.source, settings.jpeg, settings.progress);
     return holder.Bitmap();

@@ -41,7 +41,7 @@ TBitmap decodedOnce(const TBitmap& picture, ConversionProgress* progress)
     layout.topDown = true;
     const std::size_t size = rows.size();
     TBitmap decoded(layout, std::make_shared<const MemorySource>(std::move(rows)), 0, size);
-    decoded.SetBackground(picture.Background());
+    decoded.setBackground(picture.background());
     decoded.setColourTransform(picture.colourTransform());
     return decoded;
 }
@@ -63,7 +63,7 @@ public:
             settings_.jpeg.quality = static_cast<std::uint8_t>(quality);
             TJPEGImage jpeg = encoderForBitmap(picture_, settings_);
             jpeg.Compress();
-            size = jpeg.EncodedData().size();
+            size = jpeg.encodedData().size();
             if (*size <= target_ && quality > fittingQuality_) {
                 fitting_ = std::move(jpeg);
                 fittingQuality_ = quality;

@@ -36,15 +36,15 @@ TJPEGImage encoderForPicture(TPicture& holder, const ConversionSettings& setting
 
 TJPEGImage encoderForBitmap(TBitmap bitmap, const ConversionSettings& settings)
 {
-    bitmap.SetBackground(settings.background);
+    bitmap.setBackground(settings.background);
     // An empty picture encodes to no bytes at all, which is no JPEG: writing it would replace an
     // earlier destination with an empty file and call that a success.
     if (bitmap.Empty())
         throw EInvalidGraphic::invalidBitmap();
     TJPEGImage jpeg;
-    jpeg.SetSettings(settings.jpeg);
-    jpeg.SetThreads(settings.threads);
-    jpeg.SetProgress(settings.progress);
+    jpeg.setSettings(settings.jpeg);
+    jpeg.setThreads(settings.threads);
+    jpeg.setProgress(settings.progress);
     jpeg.Assign(bitmap);
     return jpeg;
 }

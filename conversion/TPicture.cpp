@@ -58,7 +58,7 @@ void TPicture::LoadFromFile(const FileLocation& file, const std::optional<JpegSe
     load(kind->graphicClass, std::move(source), framing, encodedAs, progress);
 }
 
-void TPicture::LoadFromData(std::shared_ptr<const ByteSource> bytes, const std::optional<JpegSettings>& encodedAs,
+void TPicture::loadFromData(std::shared_ptr<const ByteSource> bytes, const std::optional<JpegSettings>& encodedAs,
                             ConversionProgress* progress)
 {
     std::array<std::uint8_t, 2> start{};
@@ -83,10 +83,10 @@ void TPicture::load(GraphicClass graphicClass, std::shared_ptr<const ByteSource>
         return;
     }
     auto image = std::make_unique<TJPEGImage>();
-    image->LoadFromSource(std::move(file), progress, encodedAs);
+    image->loadFromSource(std::move(file), progress, encodedAs);
     // Shown through its profile, as a BMP's is.
-    if (!image->IccProfile().empty())
-        image->SetColourTransform(transformToSrgb(image->IccProfile(), progress));
+    if (!image->iccProfile().empty())
+        image->setColourTransform(transformToSrgb(image->iccProfile(), progress));
     graphic_ = std::move(image);
 }
 

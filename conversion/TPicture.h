@@ -35,7 +35,7 @@ public:
     // Reads a picture from bytes that came with no name (standard input), its kind told by its first
     // bytes: "BM" (or "BA", an OS/2 bitmap array) a bitmap, FF D8 a JPEG. Anything else is
     // EInvalidGraphic "Bitmap image is not valid".
-    void LoadFromData(std::shared_ptr<const ByteSource> bytes,
+    void loadFromData(std::shared_ptr<const ByteSource> bytes,
                       const std::optional<JpegSettings>& encodedAs = std::nullopt,
                       ConversionProgress* progress = nullptr);
 

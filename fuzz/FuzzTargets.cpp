@@ -98,7 +98,7 @@ void encodeAndCheck(const TBitmap& bitmap, const JpegSettings& settings)
         return;
 
     TJPEGImage jpeg;
-    jpeg.SetSettings(settings);
+    jpeg.setSettings(settings);
     jpeg.Assign(bitmap);
     TMemoryStream stream;
     jpeg.SaveToStream(stream);  // throws EJPEG for a picture too large for JPEG
@@ -219,7 +219,7 @@ void convertJpegSource(const std::uint8_t* data, std::size_t size)
 {
     guarded([&] {
         TJPEGImage source;
-        source.LoadFromSource(inputAsFile(data, size));
+        source.loadFromSource(inputAsFile(data, size));
         const std::optional<TBitmap>& bitmap = source.Bitmap();
         if (!bitmap || bitmap->Width() != source.Width() || bitmap->Height() != source.Height())
             finding("a loaded JPEG's bitmap differs from its size");

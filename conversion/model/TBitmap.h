@@ -139,11 +139,11 @@ public:
     [[nodiscard]] bool rowsSequential() const { return rows_->sequential(); }
 
     // Whether widening a row flattens an alpha channel.
-    [[nodiscard]] bool HasAlpha() const;
+    [[nodiscard]] bool hasAlpha() const;
 
     // The colour transparent pixels are flattened onto: white unless set.
-    [[nodiscard]] Colour Background() const { return background_; }
-    void SetBackground(Colour background) { background_ = background; }
+    [[nodiscard]] Colour background() const { return background_; }
+    void setBackground(Colour background) { background_ = background; }
 
     // The conversion of the pixels' colours to sRGB, or null when they are sRGB already.
     [[nodiscard]] const std::shared_ptr<const ColourTransform>& colourTransform() const { return colourTransform_; }

@@ -163,14 +163,14 @@ TEST(TargetSize, DecodesASourceOnceForTheWholeSearch)
         settings.jpeg.quality = static_cast<std::uint8_t>(quality);
         TJPEGImage jpeg = encoderForBitmap(inMemory, settings);
         jpeg.Compress();
-        return std::vector<std::uint8_t>(jpeg.EncodedData().begin(), jpeg.EncodedData().end());
+        return std::vector<std::uint8_t>(jpeg.encodedData().begin(), jpeg.encodedData().end());
     };
     const std::vector<std::uint8_t> at70 = sizeAt(70);
     FittingJpeg fitting = highestQualityWithin(decoded, settings, at70.size());
     EXPECT_EQ(decodings, 1);
     ASSERT_TRUE(fitting.jpeg);
     fitting.jpeg->Compress();
-    const std::vector<std::uint8_t> chosen(fitting.jpeg->EncodedData().begin(), fitting.jpeg->EncodedData().end());
+    const std::vector<std::uint8_t> chosen(fitting.jpeg->encodedData().begin(), fitting.jpeg->encodedData().end());
     EXPECT_EQ(chosen, sizeAt(fitting.jpeg->CompressionQuality()));
     EXPECT_GE(fitting.jpeg->CompressionQuality(), 70);
 }

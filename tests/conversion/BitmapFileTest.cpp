@@ -498,7 +498,7 @@ TEST(BitmapFile, TransparencyFlattensOntoTheBackgroundChosen)
         EXPECT_EQ(test::readFileBytes(folder.file("out.jpg")), cjpegOf(flattened(rgbaPixels(), 3, 2, grey)))
             << int{grey};
         // The holder's own bitmap keeps white, as the window shows it.
-        EXPECT_EQ(holder.Bitmap().Background(), white);
+        EXPECT_EQ(holder.Bitmap().background(), white);
     }
 }
 
@@ -519,7 +519,7 @@ TEST(BitmapFile, ColourProfileGivesTheSameBytesOnEveryNumberOfThreads)
     TJPEGImage four = encoderForPicture(holder, fourThreads);
     one.Compress();
     four.Compress();
-    EXPECT_TRUE(std::ranges::equal(one.EncodedData(), four.EncodedData()));
+    EXPECT_TRUE(std::ranges::equal(one.encodedData(), four.encodedData()));
 }
 
 // A profile whose primaries are sRGB's with red and green exchanged describes every sRGB colour exactly,
@@ -580,7 +580,7 @@ TEST(BitmapFile, ProfileTooCostlyForLittleCmsKeepsThePixels)
 TEST(BitmapFile, StandardInputTakesAnOs2BitmapArray)
 {
     TPicture holder;
-    holder.LoadFromData(
+    holder.loadFromData(
         BmpBuilder().bitmapArray().size(2, 1).bits(8).palette({0x123456, 0x654321}).rows({{1, 0}}).buildShared());
     EXPECT_EQ(pixelsOf(holder.Bitmap()).rgb, (Bytes{0x65, 0x43, 0x21, 0x12, 0x34, 0x56}));
 }

@@ -190,7 +190,7 @@ TEST_P(DestinationFolderChangedAfterEncoding, IsACreateErrorAndTheEncodedBytesSt
     TJPEGImage jpeg;
     jpeg.Assign(readBitmap(sharedBytes(gradientBmp())));
     jpeg.Compress();
-    const Bytes encoded(jpeg.EncodedData().begin(), jpeg.EncodedData().end());
+    const Bytes encoded(jpeg.encodedData().begin(), jpeg.encodedData().end());
 
     GetParam().change(salida);
     const auto treeBefore = folder.tree();
@@ -484,7 +484,7 @@ TEST(Faults, EncodedDataThatCannotGrowIsAStreamErrorAndNothingIsWritten)
             if (::setrlimit(RLIMIT_AS, &addressSpace) != 0)
                 return "no address-space limit";
             TJPEGImage jpeg;
-            jpeg.SetSettings({.quality = 100});
+            jpeg.setSettings({.quality = 100});
             jpeg.Assign(noise);
             TMemoryStream stream;
             std::string message = "no error";
@@ -493,7 +493,7 @@ TEST(Faults, EncodedDataThatCannotGrowIsAStreamErrorAndNothingIsWritten)
             } catch (const Exception& error) {
                 message = error.what();
             }
-            if (!stream.bytes().empty() || !jpeg.EncodedData().empty())
+            if (!stream.bytes().empty() || !jpeg.encodedData().empty())
                 message += ", and bytes were written";
             return message;
         },
@@ -520,11 +520,11 @@ TBitmap stripedPicture()
 Bytes encodedWithThreads(const TBitmap& bitmap, unsigned threads)
 {
     TJPEGImage jpeg;
-    jpeg.SetSettings({.quality = 75});
-    jpeg.SetThreads(threads);
+    jpeg.setSettings({.quality = 75});
+    jpeg.setThreads(threads);
     jpeg.Assign(bitmap);
     jpeg.Compress();
-    return Bytes(jpeg.EncodedData().begin(), jpeg.EncodedData().end());
+    return Bytes(jpeg.encodedData().begin(), jpeg.encodedData().end());
 }
 
 // As nobody with a process limit of 1, no thread can be started (the limit means nothing to root).

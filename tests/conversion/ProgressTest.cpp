@@ -78,12 +78,12 @@ Bytes huffman1DPicture()
 Bytes jpegOf(const Bytes& bmp)
 {
     TPicture holder;
-    holder.LoadFromData(sharedBytes(bmp));
+    holder.loadFromData(sharedBytes(bmp));
     ConversionSettings settings;
     settings.jpeg = atQuality(90);
     TJPEGImage jpeg = encoderForPicture(holder, settings);
     jpeg.Compress();
-    return {jpeg.EncodedData().begin(), jpeg.EncodedData().end()};
+    return {jpeg.encodedData().begin(), jpeg.encodedData().end()};
 }
 
 Bytes embeddedJpegPicture()
@@ -184,7 +184,7 @@ TEST_P(ProgressOfEveryForm, StopInTheMiddleEndsStoppedAndLosesNothing)
     TPicture holder;
     EXPECT_THROW(
         {
-            holder.LoadFromData(std::make_shared<const StopOnRead>(form.file(), form.stopFrom, progress), std::nullopt,
+            holder.loadFromData(std::make_shared<const StopOnRead>(form.file(), form.stopFrom, progress), std::nullopt,
                                 &progress);
             encoderForPicture(holder, settings).SaveToFile(destination);
         },
@@ -258,9 +258,9 @@ TEST(Progress, StopAfterTheLastRowLeavesTheDestinationAlone)
         test::writeFileBytes(destination, test::earlierContent);
         ConversionProgress progress;
         TJPEGImage jpeg;
-        jpeg.SetSettings(c.jpeg);
-        jpeg.SetThreads(c.threads);
-        jpeg.SetProgress(&progress);
+        jpeg.setSettings(c.jpeg);
+        jpeg.setThreads(c.threads);
+        jpeg.setProgress(&progress);
         jpeg.Assign(TBitmap(layout, std::make_shared<const StopAtLastRow>(layout.stride, progress)));
 
         EXPECT_THROW(jpeg.SaveToFile(destination), ConversionStopped);

@@ -77,7 +77,7 @@ JpegPreview encodeJpegPreview(const JpegPreviewRequest& request, PreviewSourceCa
             TJPEGImage jpeg = encoderForPicture(*source.loaded.holder, settings);
             jpeg.Compress();
             // The encoder holds a copy of the bitmap and so the file: only its bytes are kept.
-            const auto bytes = jpeg.EncodedData();
+            const auto bytes = jpeg.encodedData();
             encoded = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
         }
         preview.jpegBytes = encoded->size();

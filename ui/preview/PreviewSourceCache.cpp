@@ -28,7 +28,7 @@ LoadedSource loadPreviewSource(const QString& path, const ConversionSettings& se
     auto identity = sourceIdentity(path);
     // The bitmap as the encoder reads it: transparent pixels flattened onto the same background.
     auto picture = std::make_shared<TBitmap>(holder->Bitmap());
-    picture->SetBackground(settings.background);
+    picture->setBackground(settings.background);
     return {std::move(holder), std::move(picture), identity};
 }
 

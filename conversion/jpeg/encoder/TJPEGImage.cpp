@@ -54,7 +54,7 @@ void TJPEGImage::discardEncoded()
     loadedFile_.reset();
 }
 
-void TJPEGImage::SetSettings(const JpegSettings& settings)
+void TJPEGImage::setSettings(const JpegSettings& settings)
 {
     discardEncoded();
     settings_ = settings;
@@ -135,7 +135,7 @@ void TJPEGImage::SaveToFile(const FileLocation& path, const std::optional<timesp
         modificationTime);
 }
 
-void TJPEGImage::LoadFromSource(std::shared_ptr<const ByteSource> file, ConversionProgress* progress,
+void TJPEGImage::loadFromSource(std::shared_ptr<const ByteSource> file, ConversionProgress* progress,
                                 const std::optional<JpegSettings>& encodedAs)
 {
     auto decoder = std::make_unique<JpegDecoder>(*file);
@@ -196,7 +196,7 @@ void TJPEGImage::LoadFromSource(std::shared_ptr<const ByteSource> file, Conversi
     height_ = layout.height;
 }
 
-void TJPEGImage::SetColourTransform(std::shared_ptr<const ColourTransform> transform)
+void TJPEGImage::setColourTransform(std::shared_ptr<const ColourTransform> transform)
 {
     if (bitmap_)
         bitmap_->setColourTransform(std::move(transform));

@@ -30,18 +30,18 @@ public:
 
     // Everything the file is asked to be (JpegSettings.h); a colour baseline file at quality 90 at
     // creation. Setting it discards any encoded data.
-    void SetSettings(const JpegSettings& settings);
+    void setSettings(const JpegSettings& settings);
     // The quality among them, which the command line reports for the file it writes.
     [[nodiscard]] std::uint8_t CompressionQuality() const { return settings_.quality; }
 
     // How many threads encoding may use (the calling one included); 1 at creation. The bytes are the
     // same for any number.
-    void SetThreads(unsigned threads) { threads_ = threads; }
+    void setThreads(unsigned threads) { threads_ = threads; }
 
     // Where encoding counts the rows it reads, and ends with ConversionStopped once a stop is asked for,
     // between rows, in the passes after the last row, or before the file takes the destination's place
     // (nothing written then); null, as at creation, for none. It must outlive the encoding.
-    void SetProgress(ConversionProgress* progress) { progress_ = progress; }
+    void setProgress(ConversionProgress* progress) { progress_ = progress; }
 
     // Discards any encoded data and takes its own copy of `bitmap`.
     void Assign(const TBitmap& bitmap);
@@ -51,7 +51,7 @@ public:
     // gives no bytes. Throws EJPEG, EStreamError, EOutOfMemory, and EReadError for rows that cannot be
     // read (a source file that shrank).
     void Compress();
-    [[nodiscard]] std::span<const std::uint8_t> EncodedData() const { return encoded_.span(); }
+    [[nodiscard]] std::span<const std::uint8_t> encodedData() const { return encoded_.span(); }
 
     // Writes the encoded bytes (encoding into memory first if needed) to a stream.
     void SaveToStream(TStream& stream);
@@ -71,13 +71,13 @@ public:
     // that ends early, EOutOfMemory. Once the header is read, what decoding the picture (and encoding it
     // as `encodedAs` says, when given) will hold for the whole picture is held from `progress`'s memory
     // budget.
-    void LoadFromSource(std::shared_ptr<const ByteSource> file, ConversionProgress* progress = nullptr,
+    void loadFromSource(std::shared_ptr<const ByteSource> file, ConversionProgress* progress = nullptr,
                         const std::optional<JpegSettings>& encodedAs = std::nullopt);
 
     // A loaded file's embedded ICC profile; empty when it has none.
-    [[nodiscard]] const std::vector<std::uint8_t>& IccProfile() const { return iccProfile_; }
+    [[nodiscard]] const std::vector<std::uint8_t>& iccProfile() const { return iccProfile_; }
     // The conversion of the loaded picture's colours to sRGB (from its profile), for its bitmap.
-    void SetColourTransform(std::shared_ptr<const ColourTransform> transform);
+    void setColourTransform(std::shared_ptr<const ColourTransform> transform);
 
     [[nodiscard]] std::uint32_t Width() const override { return width_; }
     [[nodiscard]] std::uint32_t Height() const override { return height_; }
