@@ -31,12 +31,6 @@ constexpr std::uint64_t pixelsPerStripe = std::uint64_t{1} << 21;
 // With several stripes per thread, threads that finish at different times wait little for each other.
 constexpr std::uint64_t stripesPerThread = 4;
 
-struct StripeSplit {
-    std::uint64_t stripes = 1;
-    std::uint32_t rowsPerStripe = 0;
-    unsigned threads = 1;
-};
-
 bool encodableInStripes(const ScanlineSource& picture)
 {
     return picture.width() != 0 && picture.height() != 0 && picture.width() <= jpegMaxDimension() &&
@@ -85,13 +79,12 @@ Failure encodeWithTablesForPicture(const ScanlineSource& picture, const JpegSett
     SymbolCounts counts;  // some 16 KiB
     ScanCoding coding;
     PictureTables tables;
-    if (const Failure status = countSymbolsInParallel(picture, settings, nullptr, counting.rowsPerStripe,
-                                                      counting.threads, counts, coding))
+    if (const Failure status = countSymbolsInParallel(picture, settings, nullptr, counting, counts, coding))
         return status;
     if (const Failure status = buildOptimalTables(counts, coding, tables))
         return status;
     if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
-        return encodeStripesInParallel(picture, settings, &tables, nullptr, split.rowsPerStripe, split.threads, out);
+        return encodeStripesInParallel(picture, settings, &tables, nullptr, split, out);
     return encodeOnOneThread(picture, settings, &tables, out);
 }
 
@@ -112,8 +105,7 @@ Failure encodeSmallest(const ScanlineSource& picture, const JpegSettings& settin
     SymbolCounts counts;  // some 16 KiB
     ScanCoding coding;
     PictureTables tables;
-    if (const Failure status =
-            countSymbolsInParallel(picture, sequential, nullptr, split.rowsPerStripe, split.threads, counts, coding))
+    if (const Failure status = countSymbolsInParallel(picture, sequential, nullptr, split, counts, coding))
         return status;
     if (const Failure status = buildOptimalTables(counts, coding, tables))
         return status;
@@ -126,12 +118,11 @@ Failure encodeSmallest(const ScanlineSource& picture, const JpegSettings& settin
             return {Failure::Kind::OutOfMemory, 0};
         }
     }
-    if (const Failure status =
-            countSymbolsInParallel(picture, settings, &rates, split.rowsPerStripe, split.threads, counts, coding))
+    if (const Failure status = countSymbolsInParallel(picture, settings, &rates, split, counts, coding))
         return status;
     if (const Failure status = buildOptimalTables(counts, coding, tables))
         return status;
-    return encodeStripesInParallel(picture, settings, &tables, &rates, split.rowsPerStripe, split.threads, out);
+    return encodeStripesInParallel(picture, settings, &tables, &rates, split, out);
 }
 
 #endif
@@ -160,7 +151,7 @@ Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings
     if (settings.optimizedBaseline() && encodableInStripes(picture))
         return encodeWithTablesForPicture(picture, settings, plan, out);
     if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
-        return encodeStripesInParallel(picture, settings, nullptr, nullptr, split.rowsPerStripe, split.threads, out);
+        return encodeStripesInParallel(picture, settings, nullptr, nullptr, split, out);
 #endif
     return encodeOnOneThread(picture, settings, nullptr, out);
 }
