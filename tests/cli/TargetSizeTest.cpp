@@ -158,15 +158,15 @@ TEST(TargetSize, DecodesASourceOnceForTheWholeSearch)
     std::ranges::copy(pixels, copy.data());
     const TBitmap inMemory = test::bitmapOver(layout, std::move(copy));
 
-    ConversionSettings settings;
+    OutputSettings output;
     const auto sizeAt = [&](int quality) {
-        settings.jpeg.quality = static_cast<std::uint8_t>(quality);
-        TJPEGImage jpeg = encoderForBitmap(inMemory, settings);
+        output.jpeg.quality = static_cast<std::uint8_t>(quality);
+        TJPEGImage jpeg = encoderForBitmap(inMemory, output);
         jpeg.Compress();
         return std::vector<std::uint8_t>(jpeg.encodedData().begin(), jpeg.encodedData().end());
     };
     const std::vector<std::uint8_t> at70 = sizeAt(70);
-    FittingJpeg fitting = highestQualityWithin(decoded, settings, at70.size());
+    FittingJpeg fitting = highestQualityWithin(decoded, output, {}, at70.size());
     EXPECT_EQ(decodings, 1);
     ASSERT_TRUE(fitting.jpeg);
     fitting.jpeg->Compress();

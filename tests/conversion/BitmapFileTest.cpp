@@ -491,10 +491,8 @@ TEST(BitmapFile, TransparencyFlattensOntoTheBackgroundChosen)
                                      .build());
     for (const std::uint8_t grey : {std::uint8_t{0}, std::uint8_t{0x80}}) {
         TPicture holder;
-        ConversionSettings settings;
-        settings.jpeg.quality = 100;
-        settings.background = rgb(grey, grey, grey);
-        convertirBMPJPEG(holder, source, folder.file("out.jpg"), settings);
+        const OutputSettings output{.jpeg = {.quality = 100}, .background = rgb(grey, grey, grey)};
+        convertirBMPJPEG(holder, source, folder.file("out.jpg"), output);
         EXPECT_EQ(test::readFileBytes(folder.file("out.jpg")), cjpegOf(flattened(rgbaPixels(), 3, 2, grey)))
             << int{grey};
         // The holder's own bitmap keeps white, as the window shows it.
@@ -511,12 +509,9 @@ TEST(BitmapFile, ColourProfileGivesTheSameBytesOnEveryNumberOfThreads)
     TPicture holder;
     holder.LoadFromFile(source);
     ASSERT_TRUE(holder.Bitmap().colourTransform());
-    ConversionSettings oneThread;
-    oneThread.jpeg = atQuality(75);
-    ConversionSettings fourThreads = oneThread;
-    fourThreads.threads = 4;
-    TJPEGImage one = encoderForPicture(holder, oneThread);
-    TJPEGImage four = encoderForPicture(holder, fourThreads);
+    const OutputSettings output{.jpeg = atQuality(75)};
+    TJPEGImage one = encoderForPicture(holder, output, {.threads = 1});
+    TJPEGImage four = encoderForPicture(holder, output, {.threads = 4});
     one.Compress();
     four.Compress();
     EXPECT_TRUE(std::ranges::equal(one.encodedData(), four.encodedData()));

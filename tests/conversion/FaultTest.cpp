@@ -377,12 +377,11 @@ TEST(Faults, ProgressiveEncodingCountsItsCoefficientsInTheGuard)
                                                .pixels({2, 1, 0, 1})
                                                .build());
     const auto messageAs = [&](bool progressive) -> std::string {
-        ConversionSettings settings;
-        settings.jpeg = atQuality(60);
-        settings.jpeg.progressive = progressive;
+        OutputSettings output{.jpeg = atQuality(60)};
+        output.jpeg.progressive = progressive;
         try {
             TPicture holder;
-            convertirBMPJPEG(holder, folder.file("rle.bmp"), folder.file("rle.jpg"), settings);
+            convertirBMPJPEG(holder, folder.file("rle.bmp"), folder.file("rle.jpg"), output);
         } catch (const Exception& error) {
             return error.what();
         }

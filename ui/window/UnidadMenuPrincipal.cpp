@@ -218,13 +218,14 @@ void TformMenuPrincipal::bConvertirClick()
 
 void TformMenuPrincipal::convertOnWorkerThread(const QString& source, const QString& destination, int quality)
 {
-    ConversionSettings settings = conversionSettings(quality);
+    const OutputSettings output = outputSettings(quality);
+    RunSettings run = runSettings();
     const std::string from = pathBytes(source);
     const std::string to = pathBytes(destination);
     try {
         conversion_->run([&](ConversionProgress& progress) {
-            settings.progress = &progress;
-            runConversion(imagenBMP->picture(), from, to, settings);
+            run.progress = &progress;
+            runConversion(imagenBMP->picture(), from, to, output, run);
         });
     } catch (const ConversionStopped&) {
         // Asked for by the user: the destination is as it was, and there is nothing to say.
@@ -238,18 +239,20 @@ void TformMenuPrincipal::convertOnWorkerThread(const QString& source, const QStr
 }
 
 void TformMenuPrincipal::runConversion(TPicture& holder, const std::string& source, const std::string& destination,
-                                       const ConversionSettings& settings)
+                                       const OutputSettings& output, const RunSettings& run)
 {
-    quorvanel::convertirBMPJPEG(holder, source, destination, settings);
+    quorvanel::convertirBMPJPEG(holder, source, destination, output, run);
 }
 
-ConversionSettings TformMenuPrincipal::conversionSettings(int quality) const
+OutputSettings TformMenuPrincipal::outputSettings(int quality)
+{
+    return {.jpeg = atQuality(quality)};
+}
+
+RunSettings TformMenuPrincipal::runSettings()
 {
     // The window converts one picture at a time, on every processor it may use.
-    ConversionSettings settings;
-    settings.jpeg = atQuality(quality);
-    settings.threads = usableProcessors();
-    return settings;
+    return {.threads = usableProcessors()};
 }
 
 void TformMenuPrincipal::bVistaPreviaClick()
@@ -273,7 +276,7 @@ ConversionPreviewWindow* TformMenuPrincipal::previewWindow() const
 void TformMenuPrincipal::followPreview()
 {
     if (vistaPrevia_)
-        vistaPrevia_->preview(txtBMP->text(), conversionSettings(txtPorcentajeCompresion->value()));
+        vistaPrevia_->preview(txtBMP->text(), outputSettings(txtPorcentajeCompresion->value()), runSettings());
 }
 
 void TformMenuPrincipal::LWEBClick()
