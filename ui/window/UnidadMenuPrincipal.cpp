@@ -128,13 +128,7 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
     imagenBMP = new HiddenPictureOwner(this);
     imagenBMP->setGeometry(312, 72, 22, 12);
 
-    LWEB = new ClickableLabel(webAddress, this);
-    LWEB->setAlignment(Qt::AlignCenter);
-    LWEB->setCursor(Qt::PointingHandCursor);
-    QPalette link = LWEB->palette();
-    link.setColor(QPalette::WindowText, Qt::blue);
-    LWEB->setPalette(link);
-    dockLink();
+    createLink();
 
     txtBMP = new QLineEdit(this);
     txtBMP->setGeometry(76, 13, 350, 21);
@@ -159,19 +153,42 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
 
     conversion_ = new BackgroundConversion(*this, *LWEB);
 
-    // What a screen reader says of each control, without changing anything on screen: the fields are
-    // named by their caption labels, the controls that show no words of their own by these texts.
+    nameForScreenReaders();
+    // A file dropped on a field goes to the window, which puts its path into txtBMP.
+    for (QLineEdit* field : {txtBMP, txtJPEG, static_cast<QLineEdit*>(txtPorcentajeCompresion)})
+        field->setAcceptDrops(false);
+    setUpKeyboard();
+    connectHandlers();
+
+    if (const QScreen* screen = this->screen())
+        setGeometry(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size(), screen->geometry()));
+}
+
+void TformMenuPrincipal::createLink()
+{
+    LWEB = new ClickableLabel(webAddress, this);
+    LWEB->setAlignment(Qt::AlignCenter);
+    LWEB->setCursor(Qt::PointingHandCursor);
+    QPalette link = LWEB->palette();
+    link.setColor(QPalette::WindowText, Qt::blue);
+    LWEB->setPalette(link);
+    dockLink();
+}
+
+void TformMenuPrincipal::nameForScreenReaders()
+{
+    // The fields are named by their caption labels, the controls that show no words of their own by
+    // these texts.
     Label1->setBuddy(txtBMP);
     Label2->setBuddy(txtJPEG);
     Label3->setBuddy(txtPorcentajeCompresion);
     bSeleccionar->setAccessibleName("Seleccionar el fichero BMP");
     txtPorcentajeCompresion->upButton()->setAccessibleName("Aumentar la calidad");
     txtPorcentajeCompresion->downButton()->setAccessibleName("Disminuir la calidad");
+}
 
-    // A file dropped on a field goes to the window, which puts its path into txtBMP.
-    for (QLineEdit* field : {txtBMP, txtJPEG, static_cast<QLineEdit*>(txtPorcentajeCompresion)})
-        field->setAcceptDrops(false);
-
+void TformMenuPrincipal::setUpKeyboard()
+{
     setTabOrder(txtBMP, bSeleccionar);
     setTabOrder(bSeleccionar, txtJPEG);
     setTabOrder(txtJPEG, bConvertir);
@@ -182,7 +199,10 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
     pressOnEnter(*bSeleccionar);
     pressOnEnter(*bConvertir);
     pressOnEnter(*bVistaPrevia);
+}
 
+void TformMenuPrincipal::connectHandlers()
+{
     connect(txtBMP, &QLineEdit::textChanged, this, handlerSlot(this, &TformMenuPrincipal::txtBMPChange));
     connect(bSeleccionar, &QPushButton::clicked, this, handlerSlot(this, &TformMenuPrincipal::bSeleccionarClick));
     connect(bConvertir, &QPushButton::clicked, this, handlerSlot(this, &TformMenuPrincipal::bConvertirClick));
@@ -190,9 +210,6 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
     connect(txtBMP, &QLineEdit::textChanged, this, &TformMenuPrincipal::followPreview);
     connect(txtPorcentajeCompresion, &QLineEdit::textChanged, this, &TformMenuPrincipal::followPreview);
     connect(LWEB, &ClickableLabel::clicked, this, handlerSlot(this, &TformMenuPrincipal::LWEBClick));
-
-    if (const QScreen* screen = this->screen())
-        setGeometry(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size(), screen->geometry()));
 }
 
 void TformMenuPrincipal::bSeleccionarClick()

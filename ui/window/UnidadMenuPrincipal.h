@@ -81,7 +81,15 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The web address's link, blue, docked at its place.
+    void createLink();
     void dockLink();
+    // What a screen reader says of each control, without changing anything on screen.
+    void nameForScreenReaders();
+    // The tab order, the first focus, and Enter pressing the buttons.
+    void setUpKeyboard();
+    // The controls' events to their handlers.
+    void connectHandlers();
 
     BackgroundConversion* conversion_ = nullptr;
     // Asks an open preview window for the source and quality now in the fields.
