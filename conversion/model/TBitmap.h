@@ -113,6 +113,18 @@ struct BitmapLayout {
     std::uint32_t yPelsPerMeter = 0;
 };
 
+// The layout of a top-down picture of unpadded blue-green-red rows, as the JPEG decoder makes them.
+[[nodiscard]] inline BitmapLayout topDownBgr24(std::uint32_t width, std::uint32_t height)
+{
+    BitmapLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.format = PixelFormat::Bgr24;
+    layout.topDown = true;
+    layout.stride = std::size_t{width} * 3;
+    return layout;
+}
+
 class TBitmap final : public TGraphic {
 public:
     TBitmap();  // the empty bitmap: 0 × 0

@@ -145,12 +145,7 @@ TEST(TargetSize, DecodesASourceOnceForTheWholeSearch)
 {
     constexpr std::uint32_t width = 64;
     constexpr std::uint32_t height = 48;
-    BitmapLayout layout;
-    layout.width = width;
-    layout.height = height;
-    layout.format = PixelFormat::Bgr24;
-    layout.topDown = true;
-    layout.stride = std::size_t{width} * 3;
+    const BitmapLayout layout = topDownBgr24(width, height);
     const std::vector<std::uint8_t> pixels = test::busyRgb(width, height);  // as blue-green-red, the same test
     int decodings = 0;
     const TBitmap decoded(layout, std::make_shared<const CountedDecoderRows>(pixels, layout.stride, decodings));

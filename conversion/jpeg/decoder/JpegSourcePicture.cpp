@@ -34,18 +34,6 @@ std::uint64_t wholePictureBytes(const JpegDecoder& decoder, Orientation orientat
     return decoder.wholePictureBytes() + rows + encoder;
 }
 
-// The layout of a top-down blue-green-red picture of the given size.
-BitmapLayout bgrLayout(std::uint32_t width, std::uint32_t height)
-{
-    BitmapLayout layout;
-    layout.width = width;
-    layout.height = height;
-    layout.format = PixelFormat::Bgr24;
-    layout.topDown = true;
-    layout.stride = std::size_t{width} * 3;
-    return layout;
-}
-
 // The picture decoded now, whole, turned as `orientation` shows it. A raster decoded now is counted
 // twice: its rows as they are decoded, then as the encoder reads them.
 TBitmap decodedTurned(JpegDecoder& decoder, Orientation orientation, ConversionProgress* progress)
@@ -61,7 +49,7 @@ TBitmap decodedTurned(JpegDecoder& decoder, Orientation orientation, ConversionP
     if (progress)
         progress->reachRows(rowsBefore + decoder.height());
     const std::size_t size = turned.bgr.size();
-    return {bgrLayout(turned.width, turned.height), std::make_shared<const MemorySource>(std::move(turned.bgr)), 0,
+    return {topDownBgr24(turned.width, turned.height), std::make_shared<const MemorySource>(std::move(turned.bgr)), 0,
             size};
 }
 
@@ -70,7 +58,7 @@ TBitmap decodedTurned(JpegDecoder& decoder, Orientation orientation, ConversionP
 TBitmap shownPicture(const std::shared_ptr<const ByteSource>& file, std::unique_ptr<JpegDecoder> decoder,
                      Orientation orientation, ConversionProgress* progress)
 {
-    const BitmapLayout stored = bgrLayout(decoder->width(), decoder->height());
+    const BitmapLayout stored = topDownBgr24(decoder->width(), decoder->height());
     if (keepsRowOrder(orientation))
         return {stored,
                 std::make_shared<const JpegRows>(file, std::move(decoder), orientation == Orientation::Mirrored)};

@@ -67,6 +67,24 @@ StripeSplit splitFor(const ScanlineSource& picture, const JpegSettings& settings
     return stripesFor(picture, settings, plan);
 }
 
+// The stripes a picture's symbols are counted in: those of `plan`, or one read from the top for a picture
+// whose rows must be.
+StripeSplit countingSplit(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan)
+{
+    return picture.sequential() ? StripeSplit{1, picture.height(), 1} : stripesFor(picture, settings, plan);
+}
+
+// Tables made for the symbols of the picture (of the values the trellis quantiser chooses with `trellis`,
+// when given), counted in the stripes of `split`.
+Failure countAndBuildTables(const ScanlineSource& picture, const JpegSettings& settings, const TrellisRates* trellis,
+                            const StripeSplit& split, SymbolCounts& counts, ScanCoding& coding,
+                            PictureTables& tables) noexcept
+{
+    if (const Failure status = countSymbolsInParallel(picture, settings, trellis, split, counts, coding))
+        return status;
+    return buildOptimalTables(counts, coding, tables);
+}
+
 // Tables made for the picture, in two passes over its rows: its symbols counted in stripes (on one
 // thread too, and in one stripe read from the top for a picture whose rows must be), the tables built
 // from the counts, then the picture coded with them as it would be with the standard ones. Nothing of
@@ -74,14 +92,11 @@ StripeSplit splitFor(const ScanlineSource& picture, const JpegSettings& settings
 Failure encodeWithTablesForPicture(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                                    ByteSink& out) noexcept
 {
-    const StripeSplit counting =
-        picture.sequential() ? StripeSplit{1, picture.height(), 1} : stripesFor(picture, settings, plan);
     SymbolCounts counts;  // some 16 KiB
     ScanCoding coding;
     PictureTables tables;
-    if (const Failure status = countSymbolsInParallel(picture, settings, nullptr, counting, counts, coding))
-        return status;
-    if (const Failure status = buildOptimalTables(counts, coding, tables))
+    if (const Failure status = countAndBuildTables(picture, settings, nullptr, countingSplit(picture, settings, plan),
+                                                   counts, coding, tables))
         return status;
     if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
         return encodeStripesInParallel(picture, settings, &tables, nullptr, split, out);
@@ -100,14 +115,11 @@ Failure encodeSmallest(const ScanlineSource& picture, const JpegSettings& settin
 {
     JpegSettings sequential = settings;
     sequential.progressive = false;
-    const StripeSplit split =
-        picture.sequential() ? StripeSplit{1, picture.height(), 1} : stripesFor(picture, sequential, plan);
+    const StripeSplit split = countingSplit(picture, sequential, plan);
     SymbolCounts counts;  // some 16 KiB
     ScanCoding coding;
     PictureTables tables;
-    if (const Failure status = countSymbolsInParallel(picture, sequential, nullptr, split, counts, coding))
-        return status;
-    if (const Failure status = buildOptimalTables(counts, coding, tables))
+    if (const Failure status = countAndBuildTables(picture, sequential, nullptr, split, counts, coding, tables))
         return status;
     const TrellisRates rates = trellisRatesOf(tables);  // 4 KiB
     if (settings.progressive) {
@@ -118,9 +130,7 @@ Failure encodeSmallest(const ScanlineSource& picture, const JpegSettings& settin
             return {Failure::Kind::OutOfMemory, 0};
         }
     }
-    if (const Failure status = countSymbolsInParallel(picture, settings, &rates, split, counts, coding))
-        return status;
-    if (const Failure status = buildOptimalTables(counts, coding, tables))
+    if (const Failure status = countAndBuildTables(picture, settings, &rates, split, counts, coding, tables))
         return status;
     return encodeStripesInParallel(picture, settings, &tables, &rates, split, out);
 }
