@@ -41,13 +41,12 @@ double processorMs()
 // Asks for one quality and waits for it to be shown; the milliseconds it took, or -1.
 double timeOneView(ConversionPreviewWindow& window, const QString& path, int quality)
 {
-    quorvanel::ConversionSettings settings;
-    settings.jpeg = quorvanel::atQuality(quality);
-    settings.threads = quorvanel::usableProcessors();  // as the main window encodes
+    const quorvanel::OutputSettings output{.jpeg = quorvanel::atQuality(quality)};
+    const quorvanel::RunSettings run{.threads = quorvanel::usableProcessors()};  // as the main window encodes
     bool shown = false;
     const auto connection = QObject::connect(&window, &ConversionPreviewWindow::shown, [&shown] { shown = true; });
     const auto timing =
-        quorvanel::bench::timeEventLoop([&] { window.preview(path, settings); }, [&shown] { return shown; });
+        quorvanel::bench::timeEventLoop([&] { window.preview(path, output, run); }, [&shown] { return shown; });
     QObject::disconnect(connection);
     return timing.done ? timing.milliseconds : -1;
 }

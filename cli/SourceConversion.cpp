@@ -95,16 +95,6 @@ Destination destinationOf(const PlannedSource& planned, const CommandOptions& op
     return writtenDirectly(planned, options) ? Destination::device : Destination::file;
 }
 
-ConversionSettings settingsFor(const CommandOptions& options, unsigned threads, ConversionProgress* progress)
-{
-    ConversionSettings settings;
-    settings.jpeg = options.jpeg;
-    settings.threads = threads;
-    settings.background = options.background;
-    settings.progress = progress;
-    return settings;
-}
-
 // Whether a JPEG on standard input is held whole, to be decoded again: tables made for the picture are
 // counted in a pass of their own, the trellis counts its choices too (also before a progressive file),
 // and a sampling chosen for the picture is measured in one. A size to meet decodes the picture once into
@@ -117,20 +107,20 @@ StreamJpeg standardInputJpeg(const CommandOptions& options)
 }
 
 // The source's picture, read once: a file, or standard input (which can be read once).
-TBitmap loadPicture(const PlannedSource& planned, const CommandOptions& options, const ConversionSettings& settings,
+TBitmap loadPicture(const PlannedSource& planned, const CommandOptions& options, ConversionProgress* progress,
                     std::istream& in)
 {
     TPicture holder;
     if (isStandardStream(planned.source))
-        holder.LoadFromData(readPictureStream(in, standardInputJpeg(options)), settings.jpeg, settings.progress);
+        holder.loadFromData(readPictureStream(in, standardInputJpeg(options)), options.jpeg, progress);
     else
-        holder.LoadFromFile(planned.source, settings.jpeg, settings.progress);
+        holder.LoadFromFile(planned.source, options.jpeg, progress);
     return holder.Bitmap();
 }
 
 // Writes the JPEG where it goes, or under -n counts its bytes; the bytes it took.
 std::uint64_t save(TJPEGImage& jpeg, Destination destination, const PlannedSource& planned,
-                   const CommandOptions& options, const ConversionSettings& settings, std::ostream& out)
+                   const CommandOptions& options, const DestinationMetadata& metadata, std::ostream& out)
 {
     if (options.dryRun) {
         CountingStream counted;
@@ -155,15 +145,15 @@ std::uint64_t save(TJPEGImage& jpeg, Destination destination, const PlannedSourc
         if (const int error = makeFoldersFor(planned.destination))
             throw withCause(EFCreateError(planned.destination.shown), systemReason(error));
     }
-    jpeg.SaveToFile(planned.destination, settings.modificationTime);
+    jpeg.SaveToFile(planned.destination, metadata.modificationTime);
     return fileSizeOf(planned.destination);
 }
 
 // The opening every source shares, before it is read: a source file must exist; one whose JPEG goes to
 // a file is checked against -u (true: skipped) and against being its own destination, and gives -p its
-// time to `settings`.
+// time to `metadata`.
 bool skippedAtOpening(const PlannedSource& planned, const CommandOptions& options, Destination destination,
-                      ConversionSettings& settings)
+                      DestinationMetadata& metadata)
 {
     if (isStandardStream(planned.source))
         return false;
@@ -177,7 +167,7 @@ bool skippedAtOpening(const PlannedSource& planned, const CommandOptions& option
         throw EInvalidOperation::sameFile(planned.destination.shown);
     // Read before the source is: a source changed meanwhile leaves its JPEG older than it.
     if (options.preserveTime)
-        settings.modificationTime = modificationTimeOf(planned.source);
+        metadata.modificationTime = modificationTimeOf(planned.source);
     return false;
 }
 
@@ -188,14 +178,16 @@ SourceOutcome convertPlanned(const PlannedSource& planned, const CommandOptions&
                              std::istream& in, std::ostream& out, ConversionProgress* progress)
 {
     const Destination destination = destinationOf(planned, options);
-    ConversionSettings settings = settingsFor(options, threads, progress);
-    if (skippedAtOpening(planned, options, destination, settings))
+    DestinationMetadata metadata;
+    if (skippedAtOpening(planned, options, destination, metadata))
         return {.skipped = true, .failure = std::nullopt, .bytesWritten = 0, .quality = options.jpeg.quality};
     throwIfStopped(progress);
-    TBitmap picture = loadPicture(planned, options, settings, in);
+    TBitmap picture = loadPicture(planned, options, progress, in);
+    const OutputSettings output{.jpeg = options.jpeg, .background = options.background};
+    const RunSettings run{.threads = threads, .progress = progress};
     std::optional<TJPEGImage> jpeg;
     if (options.targetSize) {
-        FittingJpeg fitting = highestQualityWithin(std::move(picture), settings, *options.targetSize);
+        FittingJpeg fitting = highestQualityWithin(std::move(picture), output, run, *options.targetSize);
         if (!fitting.jpeg)
             return {.failure =
                         formatMessage(commandMessages::targetSizeUnreachable,
@@ -203,11 +195,11 @@ SourceOutcome convertPlanned(const PlannedSource& planned, const CommandOptions&
                     .quality = options.jpeg.quality};
         jpeg = std::move(fitting.jpeg);
     } else {
-        jpeg = encoderForBitmap(std::move(picture), settings);
+        jpeg = encoderForBitmap(std::move(picture), output, run);
     }
     return {.skipped = false,
             .failure = std::nullopt,
-            .bytesWritten = save(*jpeg, destination, planned, options, settings, out),
+            .bytesWritten = save(*jpeg, destination, planned, options, metadata, out),
             .quality = jpeg->CompressionQuality()};
 }
 

@@ -41,7 +41,7 @@ TBitmap decodedOnce(const TBitmap& picture, ConversionProgress* progress)
     layout.topDown = true;
     const std::size_t size = rows.size();
     TBitmap decoded(layout, std::make_shared<const MemorySource>(std::move(rows)), 0, size);
-    decoded.SetBackground(picture.Background());
+    decoded.setBackground(picture.background());
     decoded.setColourTransform(picture.colourTransform());
     return decoded;
 }
@@ -51,8 +51,8 @@ namespace {
 // The sizes of the encodings made so far, and the one that fits at the highest quality among them.
 class QualitySearch {
 public:
-    QualitySearch(TBitmap picture, ConversionSettings settings, std::uint64_t target)
-            : picture_(std::move(picture)), settings_(std::move(settings)), target_(target)
+    QualitySearch(TBitmap picture, OutputSettings output, RunSettings run, std::uint64_t target)
+            : picture_(std::move(picture)), output_(std::move(output)), run_(run), target_(target)
     { }
 
     // Whether the JPEG at `quality` fits; encodes it unless that was done.
@@ -60,10 +60,10 @@ public:
     {
         std::optional<std::uint64_t>& size = sizes_[static_cast<std::size_t>(quality)];
         if (!size) {
-            settings_.jpeg.quality = static_cast<std::uint8_t>(quality);
-            TJPEGImage jpeg = encoderForBitmap(picture_, settings_);
+            output_.jpeg.quality = static_cast<std::uint8_t>(quality);
+            TJPEGImage jpeg = encoderForBitmap(picture_, output_, run_);
             jpeg.Compress();
-            size = jpeg.EncodedData().size();
+            size = jpeg.encodedData().size();
             if (*size <= target_ && quality > fittingQuality_) {
                 fitting_ = std::move(jpeg);
                 fittingQuality_ = quality;
@@ -86,7 +86,8 @@ public:
 
 private:
     TBitmap picture_;
-    ConversionSettings settings_;
+    OutputSettings output_;
+    RunSettings run_;
     std::uint64_t target_;
     std::array<std::optional<std::uint64_t>, 101> sizes_{};  // by quality
     std::optional<TJPEGImage> fitting_;
@@ -95,9 +96,9 @@ private:
 
 }  // namespace
 
-FittingJpeg highestQualityWithin(TBitmap picture, ConversionSettings settings, std::uint64_t target)
+FittingJpeg highestQualityWithin(TBitmap picture, OutputSettings output, const RunSettings& run, std::uint64_t target)
 {
-    QualitySearch search(decodedOnce(picture, settings.progress), std::move(settings), target);
+    QualitySearch search(decodedOnce(picture, run.progress), std::move(output), run, target);
     picture = TBitmap();  // the decoder's rows, read, are let go
     // Bisection, as if the size grew with the quality: `low` fits (0 stands for none), `high` does not.
     int low = 0;

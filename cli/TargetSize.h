@@ -15,12 +15,12 @@ struct FittingJpeg {
     std::uint64_t sizeAtLowest = 0;  // the size at quality 1, when none fits
 };
 
-// The picture's JPEG as `settings` say but for the quality: the highest whose file takes at most `target`
-// bytes. The size does not always grow with the quality (on a small or flat picture it can shrink by a
-// few bytes as the quality rises), so the answer is checked against the qualities above what a bisection
-// finds: all of them for a picture of up to `everyQualityCheckedUpTo` pixels, the next few otherwise.
-// Throws what encoding throws.
-[[nodiscard]] FittingJpeg highestQualityWithin(TBitmap picture, ConversionSettings settings, std::uint64_t target);
+// The picture's JPEG as `output` says but for the quality, encoded as `run` says: the highest whose file takes at most
+// `target` bytes. The size does not always grow with the quality (on a small or flat picture it can shrink by a few
+// bytes as the quality rises), so the answer is checked against the qualities above what a bisection finds: all of them
+// for a picture of up to `everyQualityCheckedUpTo` pixels, the next few otherwise. Throws what encoding throws.
+[[nodiscard]] FittingJpeg highestQualityWithin(TBitmap picture, OutputSettings output, const RunSettings& run,
+                                               std::uint64_t target);
 
 inline constexpr std::uint64_t everyQualityCheckedUpTo = std::uint64_t{1} << 20;
 inline constexpr int qualitiesCheckedAbove = 10;

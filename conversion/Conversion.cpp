@@ -29,38 +29,38 @@ JpegSettings atQuality(int quality)
     return {.quality = static_cast<std::uint8_t>(std::clamp(quality, 1, 100))};
 }
 
-TJPEGImage encoderForPicture(TPicture& holder, const ConversionSettings& settings)
+TJPEGImage encoderForPicture(TPicture& holder, const OutputSettings& output, const RunSettings& run)
 {
-    return encoderForBitmap(holder.Bitmap(), settings);  // shares the pixels
+    return encoderForBitmap(holder.Bitmap(), output, run);  // shares the pixels
 }
 
-TJPEGImage encoderForBitmap(TBitmap bitmap, const ConversionSettings& settings)
+TJPEGImage encoderForBitmap(TBitmap bitmap, const OutputSettings& output, const RunSettings& run)
 {
-    bitmap.SetBackground(settings.background);
+    bitmap.setBackground(output.background);
     // An empty picture encodes to no bytes at all, which is no JPEG: writing it would replace an
     // earlier destination with an empty file and call that a success.
     if (bitmap.Empty())
         throw EInvalidGraphic::invalidBitmap();
     TJPEGImage jpeg;
-    jpeg.SetSettings(settings.jpeg);
-    jpeg.SetThreads(settings.threads);
-    jpeg.SetProgress(settings.progress);
+    jpeg.setSettings(output.jpeg);
+    jpeg.setThreads(run.threads);
+    jpeg.setProgress(run.progress);
     jpeg.Assign(bitmap);
     return jpeg;
 }
 
 void convertirBMPJPEG(TPicture& holder, const FileLocation& source, const FileLocation& destination,
-                      const ConversionSettings& settings)
+                      const OutputSettings& output, const RunSettings& run, const DestinationMetadata& metadata)
 {
     // Writing onto the source would destroy the picture being converted.
     if (sameExistingFile(source, destination))
         throw EInvalidOperation::sameFile(destination.shown);
 
-    throwIfStopped(settings.progress);
-    holder.LoadFromFile(source, settings.jpeg, settings.progress);
+    throwIfStopped(run.progress);
+    holder.LoadFromFile(source, output.jpeg, run.progress);
     // Nothing reads the picture after this conversion: its file is closed however the conversion ends.
     const HolderFileRelease release{holder};
-    encoderForPicture(holder, settings).SaveToFile(destination, settings.modificationTime);
+    encoderForPicture(holder, output, run).SaveToFile(destination, metadata.modificationTime);
 }
 
 }  // namespace quorvanel

@@ -18,7 +18,7 @@ namespace quorvanel {
 // whole, once, so that its rows can be decoded more than once.
 enum class StreamJpeg : bool { decodedAsItComes, heldWhole };
 
-// The picture's bytes, for TPicture::LoadFromData. Throws EInvalidGraphic "Bitmap image is not valid"
+// The picture's bytes, for TPicture::loadFromData. Throws EInvalidGraphic "Bitmap image is not valid"
 // for a stream of no known kind, EReadError when the stream fails, EOutOfMemory.
 [[nodiscard]] std::shared_ptr<const ByteSource> readPictureStream(std::istream& in,
                                                                   StreamJpeg jpeg = StreamJpeg::decodedAsItComes);

@@ -1,16 +1,13 @@
 #include "conversion/TPicture.h"
 
-#include <algorithm>
 #include <array>
 #include <memory>
 #include <span>
 
-#include "conversion/BitmapFile.h"
 #include "conversion/PathRules.h"
 #include "conversion/PictureKinds.h"
-#include "conversion/colour/ProfileTransform.h"
 #include "conversion/files/SourceFile.h"
-#include "conversion/jpeg/encoder/TJPEGImage.h"
+#include "conversion/jpeg/decoder/JpegSourcePicture.h"
 #include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
@@ -51,43 +48,22 @@ void TPicture::LoadFromFile(const FileLocation& file, const std::optional<JpegSe
     auto source = openSourceFile(file);
     // Icons and metafiles hold no raster this converter could encode; refusing them beats writing an
     // empty JPEG and calling it a success.
-    if (kind->graphicClass == GraphicClass::Icon || kind->graphicClass == GraphicClass::Metafile)
+    if (!kind->load)
         throw EInvalidGraphic::unsupportedKind(kind->description);
-    // A .dib may be a packed DIB, as the clipboard writes it: no file header.
-    const FileFraming framing = kind->extension == "dib" ? FileFraming::FileHeaderOrPacked : FileFraming::FileHeader;
-    load(kind->graphicClass, std::move(source), framing, encodedAs, progress);
+    // Replaced only once the new picture is read: a failure leaves the previous one in place.
+    graphic_ = kind->load(std::move(source), encodedAs, progress);
 }
 
-void TPicture::LoadFromData(std::shared_ptr<const ByteSource> bytes, const std::optional<JpegSettings>& encodedAs,
+void TPicture::loadFromData(std::shared_ptr<const ByteSource> bytes, const std::optional<JpegSettings>& encodedAs,
                             ConversionProgress* progress)
 {
     std::array<std::uint8_t, 2> start{};
     if (bytes->size() >= start.size() && !bytes->readAt(0, start))
         throw EReadError();
-    if (start == std::array<std::uint8_t, 2>{'B', 'M'} || start == std::array<std::uint8_t, 2>{'B', 'A'})
-        load(GraphicClass::Bitmap, std::move(bytes), FileFraming::FileHeader, encodedAs, progress);
-    else if (start == std::array<std::uint8_t, 2>{0xFF, 0xD8})
-        load(GraphicClass::JpegImage, std::move(bytes), FileFraming::FileHeader, encodedAs, progress);
-    else
+    const auto kind = findPictureKindOfData(start);
+    if (!kind)
         throw EInvalidGraphic::invalidBitmap();
-}
-
-void TPicture::load(GraphicClass graphicClass, std::shared_ptr<const ByteSource> file, FileFraming framing,
-                    const std::optional<JpegSettings>& encodedAs, ConversionProgress* progress)
-{
-    // A JPEG source is decoded a row at a time as it is encoded, or whole when it is shown turned, within
-    // the bound the decoder puts on a picture's claim: it has no raster to guard. Either loader holds its
-    // picture's memory from the budget once its headers are read.
-    if (graphicClass == GraphicClass::Bitmap) {
-        graphic_ = std::make_unique<TBitmap>(readBitmapFile(std::move(file), framing, encodedAs, progress));
-        return;
-    }
-    auto image = std::make_unique<TJPEGImage>();
-    image->LoadFromSource(std::move(file), progress, encodedAs);
-    // Shown through its profile, as a BMP's is.
-    if (!image->IccProfile().empty())
-        image->SetColourTransform(transformToSrgb(image->IccProfile(), progress));
-    graphic_ = std::move(image);
+    graphic_ = kind->load(std::move(bytes), encodedAs, progress);
 }
 
 TBitmap& TPicture::Bitmap()
@@ -96,8 +72,8 @@ TBitmap& TPicture::Bitmap()
         return *bitmap;
 
     auto replacement = std::make_unique<TBitmap>();
-    if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic_.get()); jpeg && jpeg->Bitmap())
-        *replacement = *jpeg->Bitmap();
+    if (const auto* jpeg = dynamic_cast<const JpegSourcePicture*>(graphic_.get()))
+        *replacement = jpeg->bitmap();
     graphic_ = std::move(replacement);
     return static_cast<TBitmap&>(*graphic_);
 }

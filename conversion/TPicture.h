@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "conversion/PictureKinds.h"
-#include "conversion/bmp/BitmapHeaders.h"
 #include "conversion/files/FileLocation.h"
 #include "conversion/model/ByteSource.h"
 #include "conversion/model/ConversionProgress.h"
@@ -35,12 +34,12 @@ public:
     // Reads a picture from bytes that came with no name (standard input), its kind told by its first
     // bytes: "BM" (or "BA", an OS/2 bitmap array) a bitmap, FF D8 a JPEG. Anything else is
     // EInvalidGraphic "Bitmap image is not valid".
-    void LoadFromData(std::shared_ptr<const ByteSource> bytes,
+    void loadFromData(std::shared_ptr<const ByteSource> bytes,
                       const std::optional<JpegSettings>& encodedAs = std::nullopt,
                       ConversionProgress* progress = nullptr);
 
-    // The held picture as a bitmap. A bitmap is returned as it is; a JPEG image is replaced by its
-    // decoded bitmap; an empty holder gets the empty bitmap.
+    // The held picture as a bitmap. A bitmap is returned as it is; a JPEG source is replaced by its
+    // bitmap; an empty holder gets the empty bitmap.
     [[nodiscard]] TBitmap& Bitmap();
 
     // Closes the file the picture was read from, when nothing will read its pixels again. The holder
@@ -49,10 +48,6 @@ public:
     void releaseFile() noexcept;
 
 private:
-    // Replaces the picture with one of a raster kind read from `file`, or throws leaving it as it was.
-    void load(GraphicClass graphicClass, std::shared_ptr<const ByteSource> file, FileFraming framing,
-              const std::optional<JpegSettings>& encodedAs, ConversionProgress* progress);
-
     std::unique_ptr<TGraphic> graphic_;
 };
 

@@ -28,6 +28,7 @@
 #include "conversion/colour/ProfileTransform.h"
 #include "conversion/files/FileDescriptor.h"
 #include "conversion/files/SourceFile.h"
+#include "conversion/jpeg/decoder/JpegSourcePicture.h"
 #include "conversion/jpeg/decoder/LibjpegDecoder.h"
 #include "conversion/jpeg/encoder/BitmapScanlines.h"
 #include "conversion/jpeg/encoder/LibjpegEncoder.h"
@@ -98,7 +99,7 @@ void encodeAndCheck(const TBitmap& bitmap, const JpegSettings& settings)
         return;
 
     TJPEGImage jpeg;
-    jpeg.SetSettings(settings);
+    jpeg.setSettings(settings);
     jpeg.Assign(bitmap);
     TMemoryStream stream;
     jpeg.SaveToStream(stream);  // throws EJPEG for a picture too large for JPEG
@@ -219,25 +220,22 @@ void convertBitmap(const std::uint8_t* data, std::size_t size)
 void convertJpegSource(const std::uint8_t* data, std::size_t size)
 {
     guarded([&] {
-        TJPEGImage source;
-        source.LoadFromSource(inputAsFile(data, size));
-        const std::optional<TBitmap>& bitmap = source.Bitmap();
-        if (!bitmap || bitmap->Width() != source.Width() || bitmap->Height() != source.Height())
-            finding("a loaded JPEG's bitmap differs from its size");
-        if (bitmap->Empty())
+        const JpegSourcePicture source(inputAsFile(data, size));
+        const TBitmap& bitmap = source.bitmap();
+        if (bitmap.Empty())
             finding("a JPEG loaded as an empty picture");
         // Its rows, decoded as they are read (every one, whatever the size, to reach the last), are whole;
         // the last one only comes when the file is whole too.
-        const std::size_t rowBytes = std::size_t{bitmap->Width()} * 3;
-        const auto rows = bitmap->rowReader();
+        const std::size_t rowBytes = std::size_t{bitmap.Width()} * 3;
+        const auto rows = bitmap.rowReader();
         std::span<const std::uint8_t> stored;
-        for (const std::uint32_t y : {0u, bitmap->Height() - 1}) {
+        for (const std::uint32_t y : {0u, bitmap.Height() - 1}) {
             if (!rows->row(y, stored))
                 throwFailure(rows->failure());
             if (stored.size() != rowBytes)
                 finding("a loaded JPEG's row is short");
         }
-        encodeAndCheck(*bitmap, formFor(size));
+        encodeAndCheck(bitmap, formFor(size));
     });
 }
 

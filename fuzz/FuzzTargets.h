@@ -19,7 +19,7 @@ void readAndExpand(const std::uint8_t* data, std::size_t size);
 // two threads must give the same bytes.
 void convertBitmap(const std::uint8_t* data, std::size_t size);
 
-// A JPEG source: TJPEGImage::LoadFromSource, its bitmap checked against its size, then its rows decoded
+// A JPEG source: a JpegSourcePicture loaded, its bitmap checked not to be empty, then its rows decoded
 // as they are encoded again, and checked like convertBitmap.
 void convertJpegSource(const std::uint8_t* data, std::size_t size);
 

@@ -253,10 +253,10 @@ std::vector<std::pair<std::string, Bytes>> seeds()
 Bytes encoded(const Bytes& bmp, std::uint8_t quality)
 {
     quorvanel::TJPEGImage jpeg;
-    jpeg.SetSettings({.quality = quality});
+    jpeg.setSettings({.quality = quality});
     jpeg.Assign(quorvanel::readBitmap(quorvanel::sharedBytes(bmp)));
     jpeg.Compress();
-    return {jpeg.EncodedData().begin(), jpeg.EncodedData().end()};
+    return {jpeg.encodedData().begin(), jpeg.encodedData().end()};
 }
 
 // A camera's file as the converter carries it over: an EXIF orientation, an XMP packet, a comment.

@@ -11,7 +11,7 @@ namespace quorvanel {
 
 // Blends each pixel of `bgr` (the widened colours of `storedRow`) onto `background` with its straight
 // alpha a = A / max: round(c × a + background × (1 − a)), halves rounded up. Pixels past the stored
-// bytes have alpha 0. For bitmaps whose layout carries alpha (TBitmap::HasAlpha).
+// bytes have alpha 0. For bitmaps whose layout carries alpha (TBitmap::hasAlpha).
 void flattenAlpha(const BitmapLayout& layout, std::span<const std::uint8_t> storedRow, Colour background,
                   std::span<std::uint8_t> bgr);
 

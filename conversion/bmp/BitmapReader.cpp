@@ -422,7 +422,7 @@ TBitmap readBitmapPixels(const BitmapFormat& format, std::shared_ptr<const ByteS
         throw EReadError();
     const std::uint64_t length = std::min(format.pixels.length, arraySize);
     TBitmap bitmap(layout, file, format.pixels.offset, length);
-    if (!bitmap.HasAlpha() || !everyAlphaIsZero(bitmap))
+    if (!bitmap.hasAlpha() || !everyAlphaIsZero(bitmap))
         return bitmap;
     // Alpha declared but never filled: the picture is opaque.
     layout.alpha = {};

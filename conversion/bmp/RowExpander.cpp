@@ -191,8 +191,8 @@ void expandWithLayout(const TBitmap& bitmap, const BitmapLayout& layout, std::sp
     // Colours are converted before flattening: the background is an sRGB colour already.
     if (const auto& transform = bitmap.colourTransform())
         transform->toSrgb(bgr.first(std::size_t{layout.width} * 3));
-    if (bitmap.HasAlpha())
-        flattenAlpha(layout, row, bitmap.Background(), bgr);
+    if (bitmap.hasAlpha())
+        flattenAlpha(layout, row, bitmap.background(), bgr);
 }
 
 }  // namespace

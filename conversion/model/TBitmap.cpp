@@ -49,7 +49,7 @@ std::unique_ptr<StoredRowReader> TBitmap::rowReader(std::uint32_t firstRow, std:
     return rows_->reader(firstRow, endRow);
 }
 
-bool TBitmap::HasAlpha() const
+bool TBitmap::hasAlpha() const
 {
     switch (layout_.format) {
     case PixelFormat::Masked16:

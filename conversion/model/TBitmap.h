@@ -113,6 +113,18 @@ struct BitmapLayout {
     std::uint32_t yPelsPerMeter = 0;
 };
 
+// The layout of a top-down picture of unpadded blue-green-red rows, as the JPEG decoder makes them.
+[[nodiscard]] inline BitmapLayout topDownBgr24(std::uint32_t width, std::uint32_t height)
+{
+    BitmapLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.format = PixelFormat::Bgr24;
+    layout.topDown = true;
+    layout.stride = std::size_t{width} * 3;
+    return layout;
+}
+
 class TBitmap final : public TGraphic {
 public:
     TBitmap();  // the empty bitmap: 0 × 0
@@ -139,11 +151,11 @@ public:
     [[nodiscard]] bool rowsSequential() const { return rows_->sequential(); }
 
     // Whether widening a row flattens an alpha channel.
-    [[nodiscard]] bool HasAlpha() const;
+    [[nodiscard]] bool hasAlpha() const;
 
     // The colour transparent pixels are flattened onto: white unless set.
-    [[nodiscard]] Colour Background() const { return background_; }
-    void SetBackground(Colour background) { background_ = background; }
+    [[nodiscard]] Colour background() const { return background_; }
+    void setBackground(Colour background) { background_ = background; }
 
     // The conversion of the pixels' colours to sRGB, or null when they are sRGB already.
     [[nodiscard]] const std::shared_ptr<const ColourTransform>& colourTransform() const { return colourTransform_; }

@@ -323,8 +323,8 @@ TEST(Process, SignalAfterTheLastRowStillStopsThePicture)
                 layout.stride = std::size_t{layout.width} * 3;
                 ConversionProgress progress(&stopSignalled());
                 TJPEGImage jpeg;
-                jpeg.SetSettings({.quality = 90, .progressive = progressive});
-                jpeg.SetProgress(&progress);
+                jpeg.setSettings({.quality = 90, .progressive = progressive});
+                jpeg.setProgress(&progress);
                 jpeg.Assign(
                     TBitmap(layout, std::make_shared<const SignalAtLastRow>(layout.height, layout.stride, SIGINT)));
                 try {

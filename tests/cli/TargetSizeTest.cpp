@@ -145,12 +145,7 @@ TEST(TargetSize, DecodesASourceOnceForTheWholeSearch)
 {
     constexpr std::uint32_t width = 64;
     constexpr std::uint32_t height = 48;
-    BitmapLayout layout;
-    layout.width = width;
-    layout.height = height;
-    layout.format = PixelFormat::Bgr24;
-    layout.topDown = true;
-    layout.stride = std::size_t{width} * 3;
+    const BitmapLayout layout = topDownBgr24(width, height);
     const std::vector<std::uint8_t> pixels = test::busyRgb(width, height);  // as blue-green-red, the same test
     int decodings = 0;
     const TBitmap decoded(layout, std::make_shared<const CountedDecoderRows>(pixels, layout.stride, decodings));
@@ -158,19 +153,19 @@ TEST(TargetSize, DecodesASourceOnceForTheWholeSearch)
     std::ranges::copy(pixels, copy.data());
     const TBitmap inMemory = test::bitmapOver(layout, std::move(copy));
 
-    ConversionSettings settings;
+    OutputSettings output;
     const auto sizeAt = [&](int quality) {
-        settings.jpeg.quality = static_cast<std::uint8_t>(quality);
-        TJPEGImage jpeg = encoderForBitmap(inMemory, settings);
+        output.jpeg.quality = static_cast<std::uint8_t>(quality);
+        TJPEGImage jpeg = encoderForBitmap(inMemory, output);
         jpeg.Compress();
-        return std::vector<std::uint8_t>(jpeg.EncodedData().begin(), jpeg.EncodedData().end());
+        return std::vector<std::uint8_t>(jpeg.encodedData().begin(), jpeg.encodedData().end());
     };
     const std::vector<std::uint8_t> at70 = sizeAt(70);
-    FittingJpeg fitting = highestQualityWithin(decoded, settings, at70.size());
+    FittingJpeg fitting = highestQualityWithin(decoded, output, {}, at70.size());
     EXPECT_EQ(decodings, 1);
     ASSERT_TRUE(fitting.jpeg);
     fitting.jpeg->Compress();
-    const std::vector<std::uint8_t> chosen(fitting.jpeg->EncodedData().begin(), fitting.jpeg->EncodedData().end());
+    const std::vector<std::uint8_t> chosen(fitting.jpeg->encodedData().begin(), fitting.jpeg->encodedData().end());
     EXPECT_EQ(chosen, sizeAt(fitting.jpeg->CompressionQuality()));
     EXPECT_GE(fitting.jpeg->CompressionQuality(), 70);
 }

@@ -491,14 +491,12 @@ TEST(BitmapFile, TransparencyFlattensOntoTheBackgroundChosen)
                                      .build());
     for (const std::uint8_t grey : {std::uint8_t{0}, std::uint8_t{0x80}}) {
         TPicture holder;
-        ConversionSettings settings;
-        settings.jpeg.quality = 100;
-        settings.background = rgb(grey, grey, grey);
-        convertirBMPJPEG(holder, source, folder.file("out.jpg"), settings);
+        const OutputSettings output{.jpeg = {.quality = 100}, .background = rgb(grey, grey, grey)};
+        convertirBMPJPEG(holder, source, folder.file("out.jpg"), output);
         EXPECT_EQ(test::readFileBytes(folder.file("out.jpg")), cjpegOf(flattened(rgbaPixels(), 3, 2, grey)))
             << int{grey};
         // The holder's own bitmap keeps white, as the window shows it.
-        EXPECT_EQ(holder.Bitmap().Background(), white);
+        EXPECT_EQ(holder.Bitmap().background(), white);
     }
 }
 
@@ -511,15 +509,12 @@ TEST(BitmapFile, ColourProfileGivesTheSameBytesOnEveryNumberOfThreads)
     TPicture holder;
     holder.LoadFromFile(source);
     ASSERT_TRUE(holder.Bitmap().colourTransform());
-    ConversionSettings oneThread;
-    oneThread.jpeg = atQuality(75);
-    ConversionSettings fourThreads = oneThread;
-    fourThreads.threads = 4;
-    TJPEGImage one = encoderForPicture(holder, oneThread);
-    TJPEGImage four = encoderForPicture(holder, fourThreads);
+    const OutputSettings output{.jpeg = atQuality(75)};
+    TJPEGImage one = encoderForPicture(holder, output, {.threads = 1});
+    TJPEGImage four = encoderForPicture(holder, output, {.threads = 4});
     one.Compress();
     four.Compress();
-    EXPECT_TRUE(std::ranges::equal(one.EncodedData(), four.EncodedData()));
+    EXPECT_TRUE(std::ranges::equal(one.encodedData(), four.encodedData()));
 }
 
 // A profile whose primaries are sRGB's with red and green exchanged describes every sRGB colour exactly,
@@ -580,7 +575,7 @@ TEST(BitmapFile, ProfileTooCostlyForLittleCmsKeepsThePixels)
 TEST(BitmapFile, StandardInputTakesAnOs2BitmapArray)
 {
     TPicture holder;
-    holder.LoadFromData(
+    holder.loadFromData(
         BmpBuilder().bitmapArray().size(2, 1).bits(8).palette({0x123456, 0x654321}).rows({{1, 0}}).buildShared());
     EXPECT_EQ(pixelsOf(holder.Bitmap()).rgb, (Bytes{0x65, 0x43, 0x21, 0x12, 0x34, 0x56}));
 }

@@ -334,9 +334,8 @@ TEST(Conversion, HolderLetsGoOfTheSourceWhenTheConversionEnds)
         EXPECT_EQ(holder.Bitmap().Width(), 33u);
         EXPECT_EQ(holder.Bitmap().Height(), 21u);
         // Its pixels are gone with the file: encoding them again fails instead of writing made-up ones.
-        ConversionSettings again;
-        again.jpeg = atQuality(60);
-        EXPECT_THROW(encoderForPicture(holder, again).SaveToFile(folder.file("otra vez.jpg")), EReadError);
+        EXPECT_THROW(encoderForPicture(holder, {.jpeg = atQuality(60)}).SaveToFile(folder.file("otra vez.jpg")),
+                     EReadError);
         EXPECT_FALSE(std::filesystem::exists(folder.file("otra vez.jpg")));
     }
 }
@@ -364,12 +363,9 @@ TEST(Conversion, JpegSourceWithTablesMadeForTheFileIsDecodedTwice)
     const test::NamedJpegForm& optimized = test::otherJpegForm("optimized");
 
     ConversionProgress progress;
-    ConversionSettings settings;
-    settings.jpeg = optimized.at(40);
-    settings.threads = 4;
-    settings.progress = &progress;
     TPicture holder;
-    convertirBMPJPEG(holder, folder.file("foto.jpg"), folder.file("menor.jpg"), settings);
+    convertirBMPJPEG(holder, folder.file("foto.jpg"), folder.file("menor.jpg"), {.jpeg = optimized.at(40)},
+                     {.threads = 4, .progress = &progress});
     EXPECT_EQ(readFileBytes(folder.file("menor.jpg")), test::cjpegBytes(folder.file("decoded.bmp"), 40, optimized));
     EXPECT_EQ(progress.fraction(), 1.0);
     EXPECT_EQ(progress.rowsDone(), progress.rowsExpected());
@@ -470,10 +466,8 @@ TEST(Conversion, ShortWriteIsAWriteErrorAndKeepsTheEarlierDestination)
                 ::setrlimit(RLIMIT_FSIZE, &limit);
                 TPicture holder;
                 try {
-                    ConversionSettings settings;
-                    settings.jpeg = atQuality(c.quality);
-                    settings.threads = c.threads;
-                    convertirBMPJPEG(holder, source, destination, settings);
+                    convertirBMPJPEG(holder, source, destination, {.jpeg = atQuality(c.quality)},
+                                     {.threads = c.threads});
                     return std::string("converted");
                 } catch (const Exception& error) {
                     return std::string(error.what()) + " | " + error.cause().value_or("no cause");

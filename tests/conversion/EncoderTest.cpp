@@ -72,7 +72,7 @@ TEST(Encoder, EveryOtherFormMatchesCjpeg)
             for (const int quality : {1, 60, 100}) {
                 SCOPED_TRACE(picture.bmp + ", " + form.name + ", quality " + std::to_string(quality));
                 TJPEGImage jpeg;
-                jpeg.SetSettings(form.at(quality));
+                jpeg.setSettings(form.at(quality));
                 jpeg.Assign(holder.Bitmap());
                 TMemoryStream stream;
                 jpeg.SaveToStream(stream);
@@ -109,7 +109,7 @@ TBitmap bgr24Bitmap(std::uint32_t width, std::uint32_t height, const std::vector
 std::vector<std::uint8_t> encode(const TBitmap& bitmap, int quality)
 {
     TJPEGImage jpeg;
-    jpeg.SetSettings({.quality = static_cast<std::uint8_t>(quality)});
+    jpeg.setSettings({.quality = static_cast<std::uint8_t>(quality)});
     jpeg.Assign(bitmap);
     TMemoryStream stream;
     jpeg.SaveToStream(stream);
@@ -118,7 +118,7 @@ std::vector<std::uint8_t> encode(const TBitmap& bitmap, int quality)
 
 std::vector<std::uint8_t> encodedBytes(const TJPEGImage& jpeg)
 {
-    return {jpeg.EncodedData().begin(), jpeg.EncodedData().end()};
+    return {jpeg.encodedData().begin(), jpeg.encodedData().end()};
 }
 
 // A marker code and the segment's bytes after the length.
@@ -250,10 +250,10 @@ TEST(Encoder, SavingTwiceWritesTheSameBytesAndAssignStartsAfresh)
     toFiles.SaveToFile(folder.file("second.jpg"));
     EXPECT_EQ(test::readFileBytes(folder.file("first.jpg")), first.bytes());
     EXPECT_EQ(test::readFileBytes(folder.file("second.jpg")), first.bytes());
-    EXPECT_TRUE(toFiles.EncodedData().empty());
+    EXPECT_TRUE(toFiles.encodedData().empty());
     EXPECT_EQ(toFiles.Width(), 9u);
 
-    jpeg.SetSettings({.quality = 10});
+    jpeg.setSettings({.quality = 10});
     jpeg.Assign(bgr24Bitmap(9, 7, test::busyRgb(9, 7)));
     TMemoryStream third;
     jpeg.SaveToStream(third);
@@ -267,8 +267,8 @@ TEST(Encoder, NewSettingsDiscardTheEncodedData)
     jpeg.Compress();
     const std::vector<std::uint8_t> colour = encodedBytes(jpeg);
 
-    jpeg.SetSettings({.grayscale = true});
-    EXPECT_TRUE(jpeg.EncodedData().empty());
+    jpeg.setSettings({.grayscale = true});
+    EXPECT_TRUE(jpeg.encodedData().empty());
     jpeg.Compress();
     // One component: 8-bit precision, height 9, width 17, component 1 at 1×1 on table 0.
     const auto grey = segments(encodedBytes(jpeg));
@@ -276,13 +276,13 @@ TEST(Encoder, NewSettingsDiscardTheEncodedData)
     ASSERT_NE(greyFrame, grey.end());
     EXPECT_EQ(greyFrame->second, (std::vector<std::uint8_t>{8, 0, 9, 0, 17, 1, 1, 0x11, 0}));
 
-    jpeg.SetSettings({.grayscale = true, .progressive = true});
-    EXPECT_TRUE(jpeg.EncodedData().empty());
+    jpeg.setSettings({.grayscale = true, .progressive = true});
+    EXPECT_TRUE(jpeg.encodedData().empty());
     jpeg.Compress();
     const auto progressive = segments(encodedBytes(jpeg));
     EXPECT_NE(std::ranges::find(progressive, 0xC2, &Segment::first), progressive.end());  // SOF2
 
-    jpeg.SetSettings({});
+    jpeg.setSettings({});
     jpeg.Compress();
     EXPECT_EQ(encodedBytes(jpeg), colour);
 }
@@ -318,7 +318,7 @@ TEST(Encoder, LargestPictureTheLibraryTakesEncodes)
     jpeg.Assign(TBitmap(layout, nullptr, 0, 0));
     jpeg.Compress();
     EXPECT_EQ(jpeg.Width(), 65500u);
-    EXPECT_FALSE(jpeg.EncodedData().empty());
+    EXPECT_FALSE(jpeg.encodedData().empty());
 }
 
 // Stray bytes before a marker are damage the library works round without losing a pixel: decoded,

@@ -190,7 +190,7 @@ TEST_P(DestinationFolderChangedAfterEncoding, IsACreateErrorAndTheEncodedBytesSt
     TJPEGImage jpeg;
     jpeg.Assign(readBitmap(sharedBytes(gradientBmp())));
     jpeg.Compress();
-    const Bytes encoded(jpeg.EncodedData().begin(), jpeg.EncodedData().end());
+    const Bytes encoded(jpeg.encodedData().begin(), jpeg.encodedData().end());
 
     GetParam().change(salida);
     const auto treeBefore = folder.tree();
@@ -377,12 +377,11 @@ TEST(Faults, ProgressiveEncodingCountsItsCoefficientsInTheGuard)
                                                .pixels({2, 1, 0, 1})
                                                .build());
     const auto messageAs = [&](bool progressive) -> std::string {
-        ConversionSettings settings;
-        settings.jpeg = atQuality(60);
-        settings.jpeg.progressive = progressive;
+        OutputSettings output{.jpeg = atQuality(60)};
+        output.jpeg.progressive = progressive;
         try {
             TPicture holder;
-            convertirBMPJPEG(holder, folder.file("rle.bmp"), folder.file("rle.jpg"), settings);
+            convertirBMPJPEG(holder, folder.file("rle.bmp"), folder.file("rle.jpg"), output);
         } catch (const Exception& error) {
             return error.what();
         }
@@ -484,7 +483,7 @@ TEST(Faults, EncodedDataThatCannotGrowIsAStreamErrorAndNothingIsWritten)
             if (::setrlimit(RLIMIT_AS, &addressSpace) != 0)
                 return "no address-space limit";
             TJPEGImage jpeg;
-            jpeg.SetSettings({.quality = 100});
+            jpeg.setSettings({.quality = 100});
             jpeg.Assign(noise);
             TMemoryStream stream;
             std::string message = "no error";
@@ -493,7 +492,7 @@ TEST(Faults, EncodedDataThatCannotGrowIsAStreamErrorAndNothingIsWritten)
             } catch (const Exception& error) {
                 message = error.what();
             }
-            if (!stream.bytes().empty() || !jpeg.EncodedData().empty())
+            if (!stream.bytes().empty() || !jpeg.encodedData().empty())
                 message += ", and bytes were written";
             return message;
         },
@@ -520,11 +519,11 @@ TBitmap stripedPicture()
 Bytes encodedWithThreads(const TBitmap& bitmap, unsigned threads)
 {
     TJPEGImage jpeg;
-    jpeg.SetSettings({.quality = 75});
-    jpeg.SetThreads(threads);
+    jpeg.setSettings({.quality = 75});
+    jpeg.setThreads(threads);
     jpeg.Assign(bitmap);
     jpeg.Compress();
-    return Bytes(jpeg.EncodedData().begin(), jpeg.EncodedData().end());
+    return Bytes(jpeg.encodedData().begin(), jpeg.encodedData().end());
 }
 
 // As nobody with a process limit of 1, no thread can be started (the limit means nothing to root).

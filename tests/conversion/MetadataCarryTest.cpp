@@ -366,10 +366,8 @@ Bytes converted(const TempDir& folder, const Bytes& source, const JpegSettings& 
 {
     test::writeFileBytes(folder.file("source.jpg"), source);
     TPicture holder;
-    ConversionSettings conversion;
-    conversion.jpeg = settings;
-    conversion.threads = threads;
-    convertirBMPJPEG(holder, folder.file("source.jpg"), folder.file("out.jpg"), conversion);
+    convertirBMPJPEG(holder, folder.file("source.jpg"), folder.file("out.jpg"), {.jpeg = settings},
+                     {.threads = threads});
     return test::readFileBytes(folder.file("out.jpg"));
 }
 

@@ -2,6 +2,9 @@
 // final period of the error text.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "conversion/PathRules.h"
 #include "conversion/PictureKinds.h"
 #include "conversion/model/Exceptions.h"
@@ -50,6 +53,22 @@ TEST(PictureKinds, FoundWithoutRegardToCase)
     EXPECT_FALSE(findPictureKind(""));
     EXPECT_FALSE(findPictureKind("bm"));
     EXPECT_FALSE(findPictureKind("bmpx"));
+}
+
+// Bytes without a name are told by their first two: a kind without a signature (.dib) or without pixels
+// is never chosen, not even for bytes that are all zero.
+TEST(PictureKinds, DataToldByItsFirstBytes)
+{
+    const auto classOf = [](std::uint8_t first, std::uint8_t second) {
+        const auto kind = findPictureKindOfData({first, second});
+        return kind ? std::optional(kind->graphicClass) : std::nullopt;
+    };
+    EXPECT_EQ(classOf('B', 'M'), GraphicClass::Bitmap);
+    EXPECT_EQ(classOf('B', 'A'), GraphicClass::Bitmap);
+    EXPECT_EQ(classOf(0xFF, 0xD8), GraphicClass::JpegImage);
+    EXPECT_EQ(classOf(0, 0), std::nullopt);
+    EXPECT_EQ(classOf('M', 'Z'), std::nullopt);
+    EXPECT_EQ(classOf(0xD8, 0xFF), std::nullopt);
 }
 
 TEST(DisplayText, AddsAPeriodOnlyAfterCharactersThatSortAfterIt)

@@ -78,12 +78,10 @@ Bytes huffman1DPicture()
 Bytes jpegOf(const Bytes& bmp)
 {
     TPicture holder;
-    holder.LoadFromData(sharedBytes(bmp));
-    ConversionSettings settings;
-    settings.jpeg = atQuality(90);
-    TJPEGImage jpeg = encoderForPicture(holder, settings);
+    holder.loadFromData(sharedBytes(bmp));
+    TJPEGImage jpeg = encoderForPicture(holder, {.jpeg = atQuality(90)});
     jpeg.Compress();
-    return {jpeg.EncodedData().begin(), jpeg.EncodedData().end()};
+    return {jpeg.encodedData().begin(), jpeg.encodedData().end()};
 }
 
 Bytes embeddedJpegPicture()
@@ -155,13 +153,10 @@ TEST_P(ProgressOfEveryForm, FinishedWorkHasCountedEveryRowOnce)
     const std::string source = folder.file(form.name == "JpegSource" ? "picture.jpg" : "picture.bmp");
     test::writeFileBytes(source, form.file());
     ConversionProgress progress;
-    ConversionSettings settings;
-    settings.jpeg = atQuality(60);
-    settings.threads = form.threads;
-    settings.progress = &progress;
+    const RunSettings run{.threads = form.threads, .progress = &progress};
 
     TPicture holder;
-    convertirBMPJPEG(holder, source, folder.file("picture.out.jpg"), settings);
+    convertirBMPJPEG(holder, source, folder.file("picture.out.jpg"), {.jpeg = atQuality(60)}, run);
 
     const std::uint64_t rows = form.decodedWhileLoading ? 2 * height : height;
     EXPECT_EQ(progress.rowsExpected(), rows);
@@ -176,17 +171,14 @@ TEST_P(ProgressOfEveryForm, StopInTheMiddleEndsStoppedAndLosesNothing)
     const std::string destination = folder.file("picture.jpg");
     test::writeFileBytes(destination, test::earlierContent);
     ConversionProgress progress;
-    ConversionSettings settings;
-    settings.jpeg = atQuality(60);
-    settings.threads = form.threads;
-    settings.progress = &progress;
+    const RunSettings run{.threads = form.threads, .progress = &progress};
 
     TPicture holder;
     EXPECT_THROW(
         {
-            holder.LoadFromData(std::make_shared<const StopOnRead>(form.file(), form.stopFrom, progress), std::nullopt,
+            holder.loadFromData(std::make_shared<const StopOnRead>(form.file(), form.stopFrom, progress), std::nullopt,
                                 &progress);
-            encoderForPicture(holder, settings).SaveToFile(destination);
+            encoderForPicture(holder, {.jpeg = atQuality(60)}, run).SaveToFile(destination);
         },
         ConversionStopped);
 
@@ -258,9 +250,9 @@ TEST(Progress, StopAfterTheLastRowLeavesTheDestinationAlone)
         test::writeFileBytes(destination, test::earlierContent);
         ConversionProgress progress;
         TJPEGImage jpeg;
-        jpeg.SetSettings(c.jpeg);
-        jpeg.SetThreads(c.threads);
-        jpeg.SetProgress(&progress);
+        jpeg.setSettings(c.jpeg);
+        jpeg.setThreads(c.threads);
+        jpeg.setProgress(&progress);
         jpeg.Assign(TBitmap(layout, std::make_shared<const StopAtLastRow>(layout.stride, progress)));
 
         EXPECT_THROW(jpeg.SaveToFile(destination), ConversionStopped);
@@ -278,12 +270,9 @@ TEST(Progress, StopAskedForBeforeTheConversionLeavesTheDestinationAlone)
     test::writeFileBytes(destination, test::earlierContent);
     ConversionProgress progress;
     progress.requestStop();
-    ConversionSettings settings;
-    settings.jpeg = atQuality(60);
-    settings.progress = &progress;
-
     TPicture holder;
-    EXPECT_THROW(convertirBMPJPEG(holder, source, destination, settings), ConversionStopped);
+    EXPECT_THROW(convertirBMPJPEG(holder, source, destination, {.jpeg = atQuality(60)}, {.progress = &progress}),
+                 ConversionStopped);
     EXPECT_EQ(test::readFileBytes(destination), test::earlierContent);
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"picture.bmp", "picture.jpg"}));
 }

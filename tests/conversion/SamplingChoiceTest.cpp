@@ -83,7 +83,7 @@ Bytes lineArt()
 TBitmap loaded(const Bytes& bmp)
 {
     TPicture holder;
-    holder.LoadFromData(sharedBytes(bmp));
+    holder.loadFromData(sharedBytes(bmp));
     return holder.Bitmap();
 }
 

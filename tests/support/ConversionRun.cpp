@@ -7,19 +7,14 @@ namespace quorvanel::test {
 
 void convertAtQuality(TPicture& holder, const std::string& source, const std::string& destination, int quality)
 {
-    ConversionSettings settings;
-    settings.jpeg = atQuality(quality);
-    convertirBMPJPEG(holder, source, destination, settings);
+    convertirBMPJPEG(holder, source, destination, {.jpeg = atQuality(quality)});
 }
 
 std::string conversionMessage(TPicture& holder, const std::string& source, const std::string& destination, int quality,
                               unsigned threads)
 {
     try {
-        ConversionSettings settings;
-        settings.jpeg = atQuality(quality);
-        settings.threads = threads;
-        convertirBMPJPEG(holder, source, destination, settings);
+        convertirBMPJPEG(holder, source, destination, {.jpeg = atQuality(quality)}, {.threads = threads});
         return "";
     } catch (const Exception& error) {
         return error.what();

@@ -26,7 +26,8 @@
 #include "ui/window/ClickableLabel.h"
 #include "ui/window/UnidadMenuPrincipal.h"
 
-using quorvanel::ConversionSettings;
+using quorvanel::OutputSettings;
+using quorvanel::RunSettings;
 using quorvanel::TformMenuPrincipal;
 using quorvanel::TPicture;
 using quorvanel::test::RecordingApplication;
@@ -44,13 +45,13 @@ public:
 
 protected:
     void runConversion(TPicture& holder, const std::string& source, const std::string& destination,
-                       const ConversionSettings& settings) override
+                       const OutputSettings& output, const RunSettings& run) override
     {
         ++started;
         const auto limit = std::chrono::steady_clock::now() + 10s;
-        while (!released && !settings.progress->stopRequested() && std::chrono::steady_clock::now() < limit)
+        while (!released && !run.progress->stopRequested() && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(5ms);
-        TformMenuPrincipal::runConversion(holder, source, destination, settings);
+        TformMenuPrincipal::runConversion(holder, source, destination, output, run);
     }
 };
 

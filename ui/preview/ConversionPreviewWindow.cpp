@@ -25,8 +25,7 @@ QString previewStatus(const JpegPreview& preview)
         return preview.failure;
     const double share = preview.sourceBytes == 0 ? 0 : 100.0 * double(preview.jpegBytes) / double(preview.sourceBytes);
     return QStringLiteral("JPEG: %1 bytes · %2 % del original · calidad %3 · %4 × %5 píxeles")
-        .arg(groupedDigits(preview.jpegBytes), oneDecimal(share),
-             QString::number(preview.request.settings.jpeg.quality),
+        .arg(groupedDigits(preview.jpegBytes), oneDecimal(share), QString::number(preview.request.output.jpeg.quality),
              groupedDigits(std::uint64_t(preview.pictureSize.width())),
              groupedDigits(std::uint64_t(preview.pictureSize.height())));
 }
@@ -56,7 +55,7 @@ ConversionPreviewWindow::ConversionPreviewWindow(QWidget* parent)
             [this](const PreviewDetail& detail) { view_->setDetail(detail.area, detail.source, detail.jpeg); });
 }
 
-void ConversionPreviewWindow::preview(const QString& path, const ConversionSettings& settings)
+void ConversionPreviewWindow::preview(const QString& path, const OutputSettings& output, const RunSettings& run)
 {
     const QString name = QFileInfo(path).fileName();
     setWindowTitle(name.isEmpty() ? QStringLiteral("Vista previa") : "Vista previa - " + name);
@@ -66,7 +65,7 @@ void ConversionPreviewWindow::preview(const QString& path, const ConversionSetti
     shownPath_ = path;
     // A picture larger than the screen is shown from a sampling the screen can show.
     shownPreview_.encoded = nullptr;
-    encoder_->request({path, settings, screenImageLimit(screen())});
+    encoder_->request({path, output, run, screenImageLimit(screen())});
     status_->setFullText(lastStatus_.isEmpty() ? encodingNote : lastStatus_ + " · " + encodingNote);
 }
 

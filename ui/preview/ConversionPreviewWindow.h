@@ -22,9 +22,9 @@ class ConversionPreviewWindow : public QWidget {
 public:
     explicit ConversionPreviewWindow(QWidget* parent = nullptr);
 
-    // Encodes `path` as `settings` say, in the background; the view and the status follow when it is
+    // Encodes `path` as `output` says, run as `run` says, in the background; the view and the status follow when it is
     // done. Another path than the last opens fitting the window.
-    void preview(const QString& path, const ConversionSettings& settings);
+    void preview(const QString& path, const OutputSettings& output, const RunSettings& run);
 
     [[nodiscard]] BeforeAfterView* view() const { return view_; }
     // The whole status line, also where it shows cut short.

@@ -66,18 +66,18 @@ JpegPreview encodeJpegPreview(const JpegPreviewRequest& request, PreviewSourceCa
         std::shared_ptr<const std::vector<std::uint8_t>> encoded;
         {
             // The file is open from here to the end of this block, while the encoder reads it.
-            PreviewSource source = cache.source(request.path, request.settings, request.limit, progress);
+            PreviewSource source = cache.source(request.path, request.output, request.limit, progress);
             preview.sourceBytes = source.fileBytes;
             preview.pictureSize = QSize(int(source.loaded.picture->Width()), int(source.loaded.picture->Height()));
             preview.source = source.image;
             preview.sourceIdentity = source.loaded.identity;
 
-            ConversionSettings settings = request.settings;
-            settings.progress = &progress;
-            TJPEGImage jpeg = encoderForPicture(*source.loaded.holder, settings);
+            RunSettings run = request.run;
+            run.progress = &progress;
+            TJPEGImage jpeg = encoderForPicture(*source.loaded.holder, request.output, run);
             jpeg.Compress();
             // The encoder holds a copy of the bitmap and so the file: only its bytes are kept.
-            const auto bytes = jpeg.EncodedData();
+            const auto bytes = jpeg.encodedData();
             encoded = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
         }
         preview.jpegBytes = encoded->size();
@@ -108,7 +108,7 @@ PreviewDetail previewDetail(const JpegPreview& preview, QRect area, ConversionPr
     try {
         {
             // The file is open in this block only, and read only while it is the one encoded.
-            const LoadedSource loaded = loadPreviewSource(preview.request.path, preview.request.settings, &progress);
+            const LoadedSource loaded = loadPreviewSource(preview.request.path, preview.request.output, &progress);
             if (loaded.identity != preview.sourceIdentity)
                 return detail;
             detail.source = sourceArea(*loaded.picture, detail.area, progress);

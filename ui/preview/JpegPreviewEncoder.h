@@ -30,8 +30,9 @@ class LatestRequestWorker;
 
 struct JpegPreviewRequest {
     QString path;
-    ConversionSettings settings;  // the quality among them; their progress is the worker's own
-    QSize limit;                  // the images are sampled down to fit this
+    OutputSettings output;  // the quality among them
+    RunSettings run;        // the threads; the progress is the worker's own
+    QSize limit;            // the images are sampled down to fit this
 };
 
 struct JpegPreview {

@@ -44,8 +44,8 @@ struct LoadedSource {
     std::optional<SourceIdentity> identity;  // the file, looked at once it was open
 };
 
-// Loads `path` as `settings` say. Throws what loading throws.
-[[nodiscard]] LoadedSource loadPreviewSource(const QString& path, const ConversionSettings& settings,
+// Loads `path` to be written as `output` says. Throws what loading throws.
+[[nodiscard]] LoadedSource loadPreviewSource(const QString& path, const OutputSettings& output,
                                              ConversionProgress* progress);
 
 struct PreviewSource {
@@ -56,10 +56,10 @@ struct PreviewSource {
 
 class PreviewSourceCache {
 public:
-    // The picture at `path` as `settings` load it, and its sampling to fit `limit`: the one kept when the
+    // The picture at `path` as `output` loads it, and its sampling to fit `limit`: the one kept when the
     // file and the rest are still the same, or else sampled afresh (and kept). Throws what loading
     // throws, ConversionStopped once `progress` asks for a stop; nothing is kept then.
-    [[nodiscard]] PreviewSource source(const QString& path, const ConversionSettings& settings, QSize limit,
+    [[nodiscard]] PreviewSource source(const QString& path, const OutputSettings& output, QSize limit,
                                        ConversionProgress& progress);
 
 private:

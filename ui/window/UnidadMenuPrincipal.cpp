@@ -118,13 +118,7 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
     imagenBMP = new HiddenPictureOwner(this);
     imagenBMP->setGeometry(312, 72, 22, 12);
 
-    LWEB = new ClickableLabel(webAddress, this);
-    LWEB->setAlignment(Qt::AlignCenter);
-    LWEB->setCursor(Qt::PointingHandCursor);
-    QPalette link = LWEB->palette();
-    link.setColor(QPalette::WindowText, Qt::blue);
-    LWEB->setPalette(link);
-    dockLink();
+    createLink();
 
     txtBMP = new QLineEdit(this);
     txtBMP->setGeometry(76, 13, 350, 21);
@@ -149,19 +143,42 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
 
     conversion_ = new BackgroundConversion(*this, *LWEB);
 
-    // What a screen reader says of each control, without changing anything on screen: the fields are
-    // named by their caption labels, the controls that show no words of their own by these texts.
+    nameForScreenReaders();
+    // A file dropped on a field goes to the window, which puts its path into txtBMP.
+    for (QLineEdit* field : {txtBMP, txtJPEG, static_cast<QLineEdit*>(txtPorcentajeCompresion)})
+        field->setAcceptDrops(false);
+    setUpKeyboard();
+    connectHandlers();
+
+    if (const QScreen* screen = this->screen())
+        setGeometry(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size(), screen->geometry()));
+}
+
+void TformMenuPrincipal::createLink()
+{
+    LWEB = new ClickableLabel(webAddress, this);
+    LWEB->setAlignment(Qt::AlignCenter);
+    LWEB->setCursor(Qt::PointingHandCursor);
+    QPalette link = LWEB->palette();
+    link.setColor(QPalette::WindowText, Qt::blue);
+    LWEB->setPalette(link);
+    dockLink();
+}
+
+void TformMenuPrincipal::nameForScreenReaders()
+{
+    // The fields are named by their caption labels, the controls that show no words of their own by
+    // these texts.
     Label1->setBuddy(txtBMP);
     Label2->setBuddy(txtJPEG);
     Label3->setBuddy(txtPorcentajeCompresion);
     bSeleccionar->setAccessibleName("Seleccionar el fichero BMP");
     txtPorcentajeCompresion->upButton()->setAccessibleName("Aumentar la calidad");
     txtPorcentajeCompresion->downButton()->setAccessibleName("Disminuir la calidad");
+}
 
-    // A file dropped on a field goes to the window, which puts its path into txtBMP.
-    for (QLineEdit* field : {txtBMP, txtJPEG, static_cast<QLineEdit*>(txtPorcentajeCompresion)})
-        field->setAcceptDrops(false);
-
+void TformMenuPrincipal::setUpKeyboard()
+{
     setTabOrder(txtBMP, bSeleccionar);
     setTabOrder(bSeleccionar, txtJPEG);
     setTabOrder(txtJPEG, bConvertir);
@@ -172,7 +189,10 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
     pressOnEnter(*bSeleccionar);
     pressOnEnter(*bConvertir);
     pressOnEnter(*bVistaPrevia);
+}
 
+void TformMenuPrincipal::connectHandlers()
+{
     connect(txtBMP, &QLineEdit::textChanged, this, handlerSlot(this, &TformMenuPrincipal::txtBMPChange));
     connect(bSeleccionar, &QPushButton::clicked, this, handlerSlot(this, &TformMenuPrincipal::bSeleccionarClick));
     connect(bConvertir, &QPushButton::clicked, this, handlerSlot(this, &TformMenuPrincipal::bConvertirClick));
@@ -180,9 +200,6 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget* parent)
     connect(txtBMP, &QLineEdit::textChanged, this, &TformMenuPrincipal::followPreview);
     connect(txtPorcentajeCompresion, &QLineEdit::textChanged, this, &TformMenuPrincipal::followPreview);
     connect(LWEB, &ClickableLabel::clicked, this, handlerSlot(this, &TformMenuPrincipal::LWEBClick));
-
-    if (const QScreen* screen = this->screen())
-        setGeometry(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size(), screen->geometry()));
 }
 
 void TformMenuPrincipal::bSeleccionarClick()
@@ -208,13 +225,14 @@ void TformMenuPrincipal::bConvertirClick()
 
 void TformMenuPrincipal::convertOnWorkerThread(const QString& source, const QString& destination, int quality)
 {
-    ConversionSettings settings = conversionSettings(quality);
+    const OutputSettings output = outputSettings(quality);
+    RunSettings run = runSettings();
     const std::string from = pathBytes(source);
     const std::string to = pathBytes(destination);
     try {
         conversion_->run([&](ConversionProgress& progress) {
-            settings.progress = &progress;
-            runConversion(imagenBMP->picture(), from, to, settings);
+            run.progress = &progress;
+            runConversion(imagenBMP->picture(), from, to, output, run);
         });
     } catch (const ConversionStopped&) {
         // Asked for by the user: the destination is as it was, and there is nothing to say.
@@ -228,18 +246,20 @@ void TformMenuPrincipal::convertOnWorkerThread(const QString& source, const QStr
 }
 
 void TformMenuPrincipal::runConversion(TPicture& holder, const std::string& source, const std::string& destination,
-                                       const ConversionSettings& settings)
+                                       const OutputSettings& output, const RunSettings& run)
 {
-    quorvanel::convertirBMPJPEG(holder, source, destination, settings);
+    quorvanel::convertirBMPJPEG(holder, source, destination, output, run);
 }
 
-ConversionSettings TformMenuPrincipal::conversionSettings(int quality) const
+OutputSettings TformMenuPrincipal::outputSettings(int quality)
+{
+    return {.jpeg = atQuality(quality)};
+}
+
+RunSettings TformMenuPrincipal::runSettings()
 {
     // The window converts one picture at a time, on every processor it may use.
-    ConversionSettings settings;
-    settings.jpeg = atQuality(quality);
-    settings.threads = usableProcessors();
-    return settings;
+    return {.threads = usableProcessors()};
 }
 
 void TformMenuPrincipal::bVistaPreviaClick()
@@ -263,7 +283,7 @@ ConversionPreviewWindow* TformMenuPrincipal::previewWindow() const
 void TformMenuPrincipal::followPreview()
 {
     if (vistaPrevia_)
-        vistaPrevia_->preview(txtBMP->text(), conversionSettings(txtPorcentajeCompresion->value()));
+        vistaPrevia_->preview(txtBMP->text(), outputSettings(txtPorcentajeCompresion->value()), runSettings());
 }
 
 void TformMenuPrincipal::LWEBClick()

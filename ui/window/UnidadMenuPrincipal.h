@@ -56,8 +56,9 @@ public:
     // of its file when the conversion ends, on a worker thread; returns when the work has ended. A stop
     // asked for (Esc, closing) shows nothing.
     void convertOnWorkerThread(const QString& source, const QString& destination, int quality);
-    // The settings every conversion of the window encodes with at `quality`, the preview's included.
-    [[nodiscard]] ConversionSettings conversionSettings(int quality) const;
+    // What every conversion of the window writes at `quality`, and how it runs, the preview's included.
+    [[nodiscard]] static OutputSettings outputSettings(int quality);
+    [[nodiscard]] static RunSettings runSettings();
     // Opens the preview window for the source and quality, or brings it forward; it then follows both.
     void bVistaPreviaClick();
     // The preview window once opened; null before.
@@ -72,7 +73,7 @@ protected:
     // The conversion the worker thread runs. Virtual only so that tests can hold it while they press keys
     // and close the window.
     virtual void runConversion(TPicture& holder, const std::string& source, const std::string& destination,
-                               const ConversionSettings& settings);
+                               const OutputSettings& output, const RunSettings& run);
 
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -80,7 +81,15 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The web address's link, blue, docked at its place.
+    void createLink();
     void dockLink();
+    // What a screen reader says of each control, without changing anything on screen.
+    void nameForScreenReaders();
+    // The tab order, the first focus, and Enter pressing the buttons.
+    void setUpKeyboard();
+    // The controls' events to their handlers.
+    void connectHandlers();
 
     BackgroundConversion* conversion_ = nullptr;
     // Asks an open preview window for the source and quality now in the fields.

@@ -17,14 +17,9 @@ TBitmap decodeJpegBitmap(std::span<const std::uint8_t> stream, ConversionProgres
         throwFailure(status);
     }
 
-    BitmapLayout layout;
-    layout.width = decoded.width;
-    layout.height = decoded.height;
-    layout.format = PixelFormat::Bgr24;
-    layout.topDown = true;
-    layout.stride = std::size_t{decoded.width} * 3;
     const std::size_t size = decoded.bgr.size();
-    return TBitmap(layout, std::make_shared<const MemorySource>(std::move(decoded.bgr)), 0, size);
+    return TBitmap(topDownBgr24(decoded.width, decoded.height),
+                   std::make_shared<const MemorySource>(std::move(decoded.bgr)), 0, size);
 }
 
 }  // namespace quorvanel

@@ -47,4 +47,14 @@ std::unique_ptr<JpegDecoder> JpegFileRows::decoderFromTop(Failure& failure) cons
     return decoder;
 }
 
+bool JpegFileRowReader::row(std::uint32_t rowFromTop, std::span<const std::uint8_t>& stored) noexcept
+{
+    stored = {};
+    if (failure_)
+        return false;
+    if (rowFromTop >= rows_.height())
+        return true;
+    return shownRow(rowFromTop, stored);
+}
+
 }  // namespace quorvanel

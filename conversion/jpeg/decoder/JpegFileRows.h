@@ -1,12 +1,14 @@
 // What the row sources of a JPEG source share: the file, the picture's size, whether rows are mirrored
 // on their way out, and decoders of the file started from its top row. The first decoder started goes on
-// from the one that read the header, so a stream, which cannot be read again, is read once.
+// from the one that read the header, so a stream, which cannot be read again, is read once. Their readers
+// share how a row is asked for (JpegFileRowReader).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 
 #include "conversion/model/ByteSource.h"
 #include "conversion/model/Exceptions.h"
@@ -54,6 +56,35 @@ private:
     bool mirrored_ = false;
     mutable std::mutex openedLock_;
     mutable std::unique_ptr<JpegDecoder> opened_;
+};
+
+// What the readers of those rows share: rows below the picture read as nothing, and once one has failed
+// every later one fails the same.
+class JpegFileRowReader : public StoredRowReader {
+public:
+    [[nodiscard]] bool row(std::uint32_t rowFromTop, std::span<const std::uint8_t>& stored) noexcept final;
+    [[nodiscard]] Failure failure() const noexcept final { return failure_; }
+
+protected:
+    explicit JpegFileRowReader(const JpegFileRows& rows) noexcept : rows_(rows) { }
+
+    // Row `rowFromTop` of the picture as shown (within its height) into `stored`, or false with the
+    // failure kept.
+    [[nodiscard]] virtual bool shownRow(std::uint32_t rowFromTop, std::span<const std::uint8_t>& stored) noexcept = 0;
+
+    // A decoder of the file started at its top row, or null with the failure kept.
+    [[nodiscard]] std::unique_ptr<JpegDecoder> decoderFromTop() noexcept { return rows_.decoderFromTop(failure_); }
+    // Whether `status` is a success; a failure is kept.
+    [[nodiscard]] bool succeeded(const Failure& status) noexcept
+    {
+        if (status)
+            failure_ = status;
+        return !status;
+    }
+
+private:
+    const JpegFileRows& rows_;
+    Failure failure_;
 };
 
 }  // namespace quorvanel

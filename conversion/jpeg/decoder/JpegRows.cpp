@@ -9,17 +9,15 @@
 namespace quorvanel {
 namespace {
 
-class JpegRowReader final : public StoredRowReader {
+class JpegRowReader final : public JpegFileRowReader {
 public:
-    explicit JpegRowReader(const JpegRows& rows) : rows_(rows), row_(std::size_t{rows.width()} * 3) { }
+    explicit JpegRowReader(const JpegRows& rows)
+            : JpegFileRowReader(rows), rows_(rows), row_(std::size_t{rows.width()} * 3)
+    { }
 
-    bool row(std::uint32_t rowFromTop, std::span<const std::uint8_t>& stored) noexcept override
+private:
+    bool shownRow(std::uint32_t rowFromTop, std::span<const std::uint8_t>& stored) noexcept override
     {
-        stored = {};
-        if (failure_)
-            return false;
-        if (rowFromTop >= rows_.height())
-            return true;
         if (rowFromTop != current_) {
             if ((!decoder_ || rowFromTop < decoder_->nextRow()) && !restart())
                 return false;
@@ -38,14 +36,11 @@ public:
         return true;
     }
 
-    Failure failure() const noexcept override { return failure_; }
-
-private:
     // A new decoder, at the top row.
     bool restart() noexcept
     {
         current_ = noRow;
-        decoder_ = rows_.decoderFromTop(failure_);
+        decoder_ = decoderFromTop();
         return decoder_ != nullptr;
     }
 
@@ -59,20 +54,12 @@ private:
                              row.begin() + static_cast<std::ptrdiff_t>(3 * right));
     }
 
-    bool succeeded(const Failure& status) noexcept
-    {
-        if (status)
-            failure_ = status;
-        return !status;
-    }
-
     static constexpr std::uint32_t noRow = UINT32_MAX;
 
     const JpegRows& rows_;
     std::vector<std::uint8_t> row_;
     std::unique_ptr<JpegDecoder> decoder_;
     std::uint32_t current_ = noRow;  // the row that row_ holds
-    Failure failure_;
 };
 
 }  // namespace

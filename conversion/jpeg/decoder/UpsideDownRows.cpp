@@ -9,22 +9,18 @@
 namespace quorvanel {
 namespace {
 
-class UpsideDownReader final : public StoredRowReader {
+class UpsideDownReader final : public JpegFileRowReader {
 public:
     explicit UpsideDownReader(const UpsideDownRows& rows)
-            : rows_(rows), rowBytes_(std::size_t{rows.width()} * 3),
+            : JpegFileRowReader(rows), rows_(rows), rowBytes_(std::size_t{rows.width()} * 3),
               bandRows_(
                   static_cast<std::uint32_t>(std::clamp<std::size_t>(rows.bandBytes() / rowBytes_, 1, rows.height()))),
               band_(rowBytes_ * bandRows_), shown_(rowBytes_)
     { }
 
-    bool row(std::uint32_t rowFromTop, std::span<const std::uint8_t>& stored) noexcept override
+private:
+    bool shownRow(std::uint32_t rowFromTop, std::span<const std::uint8_t>& stored) noexcept override
     {
-        stored = {};
-        if (failure_)
-            return false;
-        if (rowFromTop >= rows_.height())
-            return true;
         const std::uint32_t storedRow = rows_.height() - 1 - rowFromTop;
         if ((storedRow < bandStart_ || storedRow >= bandEnd_) && !decodeBandEndingAt(storedRow + 1))
             return false;
@@ -39,14 +35,11 @@ public:
         return true;
     }
 
-    Failure failure() const noexcept override { return failure_; }
-
-private:
     // Decodes the file from the top and keeps the band of stored rows that ends at `end`; the band at the
     // bottom, shown first, also reads on to the end of the file, so that a file missing its end fails.
     bool decodeBandEndingAt(std::uint32_t end) noexcept
     {
-        const std::unique_ptr<JpegDecoder> decoder = rows_.decoderFromTop(failure_);
+        const std::unique_ptr<JpegDecoder> decoder = decoderFromTop();
         if (!decoder)
             return false;
         bandStart_ = end > bandRows_ ? end - bandRows_ : 0;
@@ -62,13 +55,6 @@ private:
         return true;
     }
 
-    bool succeeded(const Failure& status) noexcept
-    {
-        if (status)
-            failure_ = status;
-        return !status;
-    }
-
     const UpsideDownRows& rows_;
     std::size_t rowBytes_;
     std::uint32_t bandRows_;
@@ -76,7 +62,6 @@ private:
     std::vector<std::uint8_t> shown_;  // a mirrored row, or a row above the band decoded and dropped
     std::uint32_t bandStart_ = 0;      // the stored rows band_ holds, from the top
     std::uint32_t bandEnd_ = 0;
-    Failure failure_;
 };
 
 }  // namespace

@@ -73,7 +73,7 @@ BitmapScanlines::BitmapScanlines(const TBitmap& bitmap, ConversionProgress* prog
         : bitmap_(bitmap), progress_(progress)
 {
     const BitmapLayout& stored = bitmap.layout();
-    const bool colourAsStored = !bitmap.HasAlpha() && !bitmap.colourTransform();
+    const bool colourAsStored = !bitmap.hasAlpha() && !bitmap.colourTransform();
     if (colourAsStored && (stored.format == PixelFormat::Bgr24 || isPlainBgrx(stored))) {
         storedAsFed_ = true;
         layout_ = stored.format == PixelFormat::Bgr24 ? ScanlineLayout::Bgr : ScanlineLayout::Bgrx;

@@ -286,19 +286,18 @@ private:
 }  // namespace
 
 Failure encodeStripesInParallel(const ScanlineSource& picture, const JpegSettings& settings,
-                                const PictureTables* tables, const TrellisRates* trellis, std::uint32_t rowsPerStripe,
-                                unsigned threads, ByteSink& sink) noexcept
+                                const PictureTables* tables, const TrellisRates* trellis, const StripeSplit& split,
+                                ByteSink& sink) noexcept
 {
-    ParallelStripes job(picture, settings, tables, trellis, rowsPerStripe, sink);
-    return job.run(threads);
+    ParallelStripes job(picture, settings, tables, trellis, split.rowsPerStripe, sink);
+    return job.run(split.threads);
 }
 
 Failure countSymbolsInParallel(const ScanlineSource& picture, const JpegSettings& settings, const TrellisRates* trellis,
-                               std::uint32_t rowsPerStripe, unsigned threads, SymbolCounts& counts,
-                               ScanCoding& coding) noexcept
+                               const StripeSplit& split, SymbolCounts& counts, ScanCoding& coding) noexcept
 {
-    ParallelCounting job(picture, settings, trellis, rowsPerStripe);
-    return job.run(threads, counts, coding);
+    ParallelCounting job(picture, settings, trellis, split.rowsPerStripe);
+    return job.run(split.threads, counts, coding);
 }
 
 }  // namespace quorvanel

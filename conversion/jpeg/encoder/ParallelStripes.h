@@ -20,23 +20,29 @@
 
 namespace quorvanel {
 
-// Encodes `picture` with sequential `settings` in stripes of `rowsPerStripe` rows (a multiple of the MCU
-// height) on up to `threads` threads, the calling one included, into `sink`, with `tables` made for the
-// picture when given, and the blocks' values chosen by the trellis quantiser with `trellis` when given.
-// A thread that cannot be started leaves the work to fewer. The threads have ended
-// when it returns; on failure the status is that of the first stripe in the picture that failed. Never
-// throws.
+// How a picture is cut into stripes of whole MCU rows, and on how many threads they are worked.
+struct StripeSplit {
+    std::uint64_t stripes = 1;
+    std::uint32_t rowsPerStripe = 0;  // a multiple of the MCU height
+    unsigned threads = 1;
+};
+
+// Encodes `picture` with sequential `settings` in the stripes of `split` on up to its threads, the
+// calling one included, into `sink`, with `tables` made for the picture when given, and the blocks'
+// values chosen by the trellis quantiser with `trellis` when given. A thread that cannot be started
+// leaves the work to fewer. The threads have ended when it returns; on failure the status is that of
+// the first stripe in the picture that failed. Never throws.
 [[nodiscard]] Failure encodeStripesInParallel(const ScanlineSource& picture, const JpegSettings& settings,
                                               const PictureTables* tables, const TrellisRates* trellis,
-                                              std::uint32_t rowsPerStripe, unsigned threads, ByteSink& sink) noexcept;
+                                              const StripeSplit& split, ByteSink& sink) noexcept;
 
 // The first pass of tables made for the picture: counts the symbols of the whole picture's scan in
-// stripes as encodeStripesInParallel cuts them, on up to `threads` threads, and says how the scan is
+// stripes as encodeStripesInParallel cuts them (`split`), on up to its threads, and says how the scan is
 // coded. Each stripe's counts are added up as it finishes, so that nothing of a stripe waits but the DC
 // values at its top and bottom; the DC differences between stripes are counted last. With `trellis`,
 // the symbols of the values the trellis quantiser chooses with those rates. Never throws.
 [[nodiscard]] Failure countSymbolsInParallel(const ScanlineSource& picture, const JpegSettings& settings,
-                                             const TrellisRates* trellis, std::uint32_t rowsPerStripe, unsigned threads,
+                                             const TrellisRates* trellis, const StripeSplit& split,
                                              SymbolCounts& counts, ScanCoding& coding) noexcept;
 
 }  // namespace quorvanel

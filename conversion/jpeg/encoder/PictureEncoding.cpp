@@ -32,12 +32,6 @@ constexpr std::uint64_t pixelsPerStripe = std::uint64_t{1} << 21;
 // With several stripes per thread, threads that finish at different times wait little for each other.
 constexpr std::uint64_t stripesPerThread = 4;
 
-struct StripeSplit {
-    std::uint64_t stripes = 1;
-    std::uint32_t rowsPerStripe = 0;
-    unsigned threads = 1;
-};
-
 bool encodableInStripes(const ScanlineSource& picture)
 {
     return picture.width() != 0 && picture.height() != 0 && picture.width() <= jpegMaxDimension() &&
@@ -74,6 +68,24 @@ StripeSplit splitFor(const ScanlineSource& picture, const JpegSettings& settings
     return stripesFor(picture, settings, plan);
 }
 
+// The stripes a picture's symbols are counted in: those of `plan`, or one read from the top for a picture
+// whose rows must be.
+StripeSplit countingSplit(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan)
+{
+    return picture.sequential() ? StripeSplit{1, picture.height(), 1} : stripesFor(picture, settings, plan);
+}
+
+// Tables made for the symbols of the picture (of the values the trellis quantiser chooses with `trellis`,
+// when given), counted in the stripes of `split`.
+Failure countAndBuildTables(const ScanlineSource& picture, const JpegSettings& settings, const TrellisRates* trellis,
+                            const StripeSplit& split, SymbolCounts& counts, ScanCoding& coding,
+                            PictureTables& tables) noexcept
+{
+    if (const Failure status = countSymbolsInParallel(picture, settings, trellis, split, counts, coding))
+        return status;
+    return buildOptimalTables(counts, coding, tables);
+}
+
 // Tables made for the picture, in two passes over its rows: its symbols counted in stripes (on one
 // thread too, and in one stripe read from the top for a picture whose rows must be), the tables built
 // from the counts, then the picture coded with them as it would be with the standard ones. Nothing of
@@ -81,18 +93,14 @@ StripeSplit splitFor(const ScanlineSource& picture, const JpegSettings& settings
 Failure encodeWithTablesForPicture(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                                    ByteSink& out) noexcept
 {
-    const StripeSplit counting =
-        picture.sequential() ? StripeSplit{1, picture.height(), 1} : stripesFor(picture, settings, plan);
     SymbolCounts counts;  // some 16 KiB
     ScanCoding coding;
     PictureTables tables;
-    if (const Failure status = countSymbolsInParallel(picture, settings, nullptr, counting.rowsPerStripe,
-                                                      counting.threads, counts, coding))
-        return status;
-    if (const Failure status = buildOptimalTables(counts, coding, tables))
+    if (const Failure status = countAndBuildTables(picture, settings, nullptr, countingSplit(picture, settings, plan),
+                                                   counts, coding, tables))
         return status;
     if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
-        return encodeStripesInParallel(picture, settings, &tables, nullptr, split.rowsPerStripe, split.threads, out);
+        return encodeStripesInParallel(picture, settings, &tables, nullptr, split, out);
     return encodeOnOneThread(picture, settings, &tables, out);
 }
 
@@ -108,15 +116,11 @@ Failure encodeSmallest(const ScanlineSource& picture, const JpegSettings& settin
 {
     JpegSettings sequential = settings;
     sequential.progressive = false;
-    const StripeSplit split =
-        picture.sequential() ? StripeSplit{1, picture.height(), 1} : stripesFor(picture, sequential, plan);
+    const StripeSplit split = countingSplit(picture, sequential, plan);
     SymbolCounts counts;  // some 16 KiB
     ScanCoding coding;
     PictureTables tables;
-    if (const Failure status =
-            countSymbolsInParallel(picture, sequential, nullptr, split.rowsPerStripe, split.threads, counts, coding))
-        return status;
-    if (const Failure status = buildOptimalTables(counts, coding, tables))
+    if (const Failure status = countAndBuildTables(picture, sequential, nullptr, split, counts, coding, tables))
         return status;
     const TrellisRates rates = trellisRatesOf(tables);  // 4 KiB
     if (settings.progressive) {
@@ -127,12 +131,9 @@ Failure encodeSmallest(const ScanlineSource& picture, const JpegSettings& settin
             return {Failure::Kind::OutOfMemory, 0};
         }
     }
-    if (const Failure status =
-            countSymbolsInParallel(picture, settings, &rates, split.rowsPerStripe, split.threads, counts, coding))
+    if (const Failure status = countAndBuildTables(picture, settings, &rates, split, counts, coding, tables))
         return status;
-    if (const Failure status = buildOptimalTables(counts, coding, tables))
-        return status;
-    return encodeStripesInParallel(picture, settings, &tables, &rates, split.rowsPerStripe, split.threads, out);
+    return encodeStripesInParallel(picture, settings, &tables, &rates, split, out);
 }
 
 #endif
@@ -165,7 +166,7 @@ Failure encodePictureOnThreads(const ScanlineSource& picture, const JpegSettings
     if (settings.optimizedBaseline() && encodableInStripes(picture))
         return encodeWithTablesForPicture(picture, settings, plan, out);
     if (const StripeSplit split = splitFor(picture, settings, plan); split.stripes > 1)
-        return encodeStripesInParallel(picture, settings, nullptr, nullptr, split.rowsPerStripe, split.threads, out);
+        return encodeStripesInParallel(picture, settings, nullptr, nullptr, split, out);
 #endif
     return encodeOnOneThread(picture, settings, nullptr, out);
 }

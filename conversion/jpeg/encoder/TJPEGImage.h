@@ -1,22 +1,17 @@
 // The JPEG encoder object: the settings of the file to write (every one is listed in JpegSettings.h), its
 // own copy of a bitmap, and the encoded bytes once encoded into memory. Saving to a file encodes straight
-// into the file instead, keeping nothing. It is also the picture kind for .jpg and .jpeg sources, whose bitmap
-// decodes its rows from the file as they are read.
+// into the file instead, keeping nothing. A JPEG source is another picture kind (JpegSourcePicture.h), whose
+// bitmap it encodes as it encodes any other.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
-#include <memory>
 #include <optional>
 #include <span>
-#include <string_view>
-#include <vector>
 
 #include "conversion/files/FileLocation.h"
 #include "conversion/jpeg/encoder/TStream.h"
 #include "conversion/model/ByteBuffer.h"
-#include "conversion/model/ByteSource.h"
-#include "conversion/model/ColourTransform.h"
 #include "conversion/model/ConversionProgress.h"
 #include "conversion/model/JpegSettings.h"
 #include "conversion/model/TBitmap.h"
@@ -30,18 +25,18 @@ public:
 
     // Everything the file is asked to be (JpegSettings.h); a colour baseline file at quality 90 at
     // creation. Setting it discards any encoded data.
-    void SetSettings(const JpegSettings& settings);
+    void setSettings(const JpegSettings& settings);
     // The quality among them, which the command line reports for the file it writes.
     [[nodiscard]] std::uint8_t CompressionQuality() const { return settings_.quality; }
 
     // How many threads encoding may use (the calling one included); 1 at creation. The bytes are the
     // same for any number.
-    void SetThreads(unsigned threads) { threads_ = threads; }
+    void setThreads(unsigned threads) { threads_ = threads; }
 
     // Where encoding counts the rows it reads, and ends with ConversionStopped once a stop is asked for,
     // between rows, in the passes after the last row, or before the file takes the destination's place
     // (nothing written then); null, as at creation, for none. It must outlive the encoding.
-    void SetProgress(ConversionProgress* progress) { progress_ = progress; }
+    void setProgress(ConversionProgress* progress) { progress_ = progress; }
 
     // Discards any encoded data and takes its own copy of `bitmap`.
     void Assign(const TBitmap& bitmap);
@@ -51,7 +46,7 @@ public:
     // gives no bytes. Throws EJPEG, EStreamError, EOutOfMemory, and EReadError for rows that cannot be
     // read (a source file that shrank).
     void Compress();
-    [[nodiscard]] std::span<const std::uint8_t> EncodedData() const { return encoded_.span(); }
+    [[nodiscard]] std::span<const std::uint8_t> encodedData() const { return encoded_.span(); }
 
     // Writes the encoded bytes (encoding into memory first if needed) to a stream.
     void SaveToStream(TStream& stream);
@@ -62,29 +57,16 @@ public:
     // EWriteError and the encoding errors.
     void SaveToFile(const FileLocation& path, const std::optional<timespec>& modificationTime = std::nullopt);
 
-    // Loads a JPEG file: reads its header, and makes the private bitmap the picture as viewers show it,
-    // turned as its EXIF orientation says. One shown in its stored row order decodes its rows from `file`
-    // when they are read (damage further on is found then); one turned otherwise is decoded now, whole,
-    // counting its rows in `progress` (ConversionStopped when a stop is asked for meanwhile). The file is
-    // its encoded data. The bitmap carries the EXIF, XMP and comments that a file written from it keeps
-    // (JpegSettings::carryMetadata). Throws EJPEG for data the library refuses, EReadError for a file
-    // that ends early, EOutOfMemory. Once the header is read, what decoding the picture (and encoding it
-    // as `encodedAs` says, when given) will hold for the whole picture is held from `progress`'s memory
-    // budget.
-    void LoadFromSource(std::shared_ptr<const ByteSource> file, ConversionProgress* progress = nullptr,
-                        const std::optional<JpegSettings>& encodedAs = std::nullopt);
-
-    // A loaded file's embedded ICC profile; empty when it has none.
-    [[nodiscard]] const std::vector<std::uint8_t>& IccProfile() const { return iccProfile_; }
-    // The conversion of the loaded picture's colours to sRGB (from its profile), for its bitmap.
-    void SetColourTransform(std::shared_ptr<const ColourTransform> transform);
-
     [[nodiscard]] std::uint32_t Width() const override { return width_; }
     [[nodiscard]] std::uint32_t Height() const override { return height_; }
 
 private:
     void discardEncoded();
     [[nodiscard]] bool hasPixels() const;
+    // Encodes the bitmap, which has pixels, into `out`: a ByteBuffer, or the ByteSink of the file being
+    // written.
+    template <class Out>
+    void encodeInto(Out& out);
 
     JpegSettings settings_;
     unsigned threads_ = 1;
@@ -92,8 +74,6 @@ private:
     std::optional<TBitmap> bitmap_;
     ByteBuffer encoded_;
     bool encodedValid_ = false;
-    std::shared_ptr<const ByteSource> loadedFile_;  // a loaded JPEG image's file, its encoded data
-    std::vector<std::uint8_t> iccProfile_;          // a loaded JPEG image's embedded profile
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
 };
