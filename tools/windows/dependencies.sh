@@ -119,9 +119,16 @@ build_qt() {
   rm -rf "$work" "$prefix"
   mkdir -p "$work"
   log "qtbase: about 1 050 build steps"
+  local qtbase
+  qtbase=$(unpacked_source qt6-base)
+  # Debian's source leaves out src/3rdparty/wintab (its licence forbids changes), so the Windows
+  # platform plugin is built without Wintab tablets (pens still work through Windows' pointer input).
+  local plugin=$qtbase/src/plugins/platforms/windows
+  sed -i 's/^#if QT_CONFIG(tabletevent)/#if 0 \/\/ Wintab: not in the source/' "$plugin"/*.cpp "$plugin"/*.h
+  sed -i 's/CONDITION QT_FEATURE_tabletevent/CONDITION FALSE/' "$plugin/CMakeLists.txt"
   # Debian's own moc, rcc and uic (qt6-base-dev-tools, the same 6.4.2) are the host tools. Only what
   # the window uses is built; zlib, libpng, FreeType and HarfBuzz are the copies qtbase carries.
-  cmake_cross "$(unpacked_source qt6-base)" "$work/qtbase" "$prefix" \
+  cmake_cross "$qtbase" "$work/qtbase" "$prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no \
