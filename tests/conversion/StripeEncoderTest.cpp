@@ -7,8 +7,10 @@
 // real pictures.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32  // the two tests of Linux's limits below (tests/windows/CMakeLists.txt)
 #include <sched.h>
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -24,7 +26,9 @@
 #include "conversion/model/ProcessorCount.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/BmpSuite.h"
+#ifndef _WIN32
 #include "tests/support/ChildProcess.h"
+#endif
 #include "tests/support/Cjpeg.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/PngImage.h"
@@ -176,6 +180,7 @@ private:
     std::uint32_t height_;
 };
 
+#ifndef _WIN32
 // Tables made for the picture are counted stripe by stripe, and no compressor holds the coefficients of
 // the whole picture (some 12 GiB for the largest the library takes): under an address space of 2 GiB,
 // counting reads the largest picture's rows until they fail.
@@ -204,6 +209,7 @@ TEST(StripeEncoder, CountingSymbolsHoldsNoCoefficientsOfTheWholePicture)
     EXPECT_EQ(*outcome.text,
               "failure kind " + std::to_string(static_cast<int>(Failure::Kind::ReadError)) + ", library code 0");
 }
+#endif
 
 class SuiteInStripesMatchesCjpeg : public testing::TestWithParam<test::SuitePicture> { };
 
@@ -345,6 +351,7 @@ TEST(HuffmanCode, MakesTheStandardCodesAndRefusesAnAllOnesCode)
     EXPECT_FALSE(makeHuffmanCode(allOnes, symbols, code));
 }
 
+#ifndef _WIN32
 TEST(ProcessorCount, CountsOnlyTheProcessorsThisThreadMayRunOn)
 {
     cpu_set_t original;
@@ -362,6 +369,7 @@ TEST(ProcessorCount, CountsOnlyTheProcessorsThisThreadMayRunOn)
     EXPECT_EQ(confined, 1u);
     EXPECT_EQ(usableProcessors(), static_cast<unsigned>(CPU_COUNT(&original)));
 }
+#endif
 
 }  // namespace
 }  // namespace quorvanel
