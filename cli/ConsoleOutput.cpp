@@ -3,15 +3,25 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "cli/WideText.h"
 
 namespace quorvanel {
 namespace {
 
-// How many bytes at the end of `text` begin a UTF-8 sequence whose last byte has not come yet.
+// The progress line's "erase to the end of the line". A console takes such sequences only once asked
+// to (ENABLE_VIRTUAL_TERMINAL_PROCESSING, from Windows 10 on) and prints them as text otherwise: it is
+// done here with the console's own call instead, the same everywhere.
+constexpr std::string_view eraseToEndOfLine = "\x1b[K";
+
+// How many bytes at the end of `text` begin what has not all come yet: a UTF-8 sequence, or the
+// erasing sequence.
 std::size_t unfinishedTail(const std::string& text)
 {
+    for (std::size_t length = eraseToEndOfLine.size() - 1; length > 0; --length)
+        if (text.size() >= length && text.ends_with(eraseToEndOfLine.substr(0, length)))
+            return length;
     const std::size_t lookBack = std::min<std::size_t>(text.size(), 3);
     for (std::size_t back = 1; back <= lookBack; ++back) {
         const auto byte = static_cast<unsigned char>(text[text.size() - back]);
@@ -49,8 +59,20 @@ int ConsoleStreamBuffer::sync()
 bool ConsoleStreamBuffer::writeWhole()
 {
     const std::size_t held = unfinishedTail(pending_);
-    const std::wstring wide = wideFromUtf8(std::string_view(pending_).substr(0, pending_.size() - held));
+    std::string_view ready = std::string_view(pending_).substr(0, pending_.size() - held);
+    for (std::size_t erase; !failed_ && (erase = ready.find(eraseToEndOfLine)) != std::string_view::npos;) {
+        writeText(ready.substr(0, erase));
+        eraseRestOfLine();
+        ready.remove_prefix(erase + eraseToEndOfLine.size());
+    }
+    writeText(ready);
     pending_.erase(0, pending_.size() - held);
+    return !failed_;
+}
+
+void ConsoleStreamBuffer::writeText(std::string_view text)
+{
+    const std::wstring wide = wideFromUtf8(text);
     std::wstring_view left = wide;
     while (!left.empty() && !failed_) {
         DWORD written = 0;
@@ -58,7 +80,17 @@ bool ConsoleStreamBuffer::writeWhole()
         failed_ = ::WriteConsoleW(console_, left.data(), chunk, &written, nullptr) == 0 || written == 0;
         left.remove_prefix(std::min<std::size_t>(written, left.size()));
     }
-    return !failed_;
+}
+
+// Blanks the cursor's line from the cursor on, leaving the cursor where it is.
+void ConsoleStreamBuffer::eraseRestOfLine()
+{
+    CONSOLE_SCREEN_BUFFER_INFO console{};
+    if (failed_ || ::GetConsoleScreenBufferInfo(console_, &console) == 0)
+        return;
+    const auto rest = static_cast<DWORD>(std::max(0, console.dwSize.X - console.dwCursorPosition.X));
+    DWORD blanked = 0;
+    ::FillConsoleOutputCharacterW(console_, L' ', rest, console.dwCursorPosition, &blanked);
 }
 
 bool isConsole(void* handle) noexcept

@@ -6,11 +6,12 @@
 
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 namespace quorvanel {
 
 // A stream buffer that writes to a console handle. A UTF-8 sequence split between two writes is held
-// back until its last byte comes.
+// back until its last byte comes; the progress line's ESC [ K is done by the console's own calls.
 class ConsoleStreamBuffer final : public std::streambuf {
 public:
     explicit ConsoleStreamBuffer(void* console) : console_(console) { }
@@ -22,6 +23,8 @@ protected:
 
 private:
     bool writeWhole();
+    void writeText(std::string_view text);
+    void eraseRestOfLine();
 
     void* console_;  // a HANDLE
     std::string pending_;
