@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -10,10 +11,34 @@
 
 namespace quorvanel {
 
+namespace {
+
+// Whether the path is one of the console's device names (CON, CONOUT$, CONIN$, whatever the folder or
+// case), which the system's full path gives as \\.\CON and so on. Nothing else is opened to look:
+// opening a named pipe would take one of its instances from the program it serves.
+bool consoleDeviceName(const std::wstring& path)
+{
+    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return false;
+    std::wstring full(size, L'\0');
+    full.resize(::GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
+    constexpr std::wstring_view device = L"\\\\.\\";
+    if (!full.starts_with(device))
+        return false;
+    std::wstring name = full.substr(device.size());
+    std::ranges::transform(name, name.begin(), [](wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c; });
+    return name == L"CON" || name == L"CONOUT$" || name == L"CONIN$";
+}
+
+}  // namespace
+
 bool namesATerminal(const std::string& path)
 {
-    // Opening an existing file for writing without truncating it changes nothing in it.
-    const HANDLE opened = ::CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+    const std::wstring wide = wideFromUtf8(path);
+    if (!consoleDeviceName(wide))
+        return false;
+    const HANDLE opened = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE)

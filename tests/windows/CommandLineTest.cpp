@@ -256,7 +256,38 @@ TEST(WindowsCommandLine, MessagesAndExitStatusesAreTheLinuxPrograms)
     }
 }
 
-// --- Ctrl+C ---------------------------------------------------------------------------------------
+// --- In a console ---------------------------------------------------------------------------------
+
+// Ctrl+C reaches only the processes of a console, and -o can name one only then: without a console
+// (CTest's pipes) these tests are skipped; the windows_console test runs them under a pseudo-terminal,
+// which Wine makes a console of.
+bool skipWithoutConsole()
+{
+    if (::GetConsoleWindow() != nullptr)
+        return false;
+    if (std::getenv("QUORVANEL_NEEDS_CONSOLE") != nullptr)
+        ADD_FAILURE() << "no console under the pseudo-terminal";
+    return true;
+}
+
+// The console named as -o's destination, in each of its names, is refused as standard output on a
+// terminal is; a file that merely starts like one is not.
+TEST(WindowsConsole, AConsoleNamedAsTheDestinationIsRefused)
+{
+    if (skipWithoutConsole())
+        GTEST_SKIP() << "no console (see windows_console)";
+    TempDir folder;
+    writeBytes(folder.path() / "a.bmp", test::gradientBmp(8, 8));
+    for (const std::string console : {"CON", "conout$", "\\\\.\\CON"}) {
+        SCOPED_TRACE(console);
+        const auto result = convert(folder, {"-o", console, "a.bmp"});
+        EXPECT_EQ(result.status, 2u);
+        EXPECT_EQ(result.err, "quorvanel-convert: will not write a JPEG to a terminal; redirect standard output or "
+                              "use -o FILE\n");
+    }
+    const auto result = convert(folder, {"-o", "CONSOLA.jpg", "a.bmp"});
+    EXPECT_EQ(result.status, 0u) << result.err;
+}
 
 bool temporaryName(const std::string& name)
 {
@@ -264,17 +295,13 @@ bool temporaryName(const std::string& name)
 }
 
 // Ctrl+C while a batch replaces earlier files: the program ends as Ctrl+C ends a console program, and
-// every destination holds its earlier content or a whole JPEG, with no temporary file left. Ctrl+C
-// reaches only the processes of a console: without one (CTest's pipes) the test is skipped; the
-// windows_console_stop test runs it under a pseudo-terminal, which Wine makes a console of. Wine cannot
-// send Ctrl+Break to a process group, nor close a console, so those stay untested here.
-TEST(WindowsCommandLine, CtrlCLeavesNoTemporaryFileAndLosesNothing)
+// every destination holds its earlier content or a whole JPEG, with no temporary file left. Wine
+// cannot send Ctrl+Break to a process group, nor close a console window, so those two stay untested
+// here: they take the same handler.
+TEST(WindowsConsole, CtrlCLeavesNoTemporaryFileAndLosesNothing)
 {
-    if (::GetConsoleWindow() == nullptr) {
-        if (std::getenv("QUORVANEL_NEEDS_CONSOLE") != nullptr)
-            FAIL() << "no console under the pseudo-terminal";
-        GTEST_SKIP() << "no console, so no Ctrl+C to send (see windows_console_stop)";
-    }
+    if (skipWithoutConsole())
+        GTEST_SKIP() << "no console, so no Ctrl+C to send (see windows_console)";
     TempDir folder;
     const Bytes bitmap = test::gradientBmp(1200, 900);
     writeBytes(folder.path() / "00.bmp", bitmap);
