@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace quorvanel::test {
@@ -11,6 +12,21 @@ namespace quorvanel::test {
 TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path())
 { }
 
+#ifdef _WIN32
+// The C runtime has no mkdtemp: a random name, made until one is new.
+TempDir::TempDir(const std::filesystem::path& parent)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate = parent / ("quorvanel-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+#else
 TempDir::TempDir(const std::filesystem::path& parent)
 {
     std::string pattern = (parent / "quorvanel-test-XXXXXX").string();
@@ -18,6 +34,7 @@ TempDir::TempDir(const std::filesystem::path& parent)
         throw std::runtime_error("cannot make a temporary folder");
     path_ = pattern;
 }
+#endif
 
 TempDir::~TempDir()
 {
