@@ -2,8 +2,9 @@
 // process runs in a job with a memory limit (the nearest Windows has to an address-space rlimit), what
 // that limit leaves beside the memory the process has committed already. The heap of the C runtime has
 // no per-thread arenas to share, so there is nothing to do before threads start.
-#include <psapi.h>
 #include <windows.h>
+// psapi.h needs windows.h first.
+#include <psapi.h>
 
 #include <algorithm>
 #include <limits>
