@@ -13,20 +13,13 @@ namespace quorvanel {
 
 namespace {
 
-// Whether the path is one of the console's device names (CON, CONOUT$, CONIN$, whatever the folder or
-// case), which the system's full path gives as \\.\CON and so on. Nothing else is opened to look:
-// opening a named pipe would take one of its instances from the program it serves.
+// Whether the path's last name is one of the console's devices (CON, CONOUT$, CONIN$, in any case:
+// alone, as \\.\CON, or after a folder, which Windows 10 ignores for them). Nothing else is opened
+// to look: opening a named pipe would take one of its instances from the program it serves.
 bool consoleDeviceName(const std::wstring& path)
 {
-    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return false;
-    std::wstring full(size, L'\0');
-    full.resize(::GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
-    constexpr std::wstring_view device = L"\\\\.\\";
-    if (!full.starts_with(device))
-        return false;
-    std::wstring name = full.substr(device.size());
+    const std::size_t separator = path.find_last_of(L"\\/:");
+    std::wstring name = path.substr(separator == std::wstring::npos ? 0 : separator + 1);
     std::ranges::transform(name, name.begin(), [](wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c; });
     return name == L"CON" || name == L"CONOUT$" || name == L"CONIN$";
 }
@@ -38,9 +31,11 @@ bool namesATerminal(const std::string& path)
     const std::wstring wide = wideFromUtf8(path);
     if (!consoleDeviceName(wide))
         return false;
-    const HANDLE opened = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    // CON itself cannot be opened for reading and writing at once, which GetConsoleMode needs: the
+    // console's screen is what any of the names writes to.
+    const HANDLE opened =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
         return false;
     const bool terminal = ::GetFileType(opened) == FILE_TYPE_CHAR && isConsole(opened);

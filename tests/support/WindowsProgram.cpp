@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace quorvanel::test {
 namespace {
@@ -102,8 +103,9 @@ WindowsProgram::WindowsProgram(const std::string& program, WindowsProgramSetup s
     outReader_ = readAll(out.parentEnd, out_);
     errReader_ = readAll(err.parentEnd, err_);
     if (made == 0) {
+        const DWORD error = ::GetLastError();
         finish();
-        throw std::runtime_error("cannot start " + program);
+        throw std::runtime_error("cannot start " + program + " (Windows error " + std::to_string(error) + ")");
     }
     if (setup.affinity != 0)
         ::SetProcessAffinityMask(started.hProcess, setup.affinity);
