@@ -56,12 +56,18 @@ std::string utf8Of(std::wstring_view text)
     return narrow;
 }
 
-std::wstring systemPath(std::string_view path)
+std::wstring belowPath(std::string_view below)
 {
-    std::wstring wide = wideOf(path);
+    std::wstring wide = wideOf(below);
     for (wchar_t& character : wide)
         if (character == L'/')
             character = L'\\';
+    return wide;
+}
+
+std::wstring systemPath(std::string_view path)
+{
+    std::wstring wide = belowPath(path);
     if (wide.size() < plainPathLimit || wide.starts_with(L"\\\\?\\"))
         return wide;
     std::wstring full = fullPathOf(wide);

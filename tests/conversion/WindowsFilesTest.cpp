@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/files/DestinationFile.h"
 #include "conversion/files/FileLocation.h"
 #include "conversion/files/FolderTree.h"
 #include "conversion/model/Exceptions.h"
@@ -162,6 +163,23 @@ TEST(WindowsFiles, PathsLongerThan260CharactersConvertAndReplace)
     EXPECT_EQ(convert(source, destination), "");  // an earlier file replaced
     EXPECT_EQ(readAll(destination), reference.jpeg);
     EXPECT_EQ(entriesOf(deep.deepest()), (std::vector<std::string>{"casa.bmp", "casa.jpg"}));
+}
+
+// -d's route: a destination below an opened folder, by a relative path longer than the plain API takes.
+TEST(WindowsFiles, LongPathsBelowAnOpenedFolderAreMadeAndWritten)
+{
+    TempDir folder;
+    const DeepFolders deep(folder.path(), {std::string(100, 'a'), std::string(100, 'b'), std::string(100, 'c')});
+    const std::string below = std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c') + "/" +
+                              std::string(40, 'd') + "/casa.jpg";
+    const FileLocation destination(openFolderOfLocations(utf8(folder.path())), below, below, false);
+    ASSERT_TRUE(destination.folder);
+
+    EXPECT_EQ(makeFoldersFor(destination), 0);
+    replaceFileContents(destination, test::earlierContent);
+    EXPECT_EQ(readAll(deep.deepest() / std::string(40, 'd') / "casa.jpg"), test::earlierContent);
+    ::DeleteFileW(longForm(deep.deepest() / std::string(40, 'd') / "casa.jpg").c_str());
+    ::RemoveDirectoryW(longForm(deep.deepest() / std::string(40, 'd')).c_str());
 }
 
 // Another program with the destination open, sharing it for reading and writing or not at all but in
