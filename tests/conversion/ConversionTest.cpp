@@ -107,8 +107,13 @@ TEST_P(ConversionFailure, SaysWhyAndLosesNothing)
     const auto [source, destination, expected] = GetParam().prepare(folder);
     std::error_code unnameable;  // a name too long for its folder
     if (std::filesystem::is_directory(std::filesystem::path(destination).parent_path()) &&
-        !std::filesystem::exists(destination, unnameable) && !unnameable)
-        writeFileBytes(destination, earlierContent);
+        !std::filesystem::exists(destination, unnameable) && !unnameable) {
+        try {
+            writeFileBytes(destination, earlierContent);
+        } catch (const std::runtime_error&) {
+            // Windows says that a name is too long only when a file is made under it.
+        }
+    }
     std::optional<std::vector<std::uint8_t>> destinationBefore;
     if (std::filesystem::is_regular_file(destination, unnameable))
         destinationBefore = readFileBytes(destination);
