@@ -182,6 +182,21 @@ TEST(WindowsFiles, LongPathsBelowAnOpenedFolderAreMadeAndWritten)
     ::RemoveDirectoryW(longForm(deep.deepest() / std::string(40, 'd')).c_str());
 }
 
+// A replaced destination keeps its attributes (hidden, archive). (Its creation time and access rights
+// are ReplaceFileW's on Windows: Wine keeps neither on a Linux file system.)
+TEST(WindowsFiles, ReplacedDestinationKeepsItsAttributes)
+{
+    TempDir folder;
+    const Reference reference(folder);
+    const fs::path destination = folder.path() / "casa.jpg";
+    writeAll(destination, test::earlierContent);
+    ASSERT_TRUE(::SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_HIDDEN));
+
+    EXPECT_EQ(convert(reference.bmp, destination), "");
+    EXPECT_EQ(readAll(destination), reference.jpeg);
+    EXPECT_NE(::GetFileAttributesW(destination.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
 // Another program with the destination open, sharing it for reading and writing or not at all but in
 // neither case for deleting (as most programs open files): Windows will not replace it. The failure
 // says so, and the file keeps its bytes; no temporary file is left.
