@@ -62,7 +62,7 @@ std::wstring joined(const std::wstring& folder, const std::string& below)
     if (!below.empty()) {
         if (!path.ends_with(L'\\'))
             path += L'\\';
-        path += systemPath(below);
+        path += belowPath(below);
     }
     return path;
 }

@@ -36,7 +36,7 @@ std::wstring joined(const std::wstring& folder, std::string_view below)
     if (!below.empty()) {
         if (!path.ends_with(L'\\'))
             path += L'\\';
-        path += systemPath(below);
+        path += belowPath(below);
     }
     return path;
 }

@@ -14,9 +14,13 @@ namespace {
 constexpr std::int64_t ticksPerSecond = 10'000'000;
 constexpr std::int64_t secondsFrom1601To1970 = 11'644'473'600;
 
-bool exists(const std::wstring& path)
+// Gives the finished file the replaced one's attributes (hidden, system, archive...). ReplaceFileW does
+// so on Windows, with the creation time and access rights; Wine's does not, and doing it here as well
+// costs one call.
+bool takeAttributesOf(const std::wstring& replaced, const std::wstring& file)
 {
-    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const DWORD attributes = ::GetFileAttributesW(replaced.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && ::SetFileAttributesW(file.c_str(), attributes);
 }
 
 }  // namespace
@@ -92,8 +96,13 @@ bool TemporaryFile::renameTo(const std::string& name)
     const auto to = pathIn(folder_, name);
     if (!from || !to)
         return false;
+    const bool replacing = ::GetFileAttributesW(to->c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (replacing && !takeAttributesOf(*to, *from)) {
+        lastErrno();
+        return false;
+    }
     const bool moved =
-        exists(*to)
+        replacing
             ? ::ReplaceFileW(to->c_str(), from->c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
             : ::MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!moved) {

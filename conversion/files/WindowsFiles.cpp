@@ -4,8 +4,11 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <cwchar>
 #include <limits>
+#include <vector>
 
 namespace quorvanel {
 namespace {
@@ -53,12 +56,18 @@ std::string utf8Of(std::wstring_view text)
     return narrow;
 }
 
-std::wstring systemPath(std::string_view path)
+std::wstring belowPath(std::string_view below)
 {
-    std::wstring wide = wideOf(path);
+    std::wstring wide = wideOf(below);
     for (wchar_t& character : wide)
         if (character == L'/')
             character = L'\\';
+    return wide;
+}
+
+std::wstring systemPath(std::string_view path)
+{
+    std::wstring wide = belowPath(path);
     if (wide.size() < plainPathLimit || wide.starts_with(L"\\\\?\\"))
         return wide;
     std::wstring full = fullPathOf(wide);
@@ -154,6 +163,31 @@ FileDescriptor openPath(const std::wstring& path, DWORD access, bool followLink)
     return descriptorOf(handle);
 }
 
+// Wine answers GetFinalPathNameByHandleW only for paths that fit in MAX_PATH. Beyond that: the path on
+// its volume (FileNameInfo) after the drive whose volume has the file's serial number.
+std::optional<std::wstring> pathOnItsDrive(HANDLE handle)
+{
+    constexpr std::size_t longestPath = 32767;
+    std::vector<std::byte> buffer(sizeof(FILE_NAME_INFO) + longestPath * sizeof(wchar_t));
+    auto* name = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+    BY_HANDLE_FILE_INFORMATION file{};
+    if (!::GetFileInformationByHandleEx(handle, FileNameInfo, name, static_cast<DWORD>(buffer.size())) ||
+        !::GetFileInformationByHandle(handle, &file))
+        return std::nullopt;
+    std::wstring drives(512, L'\0');
+    const DWORD length = ::GetLogicalDriveStringsW(static_cast<DWORD>(drives.size()), drives.data());
+    if (length == 0 || length >= drives.size())
+        return std::nullopt;
+    for (const wchar_t* drive = drives.c_str(); *drive != L'\0'; drive += std::wcslen(drive) + 1) {
+        DWORD serial = 0;
+        if (::GetVolumeInformationW(drive, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0) &&
+            serial == file.dwVolumeSerialNumber)
+            return L"\\\\?\\" + std::wstring(drive, 2) +
+                   std::wstring(name->FileName, name->FileNameLength / sizeof(wchar_t));
+    }
+    return std::nullopt;
+}
+
 std::optional<std::wstring> finalPathOf(HANDLE handle)
 {
     std::wstring path(MAX_PATH, L'\0');
@@ -161,14 +195,14 @@ std::optional<std::wstring> finalPathOf(HANDLE handle)
         const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
                                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0)
-            return std::nullopt;
+            break;
         if (length < path.size()) {
             path.resize(length);
             return path;
         }
         path.resize(length);  // the size asked for, with the null
     }
-    return std::nullopt;
+    return pathOnItsDrive(handle);
 }
 
 bool isBeneath(const std::wstring& path, const std::wstring& folder)

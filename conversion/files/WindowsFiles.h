@@ -23,6 +23,9 @@ namespace quorvanel {
 // when it is longer than the plain API takes.
 [[nodiscard]] std::wstring systemPath(std::string_view path);
 
+// A relative path below a folder as the API takes it after the folder's: "\" between components.
+[[nodiscard]] std::wstring belowPath(std::string_view below);
+
 // The errno value for a Windows error code (GetLastError).
 [[nodiscard]] int errnoOf(DWORD error);
 // Sets errno from GetLastError() and returns it.

@@ -1,5 +1,9 @@
 #include "tests/support/TempDir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -92,6 +96,19 @@ void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes
         throw std::runtime_error("cannot write " + path);
 }
 
+#ifdef _WIN32
+// Windows lists no process's handles to itself; a file that something in this process holds open (the
+// conversion shares its files for no deleting) refuses to be opened for deleting alone.
+int descriptorsOpenOn(const std::string& path)
+{
+    const HANDLE probe = ::CreateFileW(std::filesystem::path(path).wstring().c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_SHARING_VIOLATION ? 1 : 0;
+    ::CloseHandle(probe);
+    return 0;
+}
+#else
 int descriptorsOpenOn(const std::string& path)
 {
     const std::filesystem::path file = std::filesystem::weakly_canonical(path);
@@ -104,5 +121,6 @@ int descriptorsOpenOn(const std::string& path)
     }
     return count;
 }
+#endif
 
 }  // namespace quorvanel::test
