@@ -16,6 +16,8 @@
 # Run from anywhere: bash bench/run.sh. QUORVANEL_CONVERT=PROGRAM times another build of the converter
 # (an older one, to compare). ROWS=optimize runs only the --optimize rows (and makes only the pictures
 # they need).
+# Last the Windows command line under Wine against the Linux one (indicative only), when
+# tools/windows/test.sh has built it; ROWS=windows runs only those rows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -90,8 +92,40 @@ optimize_rows() {
   standard=$(stat -c %s "$out/cstd.jpg")
   row "11. --optimize size vs standard tables (B)" "$optimized" "$standard" "$(ratio "$optimized" "$standard")" "-"
 }
+# The Windows command line (built by tools/windows/test.sh in build-windows/) under Wine against the
+# Linux one, on the same picture and the same processors. Indicative only: Wine translates every
+# Windows call and adds its own start to each run (measured on its own in the last row), so the ratio
+# shows how far the port strays, not what a Windows machine would measure. The bytes must be the same.
+windows_rows() {
+  local exe="${QUORVANEL_CONVERT_WINDOWS:-$PWD/build-windows/cli/quorvanel-convert.exe}"
+  local wine="$PWD/tools/windows/wine.sh"
+  if [ ! -f "$exe" ]; then
+    row "12. Windows under Wine: not built" "-" "-" "-" "-"
+    echo "(bash tools/windows/test.sh builds it)"
+    return
+  fi
+  "$wine" "$exe" --version >/dev/null  # the Wine prefix made, and its server started, before any timing
+  local linux windows start
+  linux=$(median "$ours --standard-tables -q 60 -o $out/linux.jpg $pictures/big24.bmp" "rm -f $out/linux.jpg")
+  windows=$(median "$wine $exe --standard-tables -q 60 -o $out/windows.jpg $pictures/big24.bmp" \
+    "rm -f $out/windows.jpg")
+  cmp -s "$out/linux.jpg" "$out/windows.jpg" || { echo "the Windows program wrote other bytes" >&2; exit 1; }
+  row "12. Wine: Windows vs Linux, 24-bit (s)" "$windows" "$linux" "$(ratio "$windows" "$linux")" "-"
+  linux=$(median "$ours -q 60 -o $out/linux.jpg $pictures/big24.bmp" "rm -f $out/linux.jpg")
+  windows=$(median "$wine $exe -q 60 -o $out/windows.jpg $pictures/big24.bmp" "rm -f $out/windows.jpg")
+  cmp -s "$out/linux.jpg" "$out/windows.jpg" || { echo "the Windows program wrote other bytes" >&2; exit 1; }
+  row "12. Wine: Windows vs Linux, optimized (s)" "$windows" "$linux" "$(ratio "$windows" "$linux")" "-"
+  start=$(median "$wine $exe --version")
+  row "12. Wine: a start of the Windows program (s)" "$start" "-" "-" "-"
+  echo "(Row 12 runs under Wine: indicative only, not a Windows machine's figure.)"
+}
+
 if [ "$only" = optimize ]; then
   optimize_rows
+  exit 0
+fi
+if [ "$only" = windows ]; then
+  windows_rows
   exit 0
 fi
 
@@ -230,3 +264,4 @@ if [ -f "$pictures/huge24.bmp" ]; then
 fi
 
 optimize_rows
+windows_rows

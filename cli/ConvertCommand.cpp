@@ -1,9 +1,5 @@
 #include "cli/ConvertCommand.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -21,6 +17,7 @@
 #include "cli/BatchSources.h"
 #include "cli/CommandMessages.h"
 #include "cli/CommandOptions.h"
+#include "cli/DestinationChecks.h"
 #include "cli/PrintableNames.h"
 #include "cli/ProcessStartup.h"
 #include "cli/SourceConversion.h"
@@ -73,29 +70,10 @@ private:
     std::jthread thread_;  // asked to stop and joined on destruction
 };
 
-// -o names a terminal (/dev/tty, /dev/stdout on one): it is refused as standard output on one is.
+// -o names a terminal: it is refused as standard output on one is.
 bool outputIsATerminal(const CommandOptions& options)
 {
-    struct stat status { };
-    if (!options.output || *options.output == standardStreamName || ::stat(options.output->c_str(), &status) != 0 ||
-        !S_ISCHR(status.st_mode))
-        return false;
-    const int opened = ::open(options.output->c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    const bool terminal = opened >= 0 && ::isatty(opened) == 1;
-    if (opened >= 0)
-        ::close(opened);
-    return terminal;
-}
-
-// Why a path cannot be -d's folder: the system's reason when it is missing or not a folder.
-std::optional<std::string> unusableFolder(const std::string& path)
-{
-    struct stat status { };
-    if (::stat(path.c_str(), &status) != 0)
-        return systemReason(errno);
-    if (!S_ISDIR(status.st_mode))
-        return systemReason(ENOTDIR);
-    return std::nullopt;
+    return options.output && *options.output != standardStreamName && namesATerminal(*options.output);
 }
 
 // Converts the planned sources, `jobs` at a time, each failure reported in source order.

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <iostream>
@@ -123,6 +124,11 @@ void prepareProcess()
     ::signal(SIGPIPE, SIG_IGN);
     installStopHandlers();
     watchTerminalSize();
+}
+
+std::vector<std::string> commandArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
 
 bool stopRequested() noexcept

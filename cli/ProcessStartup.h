@@ -13,15 +13,28 @@
 //   report leaves off the rest), and the process ends by the same signal, so its parent sees why (a shell reports 128 +
 //   the number). Should the work not have ended a second after the signal (a read that blocks), or should a second
 //   stopping signal come, the temporary files are removed and the process ends at once.
+//
+// On Windows (ProcessStartupWindows.cpp) the same promises in that system's terms: the arguments are
+// read from the UTF-16 command line; standard input and output are binary, and text for a console
+// window goes to it as UTF-16; Ctrl+C, Ctrl+Break and closing the console window stop the batch as a
+// stopping signal does, and the process then ends with the status of a program Ctrl+C ended
+// (STATUS_CONTROL_C_EXIT, 0xC000013A); the progress line fits the console window's width, read at
+// each drawing.
 #pragma once
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "cli/ConvertCommand.h"
 
 namespace quorvanel {
 
 void prepareProcess();
+
+// The arguments after the program's name, in UTF-8 (on Windows read again from the UTF-16 command
+// line, which the narrow argv would give in the code page, losing what it cannot hold).
+[[nodiscard]] std::vector<std::string> commandArguments(int argc, char** argv);
 
 // Whether a stopping signal has come; the batch starts no further source then.
 [[nodiscard]] bool stopRequested() noexcept;

@@ -1,7 +1,5 @@
 #include "cli/SourceConversion.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -67,7 +65,7 @@ bool writtenDirectly(const PlannedSource& planned, const CommandOptions& options
 // its extension is looked at: "fotso.bmp" and a mistyped folder "fotso" alike.
 void requireExisting(const FileLocation& source)
 {
-    if (!openLocation(source, O_PATH).valid())
+    if (!openLocationToLook(source).valid())
         throw withCause(EFOpenError(source.shown), unreachableReason(source, errno));
 }
 

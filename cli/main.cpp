@@ -7,7 +7,7 @@
 int main(int argc, char** argv)
 {
     quorvanel::prepareProcess();
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = quorvanel::commandArguments(argc, argv);
     const int status = quorvanel::runConvertCommand(arguments, quorvanel::standardStreams());
     quorvanel::endIfSignalled();
     return status;

@@ -2,7 +2,8 @@
 # On a fresh Debian 12 machine: installs what is missing, checks the C++ layout (tools/check-format.sh),
 # builds with the "ci" preset (build-ci/: warnings are errors, the benchmark's tools too) and runs every
 # test; then the sanitizer and valgrind runs of tools/test-sanitizers.sh; and checks the Debian package
-# with lintian and tools/check-package.sh.
+# with lintian and tools/check-package.sh; last the Windows suites, cross-built and run under Wine
+# (tools/windows/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -13,3 +14,4 @@ ctest --preset ci -j "$(nproc)"
 bash tools/test-sanitizers.sh build-ci/cli/quorvanel-convert
 (cd build-ci && rm -f quorvanel_*.deb && cpack >/dev/null && lintian --fail-on error,warning quorvanel_*.deb)
 bash tools/check-package.sh build-ci
+bash tools/windows/test.sh

@@ -12,6 +12,10 @@
 // there, never an empty one. A new file gets 0666 less the umask and no sync (there was nothing to
 // lose).
 //
+// On Windows (DestinationFileWindows.cpp) ReplaceFileW keeps a replaced file's attributes and access
+// rights in place of mode, owner and group, every file is flushed before it takes the name, and a
+// destination open in another program fails with EFCreateError and nothing lost.
+//
 // Given a modification time, the file has it before it takes the destination's name, so that the
 // destination never shows another.
 #pragma once

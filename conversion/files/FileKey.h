@@ -5,7 +5,7 @@
 // location would.
 #pragma once
 
-#include <sys/types.h>
+#include <cstdint>
 
 #include <string>
 
@@ -14,8 +14,8 @@
 namespace quorvanel {
 
 struct FileKey {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     std::string name;  // empty when the file exists
 
     bool operator==(const FileKey&) const = default;

@@ -183,6 +183,11 @@ FileDescriptor openLocation(const FileLocation& location, int flags)
     return FileDescriptor(::openat(place.folder.get(), place.name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW));
 }
 
+FileDescriptor openLocationToLook(const FileLocation& location)
+{
+    return openLocation(location, O_PATH);
+}
+
 std::shared_ptr<const FileDescriptor> openFolderOfLocations(const std::string& path)
 {
     FileDescriptor folder(::open(path.c_str(), folderFlags));

@@ -49,6 +49,10 @@ struct FilePlace {
 // failure.
 [[nodiscard]] FileDescriptor openLocation(const FileLocation& location, int flags);
 
+// Opens the file at `location`, as openLocation does, only to look at what is there (its kind, size,
+// times, identity): nothing is read or written through it.
+[[nodiscard]] FileDescriptor openLocationToLook(const FileLocation& location);
+
 // Why `location` could not be reached, for the system's `error` (errno) that said so.
 [[nodiscard]] std::string unreachableReason(const FileLocation& location, int error);
 

@@ -1,25 +1,48 @@
 #include "conversion/files/LinkTarget.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace quorvanel {
+namespace {
+
+#ifdef _WIN32
+constexpr const char* separators = "/\\";
+#else
+constexpr const char* separators = "/";
+#endif
+
+// Whether the folder part ending before `slash` is the root of its path: "/", or on Windows "C:\".
+bool folderIsRoot([[maybe_unused]] const std::string& path, std::size_t slash)
+{
+#ifdef _WIN32
+    if (slash == 2 && path[1] == ':')
+        return true;
+#endif
+    return slash == 0;
+}
+
+}  // namespace
 
 std::string folderOf(const std::string& path)
 {
-    const auto slash = path.rfind('/');
+    const auto slash = path.find_last_of(separators);
     if (slash == std::string::npos)
         return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return folderIsRoot(path, slash) ? path.substr(0, slash + 1) : path.substr(0, slash);
 }
 
 std::string nameOf(const std::string& path)
 {
-    const auto slash = path.rfind('/');
+    const auto slash = path.find_last_of(separators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+#ifndef _WIN32
 
 std::string followedLinksAt(int folder, std::string_view path)
 {
@@ -38,5 +61,6 @@ std::string followedLinksAt(int folder, std::string_view path)
     }
     return current;
 }
+#endif
 
 }  // namespace quorvanel

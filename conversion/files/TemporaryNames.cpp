@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include "conversion/files/WindowsFiles.h"
+#endif
 
 #include <algorithm>
 #include <array>
@@ -37,6 +40,35 @@ std::array<Slot, temporaryNameCapacity> slots;
 std::atomic<bool> removing{false};
 std::atomic<unsigned long> counter{0};
 
+#ifdef _WIN32
+// Windows runs a console control handler on a thread of its own, never on a thread that is making a
+// name: there is nothing to block.
+class AsynchronousSignalsBlocked {
+public:
+    AsynchronousSignalsBlocked() noexcept { }
+};
+
+void removeName(int folder, const char* name) noexcept
+{
+    (void)removeFileIn(folder, name);
+}
+
+void waitAMillisecond() noexcept
+{
+    ::Sleep(1);
+}
+#else
+void removeName(int folder, const char* name) noexcept
+{
+    unlinkat(folder, name, 0);
+}
+
+void waitAMillisecond() noexcept
+{
+    const timespec millisecond{0, 1000000};
+    nanosleep(&millisecond, nullptr);
+}
+
 // Blocks every signal that is not the result of the thread's own fault, for the life of the object.
 class AsynchronousSignalsBlocked {
 public:
@@ -55,6 +87,7 @@ public:
 private:
     sigset_t previous_;
 };
+#endif
 
 int reserveSlot()
 {
@@ -89,12 +122,11 @@ void removeTemporaryFilesInFlight() noexcept
         // A thread between entering a name and making its file has signals blocked, so it is not this
         // one, and it finishes in the time of one system call.
         for (int waited = 0; state == Creating && waited < 1000; ++waited) {
-            const timespec millisecond{0, 1000000};
-            nanosleep(&millisecond, nullptr);
+            waitAMillisecond();
             state = slot.state;
         }
         if (state == Created)
-            unlinkat(slot.folder, slot.name, 0);
+            removeName(slot.folder, slot.name);
     }
 }
 
@@ -137,7 +169,7 @@ TemporaryName::~TemporaryName()
     if (slot_ < 0)
         return;
     const Slot& slot = slots[static_cast<std::size_t>(slot_)];
-    unlinkat(slot.folder, slot.name, 0);
+    removeName(slot.folder, slot.name);
     release();
 }
 

@@ -1,39 +1,16 @@
 #include "conversion/model/ByteBuffer.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <utility>
 
 #include "conversion/model/Exceptions.h"
+#include "conversion/model/PageBlocks.h"
 
 namespace quorvanel {
 namespace {
 
-constexpr std::size_t hugePageSize = std::size_t{2} << 20;
 // Below this, malloc serves better than a mapping of its own.
 constexpr std::size_t mappingThreshold = std::size_t{4} << 20;
-
-std::size_t roundUpToHugePages(std::size_t size)
-{
-    return size > SIZE_MAX - hugePageSize ? 0 : (size + hugePageSize - 1) / hugePageSize * hugePageSize;
-}
-
-// Asks for huge pages over the whole huge pages that `size` bytes fill; a partial last one stays in
-// small pages so that it costs only what is used. Advice only: without huge pages the block still works.
-void adviseHugePages(std::uint8_t* block, std::size_t size) noexcept
-{
-    const std::size_t whole = size / hugePageSize * hugePageSize;
-    if (whole != 0)
-        ::madvise(block, whole, MADV_HUGEPAGE);
-}
-
-// Fresh anonymous mappings read as zeros, so they serve both uninitialised and zeroed blocks.
-std::uint8_t* mapBlock(std::size_t length) noexcept
-{
-    void* block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    return block == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(block);
-}
 
 }  // namespace
 
@@ -62,7 +39,7 @@ ByteBuffer::~ByteBuffer()
 void ByteBuffer::release() noexcept
 {
     if (mappedLength_ != 0)
-        ::munmap(bytes_, mappedLength_);
+        unmapBlock(bytes_, mappedLength_);
     else
         std::free(bytes_);
     bytes_ = nullptr;
@@ -73,7 +50,7 @@ void ByteBuffer::release() noexcept
 ByteBuffer ByteBuffer::tryUninitialised(std::size_t size, Pages pages) noexcept
 {
     if (size >= mappingThreshold) {
-        const std::size_t length = roundUpToHugePages(size);
+        const std::size_t length = roundUpToBlockSize(size);
         auto* block = length != 0 ? mapBlock(length) : nullptr;
         if (block == nullptr)
             return ByteBuffer();
@@ -119,11 +96,11 @@ bool ByteBuffer::tryResize(std::size_t newSize) noexcept
             size_ = newSize;
             return true;
         }
-        const std::size_t length = roundUpToHugePages(newSize);
-        void* moved = length != 0 ? ::mremap(bytes_, mappedLength_, length, MREMAP_MAYMOVE) : MAP_FAILED;
-        if (moved == MAP_FAILED)
+        const std::size_t length = roundUpToBlockSize(newSize);
+        auto* moved = length != 0 ? remapBlock(bytes_, mappedLength_, length) : nullptr;
+        if (moved == nullptr)
             return false;
-        bytes_ = static_cast<std::uint8_t*>(moved);
+        bytes_ = moved;
         if (pages_ == Pages::Huge)
             adviseHugePages(bytes_, newSize);
         size_ = newSize;

@@ -1,8 +1,8 @@
 // A block of bytes on the heap, owned by one object. Unlike std::vector it can be made without touching
 // its memory: uninitialised() for data about to be read in, zeroed() for a raster that is filled
 // sparsely. Large blocks are anonymous mappings of their own, advised to use huge pages unless asked
-// not to: filling a picture-sized block then costs a few hundred page faults instead of tens of
-// thousands, and pages that are never written cost address space only.
+// not to (on Linux; PageBlocks.h): filling a picture-sized block then costs a few hundred page faults instead of tens
+// of thousands, and pages that are never written cost address space only.
 #pragma once
 
 #include <cstddef>

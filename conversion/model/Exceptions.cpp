@@ -1,5 +1,6 @@
 #include "conversion/model/Exceptions.h"
 
+#include <cerrno>
 #include <system_error>
 
 #include "conversion/model/MessageFormat.h"
@@ -53,6 +54,12 @@ EInvalidOperation EInvalidOperation::sameFile(std::string_view destination)
 
 std::string systemReason(int error)
 {
+#ifdef _WIN32
+    // The files code says EBUSY for a file another program holds open without sharing it, which
+    // Windows will not let be replaced or removed; the C runtime's own text for it says nothing.
+    if (error == EBUSY)
+        return "the file is open in another program";
+#endif
     return std::generic_category().message(error);
 }
 

@@ -3,11 +3,13 @@
 // temporary file is left behind.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <filesystem>
@@ -21,7 +23,9 @@
 #include "conversion/Conversion.h"
 #include "conversion/model/Exceptions.h"
 #include "tests/support/BmpBuilder.h"
+#ifndef _WIN32
 #include "tests/support/ChildProcess.h"
+#endif
 #include "tests/support/Cjpeg.h"
 #include "tests/support/ConversionRun.h"
 #include "tests/support/Pictures.h"
@@ -37,6 +41,7 @@ using test::readFileBytes;
 using test::TempDir;
 using test::writeFileBytes;
 
+#ifndef _WIN32  // for the file size limit below
 // Pixels of no pattern at all, which make a JPEG of several bytes a pixel at high qualities.
 std::vector<std::uint8_t> noiseRgb(std::uint32_t width, std::uint32_t height)
 {
@@ -48,6 +53,7 @@ std::vector<std::uint8_t> noiseRgb(std::uint32_t width, std::uint32_t height)
     }
     return rgb;
 }
+#endif
 
 std::string writeBmp(const TempDir& folder, const std::string& name, std::uint32_t width = 40,
                      std::uint32_t height = 30)
@@ -101,8 +107,13 @@ TEST_P(ConversionFailure, SaysWhyAndLosesNothing)
     const auto [source, destination, expected] = GetParam().prepare(folder);
     std::error_code unnameable;  // a name too long for its folder
     if (std::filesystem::is_directory(std::filesystem::path(destination).parent_path()) &&
-        !std::filesystem::exists(destination, unnameable) && !unnameable)
-        writeFileBytes(destination, earlierContent);
+        !std::filesystem::exists(destination, unnameable) && !unnameable) {
+        try {
+            writeFileBytes(destination, earlierContent);
+        } catch (const std::runtime_error&) {
+            // Windows says that a name is too long only when a file is made under it.
+        }
+    }
     std::optional<std::vector<std::uint8_t>> destinationBefore;
     if (std::filesystem::is_regular_file(destination, unnameable))
         destinationBefore = readFileBytes(destination);
@@ -151,12 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::array<std::string, 3>{f.file("carpeta.bmp"), f.file("out.jpg"),
                                                           "Cannot open file " + f.file("carpeta.bmp")};
                     }},
+#ifndef _WIN32  // FIFOs and symbolic links made by anyone are Unix's
         FailureCase{"SourceIsAFifoNobodyWritesTo",
                     [](const TempDir& f) {
                         ::mkfifo(f.file("tubo.bmp").c_str(), 0600);
                         return std::array<std::string, 3>{f.file("tubo.bmp"), f.file("out.jpg"),
                                                           "Cannot open file " + f.file("tubo.bmp")};
                     }},
+#endif
         FailureCase{"TenByteFile",
                     [](const TempDir& f) {
                         return withBytes(f, "corto.bmp", {'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8}, "Stream read error");
@@ -222,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::array<std::string, 3>{source, sameFile,
                                                           "Source and destination are the same file: " + sameFile};
                     }},
+#ifndef _WIN32
         FailureCase{"DestinationIsALinkToTheSource",
                     [](const TempDir& f) {
                         const std::string source = writeBmp(f, "casa.bmp");
@@ -230,6 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                           "Source and destination are the same file: " +
                                                               f.file("enlace.jpg")};
                     }},
+#endif
         FailureCase{"JpegSourceWithItselfAsDestination",
                     [](const TempDir& f) {
                         const std::string source = writeBmp(f, "foto.bmp");
@@ -414,6 +429,10 @@ TEST(Conversion, JpegSourceWithStrayBytesBeforeAMarkerStillConverts)
     EXPECT_EQ(readFileBytes(folder.file("sucia-out.jpg")), readFileBytes(folder.file("limpia-out.jpg")));
 }
 
+#ifndef _WIN32
+// Linux's own promises: a destination link written through, a file size limit and an address-space
+// limit (rlimit) in a child process, mode and umask. Windows has its own file tests (WindowsFilesTest).
+
 // A link is written through, whether its target exists or not; a relative target is read from the
 // link's folder.
 TEST(Conversion, LinkedDestinationWritesTheLinkedFileAndKeepsTheLink)
@@ -559,6 +578,7 @@ TEST(Conversion, DestinationPermissions)
         EXPECT_EQ(status.st_mode & 07777, c.expected);
     }
 }
+#endif
 
 }  // namespace
 }  // namespace quorvanel

@@ -7,10 +7,16 @@
 // real pictures.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sched.h>
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,7 +30,9 @@
 #include "conversion/model/ProcessorCount.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/BmpSuite.h"
+#ifndef _WIN32
 #include "tests/support/ChildProcess.h"
+#endif
 #include "tests/support/Cjpeg.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/PngImage.h"
@@ -176,6 +184,7 @@ private:
     std::uint32_t height_;
 };
 
+#ifndef _WIN32  // an address-space limit for a child process is Linux's (rlimit)
 // Tables made for the picture are counted stripe by stripe, and no compressor holds the coefficients of
 // the whole picture (some 12 GiB for the largest the library takes): under an address space of 2 GiB,
 // counting reads the largest picture's rows until they fail.
@@ -204,6 +213,7 @@ TEST(StripeEncoder, CountingSymbolsHoldsNoCoefficientsOfTheWholePicture)
     EXPECT_EQ(*outcome.text,
               "failure kind " + std::to_string(static_cast<int>(Failure::Kind::ReadError)) + ", library code 0");
 }
+#endif
 
 class SuiteInStripesMatchesCjpeg : public testing::TestWithParam<test::SuitePicture> { };
 
@@ -345,6 +355,22 @@ TEST(HuffmanCode, MakesTheStandardCodesAndRefusesAnAllOnesCode)
     EXPECT_FALSE(makeHuffmanCode(allOnes, symbols, code));
 }
 
+#ifdef _WIN32
+TEST(ProcessorCount, CountsOnlyTheProcessorsOfTheAffinityMask)
+{
+    const HANDLE process = ::GetCurrentProcess();
+    DWORD_PTR original = 0;
+    DWORD_PTR system = 0;
+    ASSERT_TRUE(::GetProcessAffinityMask(process, &original, &system));
+    const DWORD_PTR first = original & (~original + 1);  // its lowest processor
+    ASSERT_TRUE(::SetProcessAffinityMask(process, first));
+    const unsigned confined = usableProcessors();
+    ::SetProcessAffinityMask(process, original);
+
+    EXPECT_EQ(confined, 1u);
+    EXPECT_EQ(usableProcessors(), static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(original))));
+}
+#else
 TEST(ProcessorCount, CountsOnlyTheProcessorsThisThreadMayRunOn)
 {
     cpu_set_t original;
@@ -362,6 +388,7 @@ TEST(ProcessorCount, CountsOnlyTheProcessorsThisThreadMayRunOn)
     EXPECT_EQ(confined, 1u);
     EXPECT_EQ(usableProcessors(), static_cast<unsigned>(CPU_COUNT(&original)));
 }
+#endif
 
 }  // namespace
 }  // namespace quorvanel

@@ -16,6 +16,9 @@
 #include "conversion/jpeg/encoder/TrellisQuantiser.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/TempDir.h"
+#ifdef _WIN32
+#include "tests/support/WindowsProgram.h"
+#endif
 
 namespace quorvanel {
 namespace {
@@ -121,6 +124,17 @@ Bytes encode(const TBitmap& bitmap, const JpegSettings& settings, StripePlan pla
 }
 
 // What djpeg writes on its standard error and its exit status, for a file.
+#ifdef _WIN32
+std::string djpegComplaints(const std::string& jpegPath)
+{
+    const test::WindowsProgramResult result =
+        test::runWindowsProgram(QUORVANEL_DJPEG, {.arguments = {"-bmp", jpegPath}});
+    std::string complaints = result.err;
+    if (result.status != 0)
+        complaints += "exit status " + std::to_string(result.status);
+    return complaints;
+}
+#else
 std::string djpegComplaints(const std::string& jpegPath)
 {
     const std::string command = "djpeg -bmp '" + jpegPath + "' 2>&1 >/dev/null";
@@ -133,6 +147,7 @@ std::string djpegComplaints(const std::string& jpegPath)
         complaints += "exit status " + std::to_string(status);
     return complaints;
 }
+#endif
 
 void writeBytes(const std::string& path, const Bytes& bytes)
 {

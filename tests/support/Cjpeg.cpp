@@ -1,12 +1,18 @@
 #include "tests/support/Cjpeg.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#ifdef _WIN32
+#include "tests/support/WindowsProgram.h"
+#endif
 
 namespace quorvanel::test {
 namespace {
@@ -14,6 +20,11 @@ namespace {
 // Runs a program with arguments, without a shell, and fails the test run if it fails.
 void run(const std::vector<std::string>& command)
 {
+#ifdef _WIN32
+    const std::vector<std::string> arguments(command.begin() + 1, command.end());
+    if (runWindowsProgram(command.front(), {.arguments = arguments}).status != 0)
+        throw std::runtime_error("failed: " + command.front());
+#else
     std::vector<char*> argv;
     for (const auto& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -26,6 +37,7 @@ void run(const std::vector<std::string>& command)
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("failed: " + command.front());
+#endif
 }
 
 }  // namespace
@@ -112,7 +124,7 @@ std::vector<std::uint8_t> cjpegBytesWith(const std::string& bmpPath, const std::
     command.insert(command.end(), {"-outfile", output, bmpPath});
     run(command);
     auto bytes = readFileBytes(output);
-    ::unlink(output.c_str());
+    std::filesystem::remove(output);
     return bytes;
 }
 

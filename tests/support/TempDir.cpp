@@ -1,9 +1,14 @@
 #include "tests/support/TempDir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace quorvanel::test {
@@ -11,6 +16,21 @@ namespace quorvanel::test {
 TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path())
 { }
 
+#ifdef _WIN32
+// The C runtime has no mkdtemp: a random name, made until one is new.
+TempDir::TempDir(const std::filesystem::path& parent)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate = parent / ("quorvanel-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+#else
 TempDir::TempDir(const std::filesystem::path& parent)
 {
     std::string pattern = (parent / "quorvanel-test-XXXXXX").string();
@@ -18,6 +38,7 @@ TempDir::TempDir(const std::filesystem::path& parent)
         throw std::runtime_error("cannot make a temporary folder");
     path_ = pattern;
 }
+#endif
 
 TempDir::~TempDir()
 {
@@ -75,6 +96,19 @@ void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes
         throw std::runtime_error("cannot write " + path);
 }
 
+#ifdef _WIN32
+// Windows lists no process's handles to itself; a file that something in this process holds open (the
+// conversion shares its files for no deleting) refuses to be opened for deleting alone.
+int descriptorsOpenOn(const std::string& path)
+{
+    const HANDLE probe = ::CreateFileW(std::filesystem::path(path).wstring().c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_SHARING_VIOLATION ? 1 : 0;
+    ::CloseHandle(probe);
+    return 0;
+}
+#else
 int descriptorsOpenOn(const std::string& path)
 {
     const std::filesystem::path file = std::filesystem::weakly_canonical(path);
@@ -87,5 +121,6 @@ int descriptorsOpenOn(const std::string& path)
     }
     return count;
 }
+#endif
 
 }  // namespace quorvanel::test

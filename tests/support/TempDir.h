@@ -53,7 +53,8 @@ private:
 [[nodiscard]] std::vector<std::uint8_t> readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 
-// How many of this process's descriptors are open on the file at `path` (read from /proc/self/fd).
+// How many of this process's descriptors are open on the file at `path` (read from /proc/self/fd); on
+// Windows 1 when the file is held open so that it cannot be deleted, else 0.
 [[nodiscard]] int descriptorsOpenOn(const std::string& path);
 
 }  // namespace quorvanel::test
