@@ -2,7 +2,7 @@
 # Builds Quorvanel for 64-bit Windows on Debian 12 and packs it: installs what is missing
 # (tools/install-deps.sh windows), builds the libraries and Qt from Debian's source packages once
 # (tools/windows/dependencies.sh: cached outside the tree; Qt's first build takes about an hour on 2
-# processors, later runs rebuild only Quorvanel), cross-builds the two programs in build-windows/, and
+# processors, later runs rebuild only Quorvanel), cross-builds the two programs in build-windows-dist/, and
 # makes in dist/:
 #   quorvanel-VERSION-windows-x64.zip   the programs, the DLLs and Qt plugins they need, README, LICENSE
 #                                       and the third-party licences
@@ -21,19 +21,19 @@ dll_folders=("$qt/bin" "${mingw_runtime[@]}")
 
 # The build runs one Windows program itself, the icon painter, under Wine.
 dll_path=$(IFS=:; echo "${dll_folders[*]}")
-PKG_CONFIG_LIBDIR=$libraries/lib/pkgconfig cmake -G Ninja -S . -B build-windows \
+PKG_CONFIG_LIBDIR=$libraries/lib/pkgconfig cmake -G Ninja -S . -B build-windows-dist \
   -DCMAKE_TOOLCHAIN_FILE="$root/tools/windows/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$libraries;$qt" -DQT_HOST_PATH=/usr \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="env;QUORVANEL_WINE_DLL_PATH=$dll_path;bash;$root/tools/windows/wine-run.sh" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="env;QUORVANEL_WINE_DLL_PATH=$dll_path;bash;$root/tools/windows/wine.sh" \
   -DQUORVANEL_BUILD_TESTS=OFF -DQUORVANEL_STRICT_WARNINGS=ON
-cmake --build build-windows -j "$(nproc)" --target quorvanel quorvanel-convert
+cmake --build build-windows-dist -j "$(nproc)" --target quorvanel quorvanel-convert
 
 name=quorvanel-$version-windows-x64
-stage=build-windows/stage/$name
-rm -rf build-windows/stage
+stage=build-windows-dist/stage/$name
+rm -rf build-windows-dist/stage
 mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations" "$stage/licences"
-cp build-windows/app/quorvanel.exe build-windows/cli/quorvanel-convert.exe build-windows/app/icons/quorvanel.ico \
+cp build-windows-dist/app/quorvanel.exe build-windows-dist/cli/quorvanel-convert.exe build-windows-dist/app/icons/quorvanel.ico \
   "$stage/"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
@@ -76,10 +76,10 @@ cp /usr/share/doc/mingw-w64-common/copyright "$stage/licences/mingw-w64-runtime.
 
 mkdir -p dist
 rm -f "dist/$name.zip" "dist/quorvanel-$version-setup.exe"
-(cd build-windows/stage && zip -qr "$root/dist/$name.zip" "$name")
+(cd build-windows-dist/stage && zip -qr "$root/dist/$name.zip" "$name")
 
 # The uninstaller's list: every staged file and folder, deepest first.
-files=build-windows/stage/files.nsh
+files=build-windows-dist/stage/files.nsh
 (
   cd "$stage"
   find . -type f | sed 's|^\./||' | sort | while read -r file; do

@@ -125,7 +125,7 @@ build_qt() {
   # platform plugin is built without Wintab tablets (pens still work through Windows' pointer input).
   local plugin=$qtbase/src/plugins/platforms/windows
   sed -i 's/^#if QT_CONFIG(tabletevent)/#if 0 \/\/ Wintab: not in the source/' "$plugin"/*.cpp "$plugin"/*.h
-  sed -i 's/CONDITION QT_FEATURE_tabletevent/CONDITION FALSE/' "$plugin/CMakeLists.txt"
+  sed -i 's/CONDITION QT_FEATURE_tabletevent/CONDITION FALSE/' "$plugin/CMakeLists.txt" "$plugin/../direct2d/CMakeLists.txt"
   # Debian's own moc, rcc and uic (qt6-base-dev-tools, the same 6.4.2) are the host tools. Only what
   # the window uses is built; zlib, libpng, FreeType and HarfBuzz are the copies qtbase carries.
   cmake_cross "$qtbase" "$work/qtbase" "$prefix" \

@@ -13,8 +13,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 version=$(sed -n 's/^project(Quorvanel VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt")
 work=$(mktemp -d)
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-export WINEPREFIX=$work/wine
-wine() { bash "$here/wine-run.sh" "$@"; }
+export QUORVANEL_WINE_PREFIX=$work/wine WINEPREFIX=$work/wine
+wine() { bash "$here/wine.sh" "$@"; }
 failed=0
 check() {
   if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; failed=1; fi
