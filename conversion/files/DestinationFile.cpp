@@ -134,16 +134,4 @@ void replaceFileContents(const FileLocation& destinationFile, const std::functio
         syncFolder(folder.get());
 }
 
-void replaceFileContents(const FileLocation& destination, std::span<const std::uint8_t> bytes,
-                         const std::optional<timespec>& modificationTime)
-{
-    replaceFileContents(
-        destination,
-        [bytes, &destination](ByteSink& file) {
-            if (!file.write(bytes))
-                cannotWrite(destination.shown, 0);
-        },
-        modificationTime);
-}
-
 }  // namespace quorvanel

@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <optional>
-#include <vector>
 
 #include "conversion/files/LinkTarget.h"
+#include "conversion/files/PathSteps.h"
 #include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
@@ -54,33 +54,6 @@ FileDescriptor openBeneathStepByStep(int folder, std::string_view below)
     return current;
 }
 
-// `path` with "." and empty components dropped and each ".." taking back the component before it; nothing
-// when a ".." would climb above where the path starts. The folders of a path below a walked folder are
-// entered through no link, so each ".." is the folder above, as the text says.
-std::optional<std::string> normalised(std::string_view path)
-{
-    std::vector<std::string_view> parts;
-    while (!path.empty()) {
-        const auto slash = path.find('/');
-        const std::string_view part = path.substr(0, slash);
-        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-        if (part == "..") {
-            if (parts.empty())
-                return std::nullopt;
-            parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-    }
-    std::string joined;
-    for (const std::string_view part : parts) {
-        if (!joined.empty())
-            joined += '/';
-        joined += part;
-    }
-    return joined;
-}
-
 // The folder part of a normalised path below a folder: "" for a name at the top.
 std::string folderPart(const std::string& below)
 {
@@ -97,8 +70,8 @@ std::optional<std::string> absoluteBelow(int folder, std::string_view target)
     const ssize_t length = ::readlink(link.c_str(), named, sizeof named);
     if (length <= 0 || static_cast<std::size_t>(length) == sizeof named || named[0] != '/')
         return std::nullopt;
-    const auto folderPath = normalised(std::string_view(named, static_cast<std::size_t>(length)));
-    const auto targetPath = normalised(target);
+    const auto folderPath = normalisedPath(std::string_view(named, static_cast<std::size_t>(length)), "/");
+    const auto targetPath = normalisedPath(target, "/");
     if (!folderPath || !targetPath)
         return std::nullopt;
     if (folderPath->empty() || *targetPath == *folderPath)
@@ -119,7 +92,7 @@ FilePlace failedPlace(int error)
 FilePlace placeBeneath(const FileLocation& location)
 {
     const int root = location.folder->get();
-    std::optional<std::string> current = normalised(location.path);
+    std::optional<std::string> current = normalisedPath(location.path, "/");
     for (int followed = 0;; ++followed) {
         if (!current)
             return failedPlace(EXDEV);
@@ -137,8 +110,8 @@ FilePlace placeBeneath(const FileLocation& location)
         if (length == 0 || static_cast<std::size_t>(length) == sizeof target)
             return failedPlace(ENAMETOOLONG);
         const std::string_view text(target, static_cast<std::size_t>(length));
-        current =
-            text.front() == '/' ? absoluteBelow(root, text) : normalised(folderPart(*current).append("/").append(text));
+        current = text.front() == '/' ? absoluteBelow(root, text)
+                                      : normalisedPath(folderPart(*current).append("/").append(text), "/");
     }
 }
 

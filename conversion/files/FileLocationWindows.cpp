@@ -10,10 +10,10 @@
 
 #include <cerrno>
 #include <optional>
-#include <vector>
 
 #include "conversion/files/FileLocation.h"
 #include "conversion/files/LinkTarget.h"
+#include "conversion/files/PathSteps.h"
 #include "conversion/files/WindowsFiles.h"
 #include "conversion/model/Exceptions.h"
 
@@ -22,50 +22,6 @@ namespace {
 
 constexpr std::string_view outOfTheTree = "a symbolic link leading out of the tree";
 constexpr DWORD lookOnly = FILE_READ_ATTRIBUTES;
-
-bool isSeparator(char character)
-{
-    return character == '/' || character == '\\';
-}
-
-// `path` with "." and empty components dropped and each ".." taking back the component before it,
-// joined by "/"; nothing when a ".." would climb above where the path starts.
-std::optional<std::string> normalised(std::string_view path)
-{
-    std::vector<std::string_view> parts;
-    while (!path.empty()) {
-        std::size_t end = 0;
-        while (end < path.size() && !isSeparator(path[end]))
-            ++end;
-        const std::string_view part = path.substr(0, end);
-        path.remove_prefix(end == path.size() ? end : end + 1);
-        if (part == "..") {
-            if (parts.empty())
-                return std::nullopt;
-            parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-    }
-    std::string joined;
-    for (const std::string_view part : parts) {
-        if (!joined.empty())
-            joined += '/';
-        joined += part;
-    }
-    return joined;
-}
-
-std::wstring joined(const std::wstring& folder, const std::string& below)
-{
-    std::wstring path = folder;
-    if (!below.empty()) {
-        if (!path.ends_with(L'\\'))
-            path += L'\\';
-        path += belowPath(below);
-    }
-    return path;
-}
 
 // Opens `below` (normalised) beneath the open `folder`, refusing whatever turns out to lie outside it.
 FileDescriptor openBeneath(int folder, const std::string& below, DWORD access, bool followLink)
@@ -98,7 +54,7 @@ FileDescriptor openAt(const FileLocation& location, DWORD access)
 {
     if (!location.folder)
         return openPath(systemPath(location.path), access, true);
-    const auto below = normalised(location.path);
+    const auto below = normalisedPath(location.path, "/\\");
     if (!below) {
         errno = EXDEV;
         return FileDescriptor();
@@ -117,7 +73,7 @@ std::string folderPart(const std::string& below)
 
 FileDescriptor openFolderBeneath(int folder, std::string_view below)
 {
-    const auto path = normalised(below);
+    const auto path = normalisedPath(below, "/\\");
     if (!path) {
         errno = EXDEV;
         return FileDescriptor();
@@ -131,7 +87,7 @@ FilePlace placeOf(const FileLocation& location)
         FileDescriptor folder = openPath(systemPath(folderOf(location.path)), lookOnly, true);
         return {std::move(folder), nameOf(location.path)};
     }
-    const auto below = normalised(location.path);
+    const auto below = normalisedPath(location.path, "/\\");
     if (!below) {
         errno = EXDEV;
         return {};

@@ -30,17 +30,6 @@ bool has(DWORD attributes, DWORD attribute)
     return (attributes & attribute) != 0;
 }
 
-std::wstring joined(const std::wstring& folder, std::string_view below)
-{
-    std::wstring path = folder;
-    if (!below.empty()) {
-        if (!path.ends_with(L'\\'))
-            path += L'\\';
-        path += belowPath(below);
-    }
-    return path;
-}
-
 struct Entry {
     std::string name;
     DWORD attributes = 0;

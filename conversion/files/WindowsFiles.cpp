@@ -247,4 +247,15 @@ bool removeFileIn(int folder, const char* name)
     return path && ::DeleteFileW(path->c_str());
 }
 
+std::wstring joined(const std::wstring& folder, std::string_view below)
+{
+    std::wstring path = folder;
+    if (!below.empty()) {
+        if (!path.ends_with(L'\\'))
+            path += L'\\';
+        path += belowPath(below);
+    }
+    return path;
+}
+
 }  // namespace quorvanel

@@ -25,6 +25,8 @@ namespace quorvanel {
 
 // A relative path below a folder as the API takes it after the folder's: "\" between components.
 [[nodiscard]] std::wstring belowPath(std::string_view below);
+// `folder` (a Windows path) and `below` after it, with one backslash between them.
+[[nodiscard]] std::wstring joined(const std::wstring& folder, std::string_view below);
 
 // The errno value for a Windows error code (GetLastError).
 [[nodiscard]] int errnoOf(DWORD error);
