@@ -219,6 +219,7 @@ class SuiteInStripesMatchesCjpeg : public testing::TestWithParam<test::SuitePict
 
 TEST_P(SuiteInStripesMatchesCjpeg, InStripesOfOneAndTwoMcuRows)
 {
+    QUORVANEL_SKIP_WITHOUT_BMPSUITE();
     const auto& picture = GetParam();
     TempDir folder;
     const auto reference = readPng(test::suitePath(picture.reference));

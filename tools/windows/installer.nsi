@@ -5,6 +5,7 @@
 ; what was installed (the list in FILES, made from the staged folder) and every registry entry added.
 ; Silent: setup.exe /S, and uninstall.exe /S.
 Unicode true
+Target amd64-unicode  ; a 64-bit installer for the 64-bit programs (Windows 10 and 11 on x86-64)
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 

@@ -23,7 +23,9 @@ constexpr std::array systemReasons{
     SystemReason{EACCES, "permiso denegado"},
     SystemReason{EPERM, "operación no permitida"},
     SystemReason{ENOSPC, "no queda espacio en el dispositivo"},
+#ifdef EDQUOT  // not a Windows error
     SystemReason{EDQUOT, "se ha superado la cuota de disco"},
+#endif
     SystemReason{EROFS, "sistema de ficheros de solo lectura"},
     SystemReason{EIO, "error de entrada/salida"},
     SystemReason{EISDIR, "es un directorio"},
@@ -34,7 +36,11 @@ constexpr std::array systemReasons{
     SystemReason{ENFILE, "demasiados ficheros abiertos en el sistema"},
     SystemReason{ENOMEM, "no hay memoria suficiente"},
     SystemReason{EFBIG, "fichero demasiado grande"},
+#ifdef _WIN32  // what the files code says of a file another program holds open
+    SystemReason{EBUSY, "el fichero está abierto en otro programa"},
+#else
     SystemReason{EBUSY, "dispositivo o recurso ocupado"},
+#endif
     SystemReason{ENXIO, "no existe el dispositivo o la dirección"},
     SystemReason{ENODEV, "no existe el dispositivo"},
     SystemReason{EEXIST, "el fichero ya existe"},
