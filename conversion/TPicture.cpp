@@ -7,7 +7,6 @@
 #include "conversion/PathRules.h"
 #include "conversion/PictureKinds.h"
 #include "conversion/files/SourceFile.h"
-#include "conversion/jpeg/decoder/JpegSourcePicture.h"
 #include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
@@ -72,8 +71,8 @@ TBitmap& TPicture::Bitmap()
         return *bitmap;
 
     auto replacement = std::make_unique<TBitmap>();
-    if (const auto* jpeg = dynamic_cast<const JpegSourcePicture*>(graphic_.get()))
-        *replacement = jpeg->bitmap();
+    if (const TBitmap* shown = graphic_ ? graphic_->shownBitmap() : nullptr)
+        *replacement = *shown;
     graphic_ = std::move(replacement);
     return static_cast<TBitmap&>(*graphic_);
 }

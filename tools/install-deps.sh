@@ -31,7 +31,7 @@ everything_else=(
 windows=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix   # the Windows cross-compilers (std::thread)
   mingw-w64-tools nasm ninja-build dpkg-dev               # the libraries built from Debian's sources
-  wine wine64 xvfb xauth                                  # the Windows programs and tests under Wine
+  wine wine64 fonts-wine xvfb xauth xdotool               # the Windows programs and tests under Wine
   nsis zip                                                # the installer and the zip
 )
 

@@ -43,6 +43,7 @@ public:
 
     [[nodiscard]] std::uint32_t Width() const override { return bitmap_.Width(); }
     [[nodiscard]] std::uint32_t Height() const override { return bitmap_.Height(); }
+    [[nodiscard]] const TBitmap* shownBitmap() const override { return &bitmap_; }
 
 private:
     std::shared_ptr<const ByteSource> file_;
