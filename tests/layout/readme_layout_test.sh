@@ -2,6 +2,7 @@
 # Holds the README's "Layout" section to the tree: every folder it names in backticks (a word ending
 # in "/") exists, and every folder of the tree that holds source, tests or scripts, down to the
 # libraries' own folders and the folders inside the JPEG library and the window, is named there.
+# (The build folders and dist/, where the Windows packages are made, are outputs, not the tree.)
 #     readme_layout_test.sh SOURCE-DIR
 set -euo pipefail
 cd "$1"
@@ -17,7 +18,7 @@ done
 # The folders a newcomer looks for: the top level, the libraries under conversion/, and the folders
 # that group the JPEG library and the window by job.
 mapfile -t present < <({
-  find . -mindepth 1 -maxdepth 1 -type d ! -name '.*' ! -name 'build*'
+  find . -mindepth 1 -maxdepth 1 -type d ! -name '.*' ! -name 'build*' ! -name dist
   find ./conversion ./conversion/jpeg ./ui -mindepth 1 -maxdepth 1 -type d
 } | sed 's|^\./||' | sort)
 for folder in "${present[@]}"; do
