@@ -1,10 +1,12 @@
-// How writing a destination fails, said once for the route through a temporary file
+// Where a destination is written and how writing it fails, said once for the route through a temporary file
 // (DestinationFile.cpp) and the route in place (InPlaceReplacement.cpp).
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 
+#include "conversion/files/FileLocation.h"
 #include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
@@ -24,6 +26,16 @@ namespace quorvanel {
     if (error != 0)
         cause += ": " + systemReason(error);
     throw withCause(EWriteError(), std::move(cause));
+}
+
+// Where the bytes written to `destination` go, reached as FileLocation says; the create error, with
+// why it could not be reached, otherwise.
+[[nodiscard]] inline FilePlace destinationPlace(const FileLocation& destination)
+{
+    FilePlace target = placeOf(destination);
+    if (!target.folder.valid())
+        throw withCause(EFCreateError(destination.shown), unreachableReason(destination, errno));
+    return target;
 }
 
 }  // namespace quorvanel

@@ -30,14 +30,6 @@ struct ExistingFile {
 // walked folder, never out of it.
 using Target = FilePlace;
 
-Target targetOf(const FileLocation& destination)
-{
-    Target target = placeOf(destination);
-    if (!target.folder.valid())
-        throw withCause(EFCreateError(destination.shown), unreachableReason(destination, errno));
-    return target;
-}
-
 // Refuses, before anything is made, what cannot be replaced: a folder or device in the way, a
 // read-only file, a loop of links.
 ExistingFile checkReplaceable(const Target& target, std::string_view destination)
@@ -80,7 +72,7 @@ void replaceFileContents(const FileLocation& destinationFile, const std::functio
                          const std::optional<timespec>& modificationTime)
 {
     const std::string_view destination = destinationFile.shown;
-    const Target target = targetOf(destinationFile);
+    const Target target = destinationPlace(destinationFile);
     const ExistingFile existing = checkReplaceable(target, destination);
     const FileDescriptor& folder = target.folder;
 

@@ -20,14 +20,6 @@
 namespace quorvanel {
 namespace {
 
-FilePlace targetOf(const FileLocation& destination)
-{
-    FilePlace target = placeOf(destination);
-    if (!target.folder.valid())
-        throw withCause(EFCreateError(destination.shown), unreachableReason(destination, errno));
-    return target;
-}
-
 // Refuses, before anything is made, what cannot be replaced: a folder in the way, a read-only file, a
 // file another program holds open without letting it be deleted (as replacing does).
 void checkReplaceable(const FilePlace& target, std::string_view destination)
@@ -55,7 +47,7 @@ void replaceFileContents(const FileLocation& destinationFile, const std::functio
                          const std::optional<timespec>& modificationTime)
 {
     const std::string_view destination = destinationFile.shown;
-    const FilePlace target = targetOf(destinationFile);
+    const FilePlace target = destinationPlace(destinationFile);
     checkReplaceable(target, destination);
 
     TemporaryFile temporary(target.folder.get(), TemporaryFile::Naming::Named);

@@ -49,6 +49,16 @@ void skipBytes(j_decompress_ptr session, std::size_t count)
         (*session->src->skip_input_data)(session, static_cast<long>(count));
 }
 
+// The rest of a segment, `count` bytes, kept in `room`, or passed over when there is none to keep it in.
+boolean keepOrSkip(j_decompress_ptr session, std::uint8_t* room, std::size_t count)
+{
+    if (room == nullptr)
+        skipBytes(session, count);
+    else
+        takeBytes(session, room, count);
+    return TRUE;
+}
+
 // Room for `size` bytes at the end of `bytes`; null when memory ran out.
 std::uint8_t* roomAtEnd(std::vector<std::uint8_t>& bytes, std::size_t size) noexcept
 {
@@ -138,24 +148,14 @@ boolean readApp1(j_decompress_ptr session)
         if (markers.xmp.empty())
             room = carriedRoom(markers, markers.xmp, left);
     }
-    if (room == nullptr) {
-        skipBytes(session, left);
-        return TRUE;
-    }
-    takeBytes(session, room, left);
-    return TRUE;
+    return keepOrSkip(session, room, left);
 }
 
 boolean readComment(j_decompress_ptr session)
 {
     const std::size_t left = segmentLength(session);
     std::uint8_t* room = newComment(markersOf(session), left);
-    if (room == nullptr) {
-        skipBytes(session, left);
-        return TRUE;
-    }
-    takeBytes(session, room, left);
-    return TRUE;
+    return keepOrSkip(session, room, left);
 }
 
 boolean readApp2(j_decompress_ptr session)
