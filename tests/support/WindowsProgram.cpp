@@ -94,8 +94,16 @@ WindowsProgram::WindowsProgram(const std::string& program, WindowsProgramSetup s
     const DWORD flags =
         CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | (setup.newProcessGroup ? CREATE_NEW_PROCESS_GROUP : 0);
     const std::wstring folder = wide(setup.workingFolder);
-    const BOOL made = ::CreateProcessW(wide(program).c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                                       folder.empty() ? nullptr : folder.c_str(), &startup, &started);
+    // Under Wine a start now and then fails while another suite starts programs too: tried three times.
+    BOOL made = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3 && made == 0; ++attempt) {
+        if (attempt > 0)
+            ::Sleep(200);
+        made = ::CreateProcessW(wide(program).c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                folder.empty() ? nullptr : folder.c_str(), &startup, &started);
+        error = made ? 0 : ::GetLastError();  // read before any other call sets it again
+    }
     ::CloseHandle(in.childEnd);
     ::CloseHandle(out.childEnd);
     ::CloseHandle(err.childEnd);
@@ -103,7 +111,6 @@ WindowsProgram::WindowsProgram(const std::string& program, WindowsProgramSetup s
     outReader_ = readAll(out.parentEnd, out_);
     errReader_ = readAll(err.parentEnd, err_);
     if (made == 0) {
-        const DWORD error = ::GetLastError();
         finish();
         throw std::runtime_error("cannot start " + program + " (Windows error " + std::to_string(error) + ")");
     }
