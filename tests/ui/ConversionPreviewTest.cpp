@@ -21,6 +21,7 @@
 
 #include "RecordingApplication.h"
 #include "TestMain.h"
+#include "tests/support/Cjpeg.h"
 #include "ui/preview/BeforeAfterView.h"
 #include "ui/preview/ConversionPreviewWindow.h"
 #include "ui/preview/PreviewStatusLine.h"
@@ -96,6 +97,19 @@ private:
     std::unique_ptr<TformMenuPrincipal> window;
     std::unique_ptr<QTemporaryDir> folder;
 };
+
+namespace {
+
+// The JPEG a conversion wrote, decoded by djpeg: Qt reads no JPEG where its image format plugins are
+// not installed, as in the Windows programs' Qt.
+QImage readBack(const QString& jpegPath)
+{
+    const QString bmpPath = jpegPath + ".bmp";
+    quorvanel::test::djpegToBmp(jpegPath.toStdString(), bmpPath.toStdString());
+    return QImage(bmpPath, "BMP");
+}
+
+}  // namespace
 
 void ConversionPreviewTest::init()
 {
@@ -231,7 +245,7 @@ void ConversionPreviewTest::dividerAndToggleShowSourceAndJpegPixels()
     QVERIFY(preview);
     window->bConvertir->click();
     QTRY_VERIFY(QFile::exists(folder->filePath("rojo.jpg")));
-    const QRgb jpegColour = QImage(folder->filePath("rojo.jpg")).pixel(32, 24);
+    const QRgb jpegColour = readBack(folder->filePath("rojo.jpg")).pixel(32, 24);
     const QRgb sourceColour = qRgb(255, 0, 0);
     QVERIFY(jpegColour != sourceColour);
 
@@ -321,7 +335,7 @@ void ConversionPreviewTest::pictureLargerThanTheScreenShowsItsOwnPixelsAt100()
     QVERIFY(preview);
     window->bConvertir->click();
     QTRY_VERIFY(QFile::exists(folder->filePath("rayas.jpg")));
-    const QImage jpeg(folder->filePath("rayas.jpg"));
+    const QImage jpeg = readBack(folder->filePath("rayas.jpg"));
     QCOMPARE(jpeg.size(), stripes.size());
 
     BeforeAfterView* view = preview->view();

@@ -22,9 +22,11 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -247,6 +249,9 @@ void OpenPictureDialogTest::largePictureIsSampledDown()
 // process, whose peak of resident memory is its own.
 void OpenPictureDialogTest::wideRowIsSampledWithoutWideningIt()
 {
+#if defined(_WIN32)
+    QSKIP("measured in a forked child, which Windows has not: the Linux run holds it for the same code");
+#else
 #ifdef __SANITIZE_ADDRESS__
     QSKIP("AddressSanitizer's allocator and shadow memory raise the peak by themselves, so it says nothing of "
           "the preview's");
@@ -294,6 +299,7 @@ void OpenPictureDialogTest::wideRowIsSampledWithoutWideningIt()
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     QCOMPARE(QString::fromStdString(made), QString("64x1 #123456"));
+#endif
 }
 
 // The caption gives the picture's own size; the image, which the preview window shows too, is read
@@ -613,6 +619,9 @@ void OpenPictureDialogTest::windowTakesConfirmedFile()
 // XDG_CONFIG_HOME, where Qt's file dialog would otherwise keep it.
 void OpenPictureDialogTest::dialogWritesNoSettingsFile()
 {
+#ifdef _WIN32
+    QSKIP("the test watches XDG_CONFIG_HOME, which Qt does not use on Windows");
+#endif
     const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     QVERIFY2(!configHome.isEmpty(), "run with XDG_CONFIG_HOME set to a folder of the test's own");
     QVERIFY(QDir(configHome).removeRecursively());
