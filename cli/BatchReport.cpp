@@ -22,11 +22,18 @@ std::optional<std::string> BatchReport::lineFor(std::size_t index, const SourceO
     if (outcome.failure)
         return start + printableName(planned.source.shown) + ": " +
                printableMessage(displayText(*outcome.failure), {planned.source.shown, planned.destination.shown});
-    if (verbose_ && !outcome.skipped)
-        return start + formatMessage(sizesOut_ ? commandMessages::wouldWriteVerbose : commandMessages::convertedVerbose,
-                                     {printableName(planned.source.shown), printableName(planned.destination.shown),
-                                      std::to_string(outcome.quality), std::to_string(outcome.bytesWritten)});
-    return std::nullopt;
+    if (!verbose_ || outcome.skipped)
+        return std::nullopt;
+    const std::string source = printableName(planned.source.shown);
+    const std::string destination = printableName(planned.destination.shown);
+    const std::string quality = std::to_string(outcome.quality);
+    const std::string bytes = std::to_string(outcome.bytesWritten);
+    if (outcome.chosenSampling)
+        return start + formatMessage(sizesOut_ ? commandMessages::wouldWriteVerboseSampling
+                                               : commandMessages::convertedVerboseSampling,
+                                     {source, destination, quality, *outcome.chosenSampling, bytes});
+    return start + formatMessage(sizesOut_ ? commandMessages::wouldWriteVerbose : commandMessages::convertedVerbose,
+                                 {source, destination, quality, bytes});
 }
 
 void BatchReport::started(std::size_t index, const ConversionProgress& progress)

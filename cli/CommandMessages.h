@@ -115,6 +115,9 @@ inline constexpr std::string_view summary = "%s in %s";
 inline constexpr std::string_view convertedVerbose = "%s -> %s, quality %s, %s bytes";
 // -v under -n: the same, for a destination left unwritten.
 inline constexpr std::string_view wouldWriteVerbose = "%s would write %s, quality %s, %s bytes";
+// The same two under --sample=auto, with the sampling chosen for the picture.
+inline constexpr std::string_view convertedVerboseSampling = "%s -> %s, quality %s, sampling %s, %s bytes";
+inline constexpr std::string_view wouldWriteVerboseSampling = "%s would write %s, quality %s, sampling %s, %s bytes";
 
 // -n: a source's JPEG as it would have been written, on standard output.
 inline constexpr std::string_view dryRunSize = "%s: %s bytes at quality %s";

@@ -195,10 +195,15 @@ SourceOutcome convertPlanned(const PlannedSource& planned, const CommandOptions&
     } else {
         jpeg = encoderForBitmap(std::move(picture), output, run);
     }
-    return {.skipped = false,
-            .failure = std::nullopt,
-            .bytesWritten = save(*jpeg, destination, planned, options, metadata, out),
-            .quality = jpeg->CompressionQuality()};
+    SourceOutcome outcome{.skipped = false,
+                          .failure = std::nullopt,
+                          .bytesWritten = save(*jpeg, destination, planned, options, metadata, out),
+                          .quality = jpeg->CompressionQuality()};
+    if (options.jpeg.measuresBeforeCoding()) {
+        const auto [horizontal, vertical] = jpeg->encodedSampling();
+        outcome.chosenSampling = std::to_string(horizontal) + "x" + std::to_string(vertical);
+    }
+    return outcome;
 }
 
 }  // namespace

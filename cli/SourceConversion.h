@@ -23,6 +23,7 @@ struct SourceOutcome {
                                          // the final period), or nothing when it converted
     std::uint64_t bytesWritten = 0;      // the JPEG's size, when it converted (written or, under -n, not)
     int quality = 0;                     // the quality it was encoded at
+    std::optional<std::string> chosenSampling = std::nullopt;  // "2x2" or "1x1", when --sample=auto chose it
 };
 
 // Converts the source with the command's options, encoded on up to `threads` threads, its work counted

@@ -256,6 +256,35 @@ TEST(ConvertCommand, JpegOnStandardInputReadTwiceConvertsAsTheFileDoes)
     }
 }
 
+// -v says which sampling --sample=auto chose for each picture (also under -n), and nothing of it when
+// the sampling was given.
+TEST(ConvertCommand, VerboseLineSaysTheSamplingChosenForThePicture)
+{
+    TempDir folder;
+    const std::string smooth = folder.file("degradado.bmp");
+    test::writePlainBmp24(smooth, 64, 64, test::gradientRgb(64, 64));
+    std::vector<std::uint8_t> stripes;  // red and blue columns: colour that changes at every pixel
+    for (int pixel = 0; pixel < 64 * 64; ++pixel)
+        stripes.insert(stripes.end(), pixel % 2 == 0 ? std::initializer_list<std::uint8_t>{255, 0, 0}
+                                                     : std::initializer_list<std::uint8_t>{0, 0, 255});
+    const std::string striped = folder.file("rayas.bmp");
+    test::writePlainBmp24(striped, 64, 64, stripes);
+
+    for (const std::string_view mode : {"", "-n"}) {
+        std::vector<std::string> arguments{"-v", "-q", "90", "--sample=auto", smooth, striped};
+        if (!mode.empty())
+            arguments.insert(arguments.begin(), std::string(mode));
+        const CommandRun chosen = runCommand(arguments);
+        ASSERT_EQ(chosen.status, 0) << chosen.err;
+        for (const std::string_view said :
+             {"degradado.jpg, quality 90, sampling 2x2, ", "rayas.jpg, quality 90, sampling 1x1, "})
+            EXPECT_NE(chosen.err.find(said), std::string::npos) << chosen.err;
+    }
+    const CommandRun given = runCommand({"-v", "--sample=1x1", striped});
+    EXPECT_EQ(given.err, "quorvanel-convert: " + striped + " -> " + folder.file("rayas.jpg") + ", quality 60, " +
+                             std::to_string(readFileBytes(folder.file("rayas.jpg")).size()) + " bytes\n");
+}
+
 // When even quality 1 does not fit, the source fails with a line that says so, and nothing is written:
 // no file, nothing on standard output, an earlier destination left as it was.
 TEST(ConvertCommand, TargetSizeThatQualityOneDoesNotFitFailsAndWritesNothing)

@@ -3,6 +3,7 @@
 #include "conversion/files/DestinationFile.h"
 #include "conversion/jpeg/encoder/BitmapScanlines.h"
 #include "conversion/jpeg/encoder/PictureEncoding.h"
+#include "conversion/jpeg/encoder/SamplingChoice.h"
 #include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
@@ -48,7 +49,12 @@ void TJPEGImage::encodeInto(Out& out)
     const BitmapScanlines picture(*bitmap_, progress_);
     if (progress_)
         progress_->expectRows(std::uint64_t{height_} * rowPassesFor(settings_));
-    if (const Failure status = encodePictureOnThreads(picture, settings_, {.threads = threads_}, out))
+    // The sampling is chosen here rather than by the encoder, so that the choice can be told.
+    JpegSettings settings = settings_;
+    if (const Failure status = chooseSampling(picture, settings))
+        throwEncodingFailure(status, progress_);
+    encodedSampling_ = {settings.lumaSamplingH, settings.lumaSamplingV};
+    if (const Failure status = encodePictureOnThreads(picture, settings, {.threads = threads_}, out))
         throwEncodingFailure(status, progress_);
 }
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "conversion/files/FileLocation.h"
 #include "conversion/jpeg/encoder/TStream.h"
@@ -28,6 +29,9 @@ public:
     void setSettings(const JpegSettings& settings);
     // The quality among them, which the command line reports for the file it writes.
     [[nodiscard]] std::uint8_t CompressionQuality() const { return settings_.quality; }
+    // The luma's sampling factors (horizontal, vertical) of the file last encoded: those asked for, or
+    // those chosen for the picture when the settings ask for a choice.
+    [[nodiscard]] std::pair<std::uint8_t, std::uint8_t> encodedSampling() const { return encodedSampling_; }
 
     // How many threads encoding may use (the calling one included); 1 at creation. The bytes are the
     // same for any number.
@@ -74,6 +78,7 @@ private:
     std::optional<TBitmap> bitmap_;
     ByteBuffer encoded_;
     bool encodedValid_ = false;
+    std::pair<std::uint8_t, std::uint8_t> encodedSampling_{2, 2};
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
 };
