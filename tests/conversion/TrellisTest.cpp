@@ -86,14 +86,15 @@ TEST(TrellisQuantiser, FreeSymbolsGiveTheRoundedValuesAndDearOnesNoAcValue)
 
     AcRates free;
     std::int16_t out[64];
+    DcCoefficient dc;
     const TrellisSteps steps = trellisStepsOf(someSteps.data());
-    quantiseBlock(coefficients, steps, free, out);
+    quantiseBlock(coefficients, steps, free, out, dc);
     EXPECT_TRUE(std::equal(out, out + 64, rounded)) << "no rate: each value the nearest";
 
     AcRates dear;
     dear.bits.fill(1e9F);
     dear.bits[0x00] = 0.0F;  // EOB
-    quantiseBlock(coefficients, steps, dear, out);
+    quantiseBlock(coefficients, steps, dear, out, dc);
     EXPECT_EQ(out[0], rounded[0]) << "the DC value is always rounded";
     EXPECT_TRUE(std::all_of(out + 1, out + 64, [](std::int16_t value) { return value == 0; }));
 }

@@ -17,6 +17,7 @@ namespace {
 // unweighed, or weighed by the step's square (the plain squared error), saved half as much or less.
 constexpr float lambdaScale = 60000.0F;
 constexpr float lambdaOffset = 1448.0F;
+constexpr float dcWeightScale = 1.0F;
 
 // What a symbol without a code in the table costs: more than any code the table has.
 constexpr float missingCodeBits = 17.0F;
@@ -58,13 +59,28 @@ AcRates acRatesOf(const HuffmanCode& code) noexcept
     return rates;
 }
 
+DcRates dcRatesOf(const HuffmanCode& code) noexcept
+{
+    DcRates rates;
+    for (std::size_t size = 0; size < rates.bits.size(); ++size) {
+        const float codeBits = code.length[size] != 0 ? static_cast<float>(code.length[size]) : missingCodeBits;
+        rates.bits[size] = codeBits + static_cast<float>(size);
+    }
+    return rates;
+}
+
 TrellisRates trellisRatesOf(const PictureTables& tables) noexcept
 {
+    const auto codeOf = [](const HuffmanTableSpec& table, HuffmanCode& code) {
+        return table.used && makeHuffmanCode(std::span<const std::uint8_t, 17>(table.bits),
+                                             std::span<const std::uint8_t, 256>(table.symbols), code);
+    };
     TrellisRates rates;
-    for (std::size_t t = 0; t < tables.ac.size(); ++t) {
+    for (std::size_t t = 0; t < ScanCoding::maxTables; ++t) {
         HuffmanCode code;
-        if (tables.ac[t].used && makeHuffmanCode(std::span<const std::uint8_t, 17>(tables.ac[t].bits),
-                                                 std::span<const std::uint8_t, 256>(tables.ac[t].symbols), code))
+        if (codeOf(tables.dc[t], code))
+            rates.dc[t] = dcRatesOf(code);
+        if (codeOf(tables.ac[t], code))
             rates.ac[t] = acRatesOf(code);
     }
     return rates;
@@ -101,6 +117,7 @@ TrellisSteps trellisStepsOf(const std::uint16_t* steps) noexcept
     float stepSum = 0.0F;
     for (std::size_t i = 1; i < 64; ++i)
         stepSum += static_cast<float>(steps[i]);
+    out.dcWeight = dcWeightScale * static_cast<float>(steps[0]) * 63.0F / stepSum;
     // Each error weighed by its step against the mean AC step.
     for (std::size_t k = 1; k < 64; ++k) {
         const float step = static_cast<float>(steps[naturalOrder[k]]);
@@ -110,8 +127,8 @@ TrellisSteps trellisStepsOf(const std::uint16_t* steps) noexcept
     return out;
 }
 
-void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const AcRates& rates,
-                   std::int16_t* out) noexcept
+void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const AcRates& rates, std::int16_t* out,
+                   DcCoefficient& dc) noexcept
 {
     const auto rounded = [](float value) { return static_cast<int>(std::floor(value + 0.5F)); };
     out[0] =
@@ -126,6 +143,7 @@ void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const A
         energy += coefficient * coefficient;
     }
     const float lambda = lambdaScale / (lambdaOffset + energy / 63.0F);
+    dc = {coefficients[0] * steps.dcReciprocal, lambda * steps.dcWeight};
     const std::array<float, 64>& weight = steps.weight;
 
     // zeroed[k]: the distortion of coding positions 1..k as zeros.

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 
+#include "conversion/jpeg/encoder/DcTrellis.h"
 #include "conversion/jpeg/encoder/HuffmanCoder.h"
 #include "conversion/jpeg/encoder/OptimalTables.h"
 
@@ -36,12 +37,16 @@ struct AcRates {
 // The rates of `code`.
 [[nodiscard]] AcRates acRatesOf(const HuffmanCode& code) noexcept;
 
-// The rates of each AC table, by the library's table number.
+// The rates of `code` for DC differences.
+[[nodiscard]] DcRates dcRatesOf(const HuffmanCode& code) noexcept;
+
+// The rates of each table, by the library's table number.
 struct TrellisRates {
+    std::array<DcRates, ScanCoding::maxTables> dc{};
     std::array<AcRates, ScanCoding::maxTables> ac{};
 };
 
-// The rates of the AC tables in `tables`.
+// The rates of the tables in `tables`.
 [[nodiscard]] TrellisRates trellisRatesOf(const PictureTables& tables) noexcept;
 
 // The DCT of one block as the JPEG standard defines it (A.3.3), of the samples less 128: `rows` are the
@@ -52,6 +57,7 @@ void forwardDct(const std::uint8_t* const* rows, std::size_t column, float* out)
 // step's reciprocal and its error's weight, in zigzag order.
 struct TrellisSteps {
     float dcReciprocal = 0;
+    float dcWeight = 0;
     std::array<float, 64> reciprocal{};
     std::array<float, 64> weight{};
 };
@@ -61,8 +67,8 @@ struct TrellisSteps {
 
 // Quantises a block's coefficients (row by row, as forwardDct gives them) with `steps`: the DC value
 // rounded, the AC values chosen over the trellis with `rates`. The quantised block goes to `out` row
-// by row.
-void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const AcRates& rates,
-                   std::int16_t* out) noexcept;
+// by row, and what a choice of its DC value along a row of blocks needs to `dc`.
+void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const AcRates& rates, std::int16_t* out,
+                   DcCoefficient& dc) noexcept;
 
 }  // namespace quorvanel
