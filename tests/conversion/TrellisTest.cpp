@@ -1,7 +1,7 @@
 // --smallest: the trellis quantiser on its own (its DCT against the standard's formula, and its choice
 // at the two ends of the rate: free symbols give the rounded values, dear ones give no AC value at
-// all), and in the encoder: the same bytes for every thread count and stripe height, in every form,
-// decoded by djpeg without a warning, and fewer bytes than --optimize at the same quality.
+// all; the DC values of a row chosen together), and in the encoder: the same bytes for every thread count and stripe
+// height, in every form, decoded by djpeg without a warning, and fewer bytes than --optimize at the same quality.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 
 #include "conversion/TPicture.h"
 #include "conversion/jpeg/encoder/BitmapScanlines.h"
+#include "conversion/jpeg/encoder/DcTrellis.h"
 #include "conversion/jpeg/encoder/PictureEncoding.h"
 #include "conversion/jpeg/encoder/TrellisQuantiser.h"
 #include "tests/support/Cjpeg.h"
@@ -97,6 +98,33 @@ TEST(TrellisQuantiser, FreeSymbolsGiveTheRoundedValuesAndDearOnesNoAcValue)
     quantiseBlock(coefficients, steps, dear, out, dc);
     EXPECT_EQ(out[0], rounded[0]) << "the DC value is always rounded";
     EXPECT_TRUE(std::all_of(out + 1, out + 64, [](std::int16_t value) { return value == 0; }));
+}
+
+// A row of DC coefficients that round to 10 and 11 by turns (each difference costs a code and a bit),
+// apart from one jump of some twenty steps that no neighbouring value can hide.
+TEST(TrellisQuantiser, DcValuesAlongARowCodeSmallDifferencesAsNoneAndKeepTheRestRounded)
+{
+    std::vector<DcCoefficient> row;
+    for (int i = 0; i < 12; ++i)
+        row.push_back({i % 2 == 0 ? 10.4F : 10.6F, 4.0F});
+    row.push_back({31.4F, 4.0F});
+    row.push_back({31.6F, 4.0F});
+    DcRates rates;
+    for (std::size_t size = 0; size < rates.bits.size(); ++size)
+        rates.bits[size] = 2.0F + 2.0F * static_cast<float>(size);
+    std::vector<std::int16_t> values(row.size());
+    std::vector<std::uint8_t> paths(row.size() * dcChoices);
+
+    chooseDcValues(row, rates, values, paths);
+    const std::vector<std::int16_t> flat(values.begin(), values.begin() + 12);
+    EXPECT_TRUE(flat == std::vector<std::int16_t>(12, 10) || flat == std::vector<std::int16_t>(12, 11));
+    EXPECT_EQ(values[12], values[13]) << "31.4 and 31.6 code as one value";
+    EXPECT_TRUE(values[12] == 31 || values[12] == 32);
+
+    DcRates free;
+    chooseDcValues(row, free, values, paths);
+    for (std::size_t i = 0; i < row.size(); ++i)
+        EXPECT_EQ(values[i], static_cast<int>(std::floor(row[i].inSteps + 0.5F))) << "no rate: block " << i;
 }
 
 // A picture with smooth areas, edges and texture, of a size that leaves partial MCUs on the right and

@@ -15,9 +15,14 @@ namespace {
 // (bytes at SSIM-Y 0.95 and 0.98 against cjpeg -optimize) over photos, a screenshot, a plasma and a
 // noisy texture: a constant lambda left the plasma larger than cjpeg's at 0.98; the error in steps
 // unweighed, or weighed by the step's square (the plain squared error), saved half as much or less.
-constexpr float lambdaScale = 60000.0F;
+// With the DC values chosen along rows and the rates of a second pass, 55000 (from 60000): 40000 to
+// 50000 save more on average but leave the plasma larger than cjpeg's at 0.98.
+constexpr float lambdaScale = 55000.0F;
 constexpr float lambdaOffset = 1448.0F;
-constexpr float dcWeightScale = 1.0F;
+// A DC error weighs half what an AC error of the same size in steps does, against the mean AC step: the
+// choice along a row (DcTrellis.h) then flattens more of the small differences of smooth areas, which
+// bench/rate-distortion.sh finds worth it (at 1, and at 0.25, the bytes at equal SSIM grew).
+constexpr float dcWeightScale = 0.6F;
 
 // What a symbol without a code in the table costs: more than any code the table has.
 constexpr float missingCodeBits = 17.0F;

@@ -3,16 +3,18 @@
 // small coefficient far down the zigzag order takes a long run/size code, while zeroing it costs little
 // error. Here the AC values of a block are chosen together, over a trellis whose states are the
 // positions of the non-zero values: each path is a series of runs of zeros and values, its rate the
-// Huffman code lengths (run/size codes, value bits, ZRLs and the EOB) of the tables the picture is coded
-// with, its distortion the squared error of every coefficient in quantisation steps, weighed by the
-// step (against the block's mean AC step): between the plain squared error, which spends bits on the
-// fine frequencies the table quantises coarsely for a reason, and the error in steps alone, which
-// spends them on the coarse frequencies. The path of least rate + lambda × distortion wins.
+// Huffman code lengths (run/size codes, value bits, ZRLs and the EOB) of the tables it is given (made
+// for the picture from an earlier pass's choices, so nearly those it is coded with), its distortion
+// the squared error of every coefficient in quantisation steps, weighed by the step (against the
+// block's mean AC step): between the plain squared error, which spends bits on the fine frequencies
+// the table quantises coarsely for a reason, and the error in steps alone, which spends them on the
+// coarse frequencies. The path of least rate + lambda × distortion wins.
 //
 // Lambda is smaller for busy blocks than for flat ones, where the eye sees an error most: it is scaled
 // by the block's AC energy. Each value may stay rounded or drop to the largest value of a shorter size
-// category (so a 5 can become 3 or 1); a value that rounds to 0 stays 0. The DC value is rounded, as
-// its difference from the block before is coded across blocks.
+// category (so a 5 can become 3 or 1); a value that rounds to 0 stays 0. The DC value is rounded here:
+// its difference from the block before is coded across blocks, so the stripe encoder chooses it along
+// each MCU row (DcTrellis.h) with what this gives it, the coefficient and its error's weight.
 //
 // Plain C++ with no library in it, so that the choice is the same on every thread and in every stripe:
 // it sees one block and the rates, nothing else.
@@ -57,7 +59,7 @@ void forwardDct(const std::uint8_t* const* rows, std::size_t column, float* out)
 // step's reciprocal and its error's weight, in zigzag order.
 struct TrellisSteps {
     float dcReciprocal = 0;
-    float dcWeight = 0;
+    float dcWeight = 0;  // the DC error's weight, as `weight` is the AC errors'
     std::array<float, 64> reciprocal{};
     std::array<float, 64> weight{};
 };
