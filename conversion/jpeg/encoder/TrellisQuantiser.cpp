@@ -10,18 +10,19 @@
 namespace quorvanel {
 namespace {
 
-// lambda = lambdaScale / (lambdaOffset + the block's mean squared AC coefficient): flat blocks, where
-// an error shows most, keep more of their values than busy ones. Chosen with bench/rate-distortion.sh
-// (bytes at SSIM-Y 0.95 and 0.98 against cjpeg -optimize) over photos, a screenshot, a plasma and a
-// noisy texture: a constant lambda left the plasma larger than cjpeg's at 0.98; the error in steps
-// unweighed, or weighed by the step's square (the plain squared error), saved half as much or less.
-// With the DC values chosen along rows and the rates of a second pass, 55000 (from 60000): 40000 to
-// 50000 save more on average but leave the plasma larger than cjpeg's at 0.98.
-constexpr float lambdaScale = 55000.0F;
+// lambda = lambdaScale × √(the table's mean AC step / referenceStep) / (lambdaOffset + the block's
+// mean squared AC coefficient): flat blocks, where an error shows most, keep more of their values than
+// busy ones, and coarse tables (low qualities, the chroma's) more than fine ones. Chosen with
+// bench/rate-distortion.sh (bytes at SSIM-Y 0.95 and 0.98 against cjpeg -optimize, over photos and
+// made pictures): a constant lambda left the plasma larger than cjpeg's at 0.98; the error in steps
+// unweighed, or weighed by the step's square (the plain squared error), saved half as much or less;
+// the same lambda at every step saved some 0.5 % less, one growing with the step itself 1 % less.
+constexpr float lambdaScale = 45000.0F;
+constexpr float referenceStep = 30.0F;  // the luma's mean AC step near quality 75
 constexpr float lambdaOffset = 1448.0F;
-// A DC error weighs half what an AC error of the same size in steps does, against the mean AC step: the
-// choice along a row (DcTrellis.h) then flattens more of the small differences of smooth areas, which
-// bench/rate-distortion.sh finds worth it (at 1, and at 0.25, the bytes at equal SSIM grew).
+// A DC error weighs 0.6 of what an AC error of the same size in steps does, against the mean AC step:
+// the choice along a row (DcTrellis.h) then flattens more of the small differences of smooth areas,
+// which bench/rate-distortion.sh finds worth it (at 1 and at 0.25 the bytes at equal SSIM grew).
 constexpr float dcWeightScale = 0.6F;
 
 // What a symbol without a code in the table costs: more than any code the table has.
@@ -122,6 +123,7 @@ TrellisSteps trellisStepsOf(const std::uint16_t* steps) noexcept
     float stepSum = 0.0F;
     for (std::size_t i = 1; i < 64; ++i)
         stepSum += static_cast<float>(steps[i]);
+    out.lambdaScale = lambdaScale * std::sqrt(stepSum / 63.0F / referenceStep);
     out.dcWeight = dcWeightScale * static_cast<float>(steps[0]) * 63.0F / stepSum;
     // Each error weighed by its step against the mean AC step.
     for (std::size_t k = 1; k < 64; ++k) {
@@ -147,7 +149,7 @@ void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const A
         inSteps[k] = coefficient * steps.reciprocal[k];
         energy += coefficient * coefficient;
     }
-    const float lambda = lambdaScale / (lambdaOffset + energy / 63.0F);
+    const float lambda = steps.lambdaScale / (lambdaOffset + energy / 63.0F);
     dc = {coefficients[0] * steps.dcReciprocal, lambda * steps.dcWeight};
     const std::array<float, 64>& weight = steps.weight;
 

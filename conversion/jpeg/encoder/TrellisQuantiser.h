@@ -11,10 +11,11 @@
 // coarse frequencies. The path of least rate + lambda × distortion wins.
 //
 // Lambda is smaller for busy blocks than for flat ones, where the eye sees an error most: it is scaled
-// by the block's AC energy. Each value may stay rounded or drop to the largest value of a shorter size
-// category (so a 5 can become 3 or 1); a value that rounds to 0 stays 0. The DC value is rounded here:
-// its difference from the block before is coded across blocks, so the stripe encoder chooses it along
-// each MCU row (DcTrellis.h) with what this gives it, the coefficient and its error's weight.
+// by the block's AC energy, and by the table's coarseness. Each value may stay rounded or drop to the
+// largest value of a shorter size category (so a 5 can become 3 or 1); a value that rounds to 0 stays
+// 0. The DC value is rounded here: its difference from the block before is coded across blocks, so the
+// stripe encoder chooses it along each MCU row (DcTrellis.h) with what this gives it, the coefficient
+// and its error's weight.
 //
 // Plain C++ with no library in it, so that the choice is the same on every thread and in every stripe:
 // it sees one block and the rates, nothing else.
@@ -58,6 +59,7 @@ void forwardDct(const std::uint8_t* const* rows, std::size_t column, float* out)
 // A quantisation table as the trellis uses it, made once for every block quantised with it: each AC
 // step's reciprocal and its error's weight, in zigzag order.
 struct TrellisSteps {
+    float lambdaScale = 0;  // lambda's scale for this table
     float dcReciprocal = 0;
     float dcWeight = 0;  // the DC error's weight, as `weight` is the AC errors'
     std::array<float, 64> reciprocal{};
