@@ -2,7 +2,8 @@
 // difference from the block before it of the same component (F.1.2.1), so rounding each one on its own
 // can leave a difference of 1 or 2 where the neighbour of the rounded value would have coded as 0 at
 // little error: in a smooth picture those differences are most of what the blocks cost. Each block may
-// take its rounded value or one of the two on either side of it; a Viterbi pass over the row finds the
+// take its rounded value or the one above or below it (two either way saved no more, in
+// bench/rate-distortion.sh, at nearly three times the work); a Viterbi pass over the row finds the
 // values of least rate (the DC code of each difference's size and its value bits) + distortion (the
 // squared error in steps, weighed as the block's AC errors are).
 //
@@ -29,7 +30,7 @@ struct DcCoefficient {
 };
 
 // How many values on either side of the rounded one a block may take.
-inline constexpr int dcChoicesEachSide = 2;
+inline constexpr int dcChoicesEachSide = 1;
 inline constexpr std::size_t dcChoices = 2 * dcChoicesEachSide + 1;
 
 // Chooses the DC values of `row` with `rates` into `values` (as many); `paths` (dcChoices bytes for each
