@@ -62,45 +62,7 @@ bool runTables(TableState& state, const SymbolCounts& counts, const ScanCoding& 
     return true;
 }
 
-void copyTable(const JHUFF_TBL* table, HuffmanTableSpec& out)
-{
-    std::copy(std::begin(table->bits), std::end(table->bits), out.bits.begin());
-    std::copy(std::begin(table->huffval), std::end(table->huffval), out.symbols.begin());
-    out.used = true;
-}
-
-// Owns the setjmp. Returns false when the library jumped out.
-bool runStandard(TableState& state, PictureTables& out)
-{
-    if (setjmp(state.errors.jump) != 0)
-        return false;
-    jpeg_create_compress(&state.compressor);
-    state.created = true;
-    state.compressor.in_color_space = JCS_RGB;
-    state.compressor.input_components = 3;
-    jpeg_set_defaults(&state.compressor);
-    for (std::size_t t = 0; t < 2; ++t) {
-        copyTable(state.compressor.dc_huff_tbl_ptrs[t], out.dc[t]);
-        copyTable(state.compressor.ac_huff_tbl_ptrs[t], out.ac[t]);
-    }
-    return true;
-}
-
 }  // namespace
-
-Failure standardTables(PictureTables& out) noexcept
-{
-    out = PictureTables();
-    TableState state;
-    installErrorManager(state.errors);
-    state.compressor.err = &state.errors.library;
-    const bool built = runStandard(state, out);
-    if (state.created)
-        jpeg_destroy_compress(&state.compressor);
-    if (built)
-        return {};
-    return {Failure::Kind::JpegError, state.errors.messageCode, state.errors.message};
-}
 
 Failure buildOptimalTables(const SymbolCounts& counts, const ScanCoding& coding, PictureTables& out) noexcept
 {

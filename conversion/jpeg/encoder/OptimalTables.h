@@ -31,8 +31,4 @@ struct PictureTables {
 [[nodiscard]] Failure buildOptimalTables(const SymbolCounts& counts, const ScanCoding& coding,
                                          PictureTables& out) noexcept;
 
-// The library's standard tables (Annex K.3), in tables 0 (luma) and 1 (chroma). Fails only as the
-// library fails to start a compressor.
-[[nodiscard]] Failure standardTables(PictureTables& out) noexcept;
-
 }  // namespace quorvanel

@@ -106,13 +106,13 @@ Failure encodeWithTablesForPicture(const ScanlineSource& picture, const JpegSett
 
 // --smallest, in three passes over the rows, in the same stripes on any number of threads (the trellis
 // sees one block, and the DC values of one MCU row, at a time, so neither the stripes nor the threads
-// change a value): the values the trellis quantiser chooses with the rates of the standard tables
-// counted, and tables made from them; the values it chooses with the rates of those tables counted,
-// and tables made from them; the picture coded with these, the trellis choosing as in the second pass.
-// The second choice weighs each symbol at nearly what it costs in the file. A progressive file is
-// coded in its scans by the library on one thread, with the values the trellis chooses with the rates
-// of the first pass's tables and tables the library makes for them. Nothing of the whole picture is
-// held between the passes but the counts.
+// change a value): the symbols of the rounded values counted, and tables made from them, whose code
+// lengths are the trellis's rates; the symbols of the values the trellis chooses with those rates
+// counted, and tables made from them; the picture coded with those tables, the trellis choosing the
+// same values again. A second pass of the trellis with the rates of the tables made from its first
+// choices saves some 0.1 % more at equal SSIM, for 40 % more time: not worth it. A progressive file is
+// coded in its scans by the library on one thread, with the values the trellis chooses and tables the
+// library makes for them. Nothing of the whole picture is held between the passes but the counts.
 Failure encodeSmallest(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                        ByteSink& out) noexcept
 {
@@ -122,12 +122,9 @@ Failure encodeSmallest(const ScanlineSource& picture, const JpegSettings& settin
     SymbolCounts counts;  // some 16 KiB
     ScanCoding coding;
     PictureTables tables;
-    if (const Failure status = standardTables(tables))
+    if (const Failure status = countAndBuildTables(picture, sequential, nullptr, split, counts, coding, tables))
         return status;
-    TrellisRates rates = trellisRatesOf(tables);  // 4 KiB
-    if (const Failure status = countAndBuildTables(picture, sequential, &rates, split, counts, coding, tables))
-        return status;
-    rates = trellisRatesOf(tables);
+    const TrellisRates rates = trellisRatesOf(tables);  // 4 KiB
     if (settings.progressive) {
         try {
             const auto rows = picture.reader(0, picture.height());
@@ -155,8 +152,7 @@ unsigned rowPassesFor(const JpegSettings& settings) noexcept
     const unsigned measuring = settings.measuresBeforeCoding() ? 1 : 0;
     if (!stripeEncoderBuilt() || !settings.countsBeforeCoding())
         return measuring + 1;
-    // The trellis counts its choices with the standard tables' rates, then with the rates of the tables
-    // made from them.
+    // The trellis counts rounded values for its rates, then its own choices for the tables.
     return measuring + (settings.smallest && !settings.progressive ? 3 : 2);
 }
 

@@ -3,12 +3,12 @@
 // small coefficient far down the zigzag order takes a long run/size code, while zeroing it costs little
 // error. Here the AC values of a block are chosen together, over a trellis whose states are the
 // positions of the non-zero values: each path is a series of runs of zeros and values, its rate the
-// Huffman code lengths (run/size codes, value bits, ZRLs and the EOB) of the tables it is given (made
-// for the picture from an earlier pass's choices, so nearly those it is coded with), its distortion
-// the squared error of every coefficient in quantisation steps, weighed by the step (against the
-// block's mean AC step): between the plain squared error, which spends bits on the fine frequencies
-// the table quantises coarsely for a reason, and the error in steps alone, which spends them on the
-// coarse frequencies. The path of least rate + lambda × distortion wins.
+// Huffman code lengths (run/size codes, value bits, ZRLs and the EOB) of the tables made for the
+// picture's rounded values, close to those it is coded with, its distortion the squared error of
+// every coefficient in quantisation steps, weighed by the step (against the block's mean AC step):
+// between the plain squared error, which spends bits on the fine frequencies the table quantises
+// coarsely for a reason, and the error in steps alone, which spends them on the coarse frequencies.
+// The path of least rate + lambda × distortion wins.
 //
 // Lambda is smaller for busy blocks than for flat ones, where the eye sees an error most: it is scaled
 // by the block's AC energy, and by the table's coarseness. Each value may stay rounded or drop to the
