@@ -107,7 +107,7 @@ def luma(rgb):
 
 ENCODERS = [
     ("cjpeg -optimize", lambda src, q, dst: ["cjpeg", "-baseline", "-optimize", "-quality", str(q), "-outfile", dst, src]),
-    ("standard tables", lambda src, q, dst: [ours, "-q", str(q), "-o", dst, src]),
+    ("standard tables", lambda src, q, dst: [ours, "-q", str(q), "--standard-tables", "-o", dst, src]),
     ("--optimize", lambda src, q, dst: [ours, "-q", str(q), "--optimize", "-o", dst, src]),
     ("--smallest", lambda src, q, dst: [ours, "-q", str(q), "--smallest", "-o", dst, src]),
 ]

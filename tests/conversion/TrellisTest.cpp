@@ -1,7 +1,8 @@
 // --smallest: the trellis quantiser on its own (its DCT against the standard's formula, and its choice
 // at the two ends of the rate: free symbols give the rounded values, dear ones give no AC value at
-// all), and in the encoder: the same bytes for every thread count and stripe height, in every form,
-// decoded by djpeg without a warning, and fewer bytes than --optimize at the same quality.
+// all; the DC values of a row chosen together), and in the encoder: the same bytes for every thread
+// count and stripe height, in every form, decoded by djpeg without a warning, fewer bytes than
+// --optimize at the same quality and an error near that of its rounded values.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,10 +12,13 @@
 #include <vector>
 
 #include "conversion/TPicture.h"
+#include "conversion/jpeg/decoder/JpegDecoding.h"
 #include "conversion/jpeg/encoder/BitmapScanlines.h"
+#include "conversion/jpeg/encoder/DcTrellis.h"
 #include "conversion/jpeg/encoder/PictureEncoding.h"
 #include "conversion/jpeg/encoder/TrellisQuantiser.h"
 #include "tests/support/Cjpeg.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 #ifdef _WIN32
 #include "tests/support/WindowsProgram.h"
@@ -86,16 +90,44 @@ TEST(TrellisQuantiser, FreeSymbolsGiveTheRoundedValuesAndDearOnesNoAcValue)
 
     AcRates free;
     std::int16_t out[64];
+    DcCoefficient dc;
     const TrellisSteps steps = trellisStepsOf(someSteps.data());
-    quantiseBlock(coefficients, steps, free, out);
+    quantiseBlock(coefficients, steps, free, out, dc);
     EXPECT_TRUE(std::equal(out, out + 64, rounded)) << "no rate: each value the nearest";
 
     AcRates dear;
     dear.bits.fill(1e9F);
     dear.bits[0x00] = 0.0F;  // EOB
-    quantiseBlock(coefficients, steps, dear, out);
+    quantiseBlock(coefficients, steps, dear, out, dc);
     EXPECT_EQ(out[0], rounded[0]) << "the DC value is always rounded";
     EXPECT_TRUE(std::all_of(out + 1, out + 64, [](std::int16_t value) { return value == 0; }));
+}
+
+// A row of DC coefficients that round to 10 and 11 by turns (each difference costs a code and a bit),
+// apart from one jump of some twenty steps that no neighbouring value can hide.
+TEST(TrellisQuantiser, DcValuesAlongARowCodeSmallDifferencesAsNoneAndKeepTheRestRounded)
+{
+    std::vector<DcCoefficient> row;
+    for (int i = 0; i < 12; ++i)
+        row.push_back({i % 2 == 0 ? 10.4F : 10.6F, 4.0F});
+    row.push_back({31.4F, 4.0F});
+    row.push_back({31.6F, 4.0F});
+    DcRates rates;
+    for (std::size_t size = 0; size < rates.bits.size(); ++size)
+        rates.bits[size] = 2.0F + 2.0F * static_cast<float>(size);
+    std::vector<std::int16_t> values(row.size());
+    std::vector<std::uint8_t> paths(row.size() * dcChoices);
+
+    chooseDcValues(row, rates, values, paths);
+    const std::vector<std::int16_t> flat(values.begin(), values.begin() + 12);
+    EXPECT_TRUE(flat == std::vector<std::int16_t>(12, 10) || flat == std::vector<std::int16_t>(12, 11));
+    EXPECT_EQ(values[12], values[13]) << "31.4 and 31.6 code as one value";
+    EXPECT_TRUE(values[12] == 31 || values[12] == 32);
+
+    DcRates free;
+    chooseDcValues(row, free, values, paths);
+    for (std::size_t i = 0; i < row.size(); ++i)
+        EXPECT_EQ(values[i], static_cast<int>(std::floor(row[i].inSteps + 0.5F))) << "no rate: block " << i;
 }
 
 // A picture with smooth areas, edges and texture, of a size that leaves partial MCUs on the right and
@@ -149,6 +181,16 @@ std::string djpegComplaints(const std::string& jpegPath)
 }
 #endif
 
+// The mean squared error of a JPEG file's pixels against `rgb`, over the three channels.
+double squaredErrorOf(const Bytes& jpeg, const std::vector<std::uint8_t>& rgb)
+{
+    const std::vector<std::uint8_t> decoded = test::rgbOf(decodeJpegBitmap(jpeg));
+    double sum = 0;
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        sum += (decoded[i] - rgb[i]) * (decoded[i] - rgb[i]);
+    return sum / static_cast<double>(rgb.size());
+}
+
 void writeBytes(const std::string& path, const Bytes& bytes)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -157,7 +199,7 @@ void writeBytes(const std::string& path, const Bytes& bytes)
     std::fclose(file);
 }
 
-TEST(SmallestEncoding, TheSameBytesOnAnyThreadsDecodedWithoutWarningAndSmallerThanOptimize)
+TEST(SmallestEncoding, TheSameBytesOnAnyThreadsDecodedWithoutWarningSmallerThanOptimizeAndNearItsError)
 {
     if (!stripeEncoderBuilt())
         GTEST_SKIP() << "built without the stripe encoder: --smallest rounds, as --optimize does";
@@ -165,7 +207,8 @@ TEST(SmallestEncoding, TheSameBytesOnAnyThreadsDecodedWithoutWarningAndSmallerTh
     const std::string plainBmp = folder.file("plain.bmp");
     constexpr std::uint32_t width = 203;
     constexpr std::uint32_t height = 141;
-    test::writePlainBmp24(plainBmp, width, height, photoLikeRgb(width, height));
+    const std::vector<std::uint8_t> rgb = photoLikeRgb(width, height);
+    test::writePlainBmp24(plainBmp, width, height, rgb);
     TPicture holder;
     holder.LoadFromFile(plainBmp);
     const TBitmap bitmap = holder.Bitmap();
@@ -194,7 +237,11 @@ TEST(SmallestEncoding, TheSameBytesOnAnyThreadsDecodedWithoutWarningAndSmallerTh
             for (const StripePlan plan : {StripePlan{1, 1}, StripePlan{3, 1}, StripePlan{3, 2}, StripePlan{2, 0}})
                 EXPECT_EQ(encode(bitmap, smallest, plan), reference)
                     << plan.threads << " threads, stripes of " << plan.mcuRowsPerStripe << " MCU rows";
-            EXPECT_LT(reference.size(), encode(bitmap, optimized, {.threads = 2}).size());
+            const Bytes roundedValues = encode(bitmap, optimized, {.threads = 2});
+            EXPECT_LT(reference.size(), roundedValues.size());
+            // A DC value put in the wrong block, or off by more than a step or so, shows as an error far
+            // above that of the rounded values.
+            EXPECT_LT(squaredErrorOf(reference, rgb), 1.25 * squaredErrorOf(roundedValues, rgb));
 
             const std::string jpeg = folder.file(std::string(form.name) + ".jpg");
             writeBytes(jpeg, reference);

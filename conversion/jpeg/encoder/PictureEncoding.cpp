@@ -105,10 +105,12 @@ Failure encodeWithTablesForPicture(const ScanlineSource& picture, const JpegSett
 }
 
 // --smallest, in three passes over the rows, in the same stripes on any number of threads (the trellis
-// sees one block at a time, so neither the stripes nor the threads change a value): the symbols of the
-// rounded values counted, and tables made from them, whose code lengths are the trellis's rates; the
-// symbols of the values the trellis chooses with those rates counted, and tables made from them; the
-// picture coded with those tables, the trellis choosing the same values again. A progressive file is
+// sees one block, and the DC values of one MCU row, at a time, so neither the stripes nor the threads
+// change a value): the symbols of the rounded values counted, and tables made from them, whose code
+// lengths are the trellis's rates; the symbols of the values the trellis chooses with those rates
+// counted, and tables made from them; the picture coded with those tables, the trellis choosing the
+// same values again. A second pass of the trellis with the rates of the tables made from its first
+// choices saves some 0.1 % more at equal SSIM, for 40 % more time: not worth it. A progressive file is
 // coded in its scans by the library on one thread, with the values the trellis chooses and tables the
 // library makes for them. Nothing of the whole picture is held between the passes but the counts.
 Failure encodeSmallest(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,

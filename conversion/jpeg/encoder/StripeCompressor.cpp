@@ -26,6 +26,20 @@ constexpr std::size_t headerSizeGuess = 4096;
 
 struct StripeState;
 
+// With the trellis, one MCU row of quantised blocks, held until the DC values of its blocks are chosen
+// together (DcTrellis.h), and the room the choice works in. In the compressor's memory, which goes with
+// it: a row of a picture 65500 pixels wide takes some 3.6 MiB at most (148 bytes a block).
+struct HeldMcuRow {
+    JBLOCKROW blocks = nullptr;  // the MCUs' blocks in the scan's order
+    DcCoefficient* dc = nullptr;
+    bool* filled = nullptr;  // false for padding past the picture's edge
+    DcCoefficient* chain = nullptr;
+    std::int16_t* chosen = nullptr;
+    std::uint8_t* paths = nullptr;
+    std::size_t mcus = 0;  // MCUs in a row
+    std::size_t held = 0;  // MCUs held so far
+};
+
 // Our entropy encoder, as the compressor sees it.
 struct EntropyHook {
     jpeg_entropy_encoder library;  // first member: the compressor calls through a pointer to it
@@ -40,6 +54,7 @@ struct StripeState {
     EntropyHook entropy;
     TrellisDct dct;
     const TrellisRates* trellis = nullptr;  // when the trellis chooses the blocks' values
+    HeldMcuRow row;                         // with the trellis
     ScanCoding* coding = nullptr;
     CodedStripe* out = nullptr;        // when coding
     CountedStripe* counted = nullptr;  // when counting
@@ -59,19 +74,15 @@ void startNothing(j_compress_ptr, boolean)
 void finishNothing(j_compress_ptr)
 { }
 
-boolean codeMcu(j_compress_ptr compressor, JBLOCKROW* blocks)
+// Counts or codes one MCU, or keeps it when it is the stripe's first.
+void takeMcu(StripeState& state, const std::int16_t* const* mcu)
 {
-    StripeState& state = *reinterpret_cast<EntropyHook*>(compressor->entropy)->state;
     const ScanCoding& coding = *state.coding;
-    const std::int16_t* mcu[ScanCoding::maxBlocksInMcu];
-    for (std::size_t b = 0; b < coding.blocksInMcu; ++b)
-        mcu[b] = blocks[b][0];
-
     if (state.counted != nullptr) {
         countMcu(state.counted->counts, coding, mcu, state.lastDc,
                  state.firstMcuKept ? nullptr : &state.counted->firstDc);
         state.firstMcuKept = true;
-        return TRUE;
+        return;
     }
     if (!state.firstMcuKept) {
         for (std::size_t b = 0; b < coding.blocksInMcu; ++b) {
@@ -79,12 +90,64 @@ boolean codeMcu(j_compress_ptr compressor, JBLOCKROW* blocks)
             state.lastDc[coding.componentOfBlock[b]] = mcu[b][0];
         }
         state.firstMcuKept = true;
-        return TRUE;
+        return;
     }
     if (!encodeMcu(state.bits, coding, mcu, state.lastDc)) {
         state.outOfMemory = true;
         std::longjmp(state.errors.jump, 1);
     }
+}
+
+// Chooses the DC values of each component's blocks in the held row; a padding block takes the value of
+// the block before it, as the coefficient controller gave it.
+void chooseHeldDc(StripeState& state)
+{
+    const ScanCoding& coding = *state.coding;
+    HeldMcuRow& row = state.row;
+    const std::size_t blocks = row.mcus * coding.blocksInMcu;
+    for (std::size_t c = 0; c < coding.components; ++c) {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < blocks; ++i)
+            if (coding.componentOfBlock[i % coding.blocksInMcu] == c && row.filled[i])
+                row.chain[count++] = row.dc[i];
+        chooseDcValues({row.chain, count}, state.trellis->dc[coding.dcTable[c]], {row.chosen, count},
+                       {row.paths, count * dcChoices});
+        std::size_t next = 0;
+        JCOEF value = 0;
+        for (std::size_t i = 0; i < blocks; ++i)
+            if (coding.componentOfBlock[i % coding.blocksInMcu] == c) {
+                if (row.filled[i])
+                    value = row.chosen[next++];
+                row.blocks[i][0] = value;
+            }
+    }
+}
+
+boolean codeMcu(j_compress_ptr compressor, JBLOCKROW* blocks)
+{
+    StripeState& state = *reinterpret_cast<EntropyHook*>(compressor->entropy)->state;
+    const std::size_t blocksInMcu = state.coding->blocksInMcu;
+    const std::int16_t* mcu[ScanCoding::maxBlocksInMcu];
+    HeldMcuRow& row = state.row;
+    if (row.blocks == nullptr) {
+        for (std::size_t b = 0; b < blocksInMcu; ++b)
+            mcu[b] = blocks[b][0];
+        takeMcu(state, mcu);
+        return TRUE;
+    }
+    const std::size_t first = row.held * blocksInMcu;
+    for (std::size_t b = 0; b < blocksInMcu; ++b)
+        std::copy(blocks[b][0], blocks[b][0] + DCTSIZE2, row.blocks[first + b]);
+    takeDcOf(state.dct, blocks, blocksInMcu, row.dc + first, row.filled + first);
+    if (++row.held < row.mcus)
+        return TRUE;
+    chooseHeldDc(state);
+    for (std::size_t m = 0; m < row.mcus; ++m) {
+        for (std::size_t b = 0; b < blocksInMcu; ++b)
+            mcu[b] = row.blocks[m * blocksInMcu + b];
+        takeMcu(state, mcu);
+    }
+    row.held = 0;
     return TRUE;
 }
 
@@ -117,6 +180,25 @@ void describeScan(jpeg_compress_struct& compressor, ScanCoding& coding)
     }
 }
 
+// Makes room for a row of MCUs in the compressor's memory, and has the DCT keep each block's DC
+// coefficient for it.
+void holdMcuRows(jpeg_compress_struct& compressor, StripeState& state)
+{
+    HeldMcuRow& row = state.row;
+    row.mcus = compressor.MCUs_per_row;
+    const std::size_t blocks = row.mcus * state.coding->blocksInMcu;
+    const auto room = [&compressor](std::size_t bytes) {
+        return (*compressor.mem->alloc_large)(reinterpret_cast<j_common_ptr>(&compressor), JPOOL_IMAGE, bytes);
+    };
+    row.blocks = static_cast<JBLOCKROW>(room(blocks * sizeof(JBLOCK)));
+    row.dc = static_cast<DcCoefficient*>(room(blocks * sizeof(DcCoefficient)));
+    row.filled = static_cast<bool*>(room(blocks * sizeof(bool)));
+    row.chain = static_cast<DcCoefficient*>(room(blocks * sizeof(DcCoefficient)));
+    row.chosen = static_cast<std::int16_t*>(room(blocks * sizeof(std::int16_t)));
+    row.paths = static_cast<std::uint8_t*>(room(blocks * dcChoices));
+    state.dct.keepsDc = true;
+}
+
 // Owns the setjmp. Returns false when the library, the destination or our encoder jumped out, or a row
 // could not be had.
 bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
@@ -140,8 +222,10 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
     if (firstRow == 0)
         writeCarriedMarkers(compressor, picture, settings);
     describeScan(compressor, *state.coding);
-    if (state.trellis != nullptr)
+    if (state.trellis != nullptr) {
         installTrellisDct(compressor, state.dct, *state.trellis);
+        holdMcuRows(compressor, state);
+    }
     compressor.entropy = &state.entropy.library;
     while (compressor.next_scanline < rowCount) {
         // The library only reads the rows it is handed.

@@ -32,7 +32,7 @@ struct CodedStripe {
 // ones otherwise). `firstRow` is a multiple of the MCU height, and so is `rowCount` unless the stripe is
 // the last. The stripe that starts at row 0 also keeps the file's header. `coding` is set to how the
 // scan is coded. With `trellis`, the blocks' values are chosen by the trellis quantiser with those
-// rates instead of rounded. Never throws.
+// rates instead of rounded, and their DC values along each MCU row (DcTrellis.h). Never throws.
 [[nodiscard]] Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
                                      const PictureTables* tables, const TrellisRates* trellis, std::uint32_t firstRow,
                                      std::uint32_t rowCount, ScanCoding& coding, CodedStripe& out) noexcept;

@@ -18,10 +18,22 @@ struct TrellisDct {
     jpeg_forward_dct library;  // first member: the compressor calls through a pointer to it
     const TrellisRates* rates = nullptr;
     std::array<TrellisSteps, NUM_QUANT_TBLS> steps{};  // by the library's table number
+
+    // With `keepsDc`, each block the DCT fills for one MCU, and its DC coefficient, until the entropy
+    // encoder takes them (takeDcOf): the blocks of an MCU it did not fill are padding that the
+    // coefficient controller made past the picture's edge.
+    bool keepsDc = false;
+    std::array<const JBLOCK*, C_MAX_BLOCKS_IN_MCU> filled{};
+    std::array<DcCoefficient, C_MAX_BLOCKS_IN_MCU> dc{};
+    std::size_t filledCount = 0;
 };
 
 // Puts `hook` in place of the started compressor's forward DCT, choosing values with `rates`, which
 // must outlive the compressor's session.
 void installTrellisDct(jpeg_compress_struct& compressor, TrellisDct& hook, const TrellisRates& rates);
+
+// For an MCU whose blocks are `blocks` (`count` of them), the DC coefficient of each the DCT filled to
+// `dc`, and whether it filled it to `filled`; then forgets them, for the next MCU. With `keepsDc` only.
+void takeDcOf(TrellisDct& hook, const JBLOCKROW* blocks, std::size_t count, DcCoefficient* dc, bool* filled) noexcept;
 
 }  // namespace quorvanel

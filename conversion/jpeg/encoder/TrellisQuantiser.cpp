@@ -10,13 +10,20 @@
 namespace quorvanel {
 namespace {
 
-// lambda = lambdaScale / (lambdaOffset + the block's mean squared AC coefficient): flat blocks, where
-// an error shows most, keep more of their values than busy ones. Chosen with bench/rate-distortion.sh
-// (bytes at SSIM-Y 0.95 and 0.98 against cjpeg -optimize) over photos, a screenshot, a plasma and a
-// noisy texture: a constant lambda left the plasma larger than cjpeg's at 0.98; the error in steps
-// unweighed, or weighed by the step's square (the plain squared error), saved half as much or less.
-constexpr float lambdaScale = 60000.0F;
+// lambda = lambdaScale × √(the table's mean AC step / referenceStep) / (lambdaOffset + the block's
+// mean squared AC coefficient): flat blocks, where an error shows most, keep more of their values than
+// busy ones, and coarse tables (low qualities, the chroma's) more than fine ones. Chosen with
+// bench/rate-distortion.sh (bytes at SSIM-Y 0.95 and 0.98 against cjpeg -optimize, over photos and
+// made pictures): a constant lambda left the plasma larger than cjpeg's at 0.98; the error in steps
+// unweighed, or weighed by the step's square (the plain squared error), saved half as much or less;
+// the same lambda at every step saved some 0.5 % less, one growing with the step itself 1 % less.
+constexpr float lambdaScale = 45000.0F;
+constexpr float referenceStep = 30.0F;  // the luma's mean AC step near quality 75
 constexpr float lambdaOffset = 1448.0F;
+// A DC error weighs 0.6 of what an AC error of the same size in steps does, against the mean AC step:
+// the choice along a row (DcTrellis.h) then flattens more of the small differences of smooth areas,
+// which bench/rate-distortion.sh finds worth it (at 1 and at 0.25 the bytes at equal SSIM grew).
+constexpr float dcWeightScale = 0.6F;
 
 // What a symbol without a code in the table costs: more than any code the table has.
 constexpr float missingCodeBits = 17.0F;
@@ -58,13 +65,28 @@ AcRates acRatesOf(const HuffmanCode& code) noexcept
     return rates;
 }
 
+DcRates dcRatesOf(const HuffmanCode& code) noexcept
+{
+    DcRates rates;
+    for (std::size_t size = 0; size < rates.bits.size(); ++size) {
+        const float codeBits = code.length[size] != 0 ? static_cast<float>(code.length[size]) : missingCodeBits;
+        rates.bits[size] = codeBits + static_cast<float>(size);
+    }
+    return rates;
+}
+
 TrellisRates trellisRatesOf(const PictureTables& tables) noexcept
 {
+    const auto codeOf = [](const HuffmanTableSpec& table, HuffmanCode& code) {
+        return table.used && makeHuffmanCode(std::span<const std::uint8_t, 17>(table.bits),
+                                             std::span<const std::uint8_t, 256>(table.symbols), code);
+    };
     TrellisRates rates;
-    for (std::size_t t = 0; t < tables.ac.size(); ++t) {
+    for (std::size_t t = 0; t < ScanCoding::maxTables; ++t) {
         HuffmanCode code;
-        if (tables.ac[t].used && makeHuffmanCode(std::span<const std::uint8_t, 17>(tables.ac[t].bits),
-                                                 std::span<const std::uint8_t, 256>(tables.ac[t].symbols), code))
+        if (codeOf(tables.dc[t], code))
+            rates.dc[t] = dcRatesOf(code);
+        if (codeOf(tables.ac[t], code))
             rates.ac[t] = acRatesOf(code);
     }
     return rates;
@@ -101,6 +123,8 @@ TrellisSteps trellisStepsOf(const std::uint16_t* steps) noexcept
     float stepSum = 0.0F;
     for (std::size_t i = 1; i < 64; ++i)
         stepSum += static_cast<float>(steps[i]);
+    out.lambdaScale = lambdaScale * std::sqrt(stepSum / 63.0F / referenceStep);
+    out.dcWeight = dcWeightScale * static_cast<float>(steps[0]) * 63.0F / stepSum;
     // Each error weighed by its step against the mean AC step.
     for (std::size_t k = 1; k < 64; ++k) {
         const float step = static_cast<float>(steps[naturalOrder[k]]);
@@ -110,8 +134,8 @@ TrellisSteps trellisStepsOf(const std::uint16_t* steps) noexcept
     return out;
 }
 
-void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const AcRates& rates,
-                   std::int16_t* out) noexcept
+void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const AcRates& rates, std::int16_t* out,
+                   DcCoefficient& dc) noexcept
 {
     const auto rounded = [](float value) { return static_cast<int>(std::floor(value + 0.5F)); };
     out[0] =
@@ -125,7 +149,8 @@ void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const A
         inSteps[k] = coefficient * steps.reciprocal[k];
         energy += coefficient * coefficient;
     }
-    const float lambda = lambdaScale / (lambdaOffset + energy / 63.0F);
+    const float lambda = steps.lambdaScale / (lambdaOffset + energy / 63.0F);
+    dc = {coefficients[0] * steps.dcReciprocal, lambda * steps.dcWeight};
     const std::array<float, 64>& weight = steps.weight;
 
     // zeroed[k]: the distortion of coding positions 1..k as zeros.

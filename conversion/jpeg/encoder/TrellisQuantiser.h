@@ -3,16 +3,19 @@
 // small coefficient far down the zigzag order takes a long run/size code, while zeroing it costs little
 // error. Here the AC values of a block are chosen together, over a trellis whose states are the
 // positions of the non-zero values: each path is a series of runs of zeros and values, its rate the
-// Huffman code lengths (run/size codes, value bits, ZRLs and the EOB) of the tables the picture is coded
-// with, its distortion the squared error of every coefficient in quantisation steps, weighed by the
-// step (against the block's mean AC step): between the plain squared error, which spends bits on the
-// fine frequencies the table quantises coarsely for a reason, and the error in steps alone, which
-// spends them on the coarse frequencies. The path of least rate + lambda × distortion wins.
+// Huffman code lengths (run/size codes, value bits, ZRLs and the EOB) of the tables made for the
+// picture's rounded values, close to those it is coded with, its distortion the squared error of
+// every coefficient in quantisation steps, weighed by the step (against the block's mean AC step):
+// between the plain squared error, which spends bits on the fine frequencies the table quantises
+// coarsely for a reason, and the error in steps alone, which spends them on the coarse frequencies.
+// The path of least rate + lambda × distortion wins.
 //
 // Lambda is smaller for busy blocks than for flat ones, where the eye sees an error most: it is scaled
-// by the block's AC energy. Each value may stay rounded or drop to the largest value of a shorter size
-// category (so a 5 can become 3 or 1); a value that rounds to 0 stays 0. The DC value is rounded, as
-// its difference from the block before is coded across blocks.
+// by the block's AC energy, and by the table's coarseness. Each value may stay rounded or drop to the
+// largest value of a shorter size category (so a 5 can become 3 or 1); a value that rounds to 0 stays
+// 0. The DC value is rounded here: its difference from the block before is coded across blocks, so the
+// stripe encoder chooses it along each MCU row (DcTrellis.h) with what this gives it, the coefficient
+// and its error's weight.
 //
 // Plain C++ with no library in it, so that the choice is the same on every thread and in every stripe:
 // it sees one block and the rates, nothing else.
@@ -21,6 +24,7 @@
 #include <array>
 #include <cstdint>
 
+#include "conversion/jpeg/encoder/DcTrellis.h"
 #include "conversion/jpeg/encoder/HuffmanCoder.h"
 #include "conversion/jpeg/encoder/OptimalTables.h"
 
@@ -36,12 +40,16 @@ struct AcRates {
 // The rates of `code`.
 [[nodiscard]] AcRates acRatesOf(const HuffmanCode& code) noexcept;
 
-// The rates of each AC table, by the library's table number.
+// The rates of `code` for DC differences.
+[[nodiscard]] DcRates dcRatesOf(const HuffmanCode& code) noexcept;
+
+// The rates of each table, by the library's table number.
 struct TrellisRates {
+    std::array<DcRates, ScanCoding::maxTables> dc{};
     std::array<AcRates, ScanCoding::maxTables> ac{};
 };
 
-// The rates of the AC tables in `tables`.
+// The rates of the tables in `tables`.
 [[nodiscard]] TrellisRates trellisRatesOf(const PictureTables& tables) noexcept;
 
 // The DCT of one block as the JPEG standard defines it (A.3.3), of the samples less 128: `rows` are the
@@ -51,7 +59,9 @@ void forwardDct(const std::uint8_t* const* rows, std::size_t column, float* out)
 // A quantisation table as the trellis uses it, made once for every block quantised with it: each AC
 // step's reciprocal and its error's weight, in zigzag order.
 struct TrellisSteps {
+    float lambdaScale = 0;  // lambda's scale for this table
     float dcReciprocal = 0;
+    float dcWeight = 0;  // the DC error's weight, as `weight` is the AC errors'
     std::array<float, 64> reciprocal{};
     std::array<float, 64> weight{};
 };
@@ -61,8 +71,8 @@ struct TrellisSteps {
 
 // Quantises a block's coefficients (row by row, as forwardDct gives them) with `steps`: the DC value
 // rounded, the AC values chosen over the trellis with `rates`. The quantised block goes to `out` row
-// by row.
-void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const AcRates& rates,
-                   std::int16_t* out) noexcept;
+// by row, and what a choice of its DC value along a row of blocks needs to `dc`.
+void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const AcRates& rates, std::int16_t* out,
+                   DcCoefficient& dc) noexcept;
 
 }  // namespace quorvanel
