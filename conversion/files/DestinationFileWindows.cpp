@@ -54,17 +54,7 @@ void replaceFileContents(const FileLocation& destinationFile, const std::functio
     if (!temporary.created())
         cannotCreate(destination, errno);
 
-    FileSink sink(temporary);
-    try {
-        write(sink);
-    } catch (const Exception&) {
-        // The writer stopped because the sink gave no more room: the file, not the writer, failed.
-        if (sink.failed())
-            cannotWrite(destination, sink.error());
-        throw;
-    }
-    if (!sink.flush())
-        cannotWrite(destination, sink.error());
+    writeThroughSink(temporary, write, destination);
     if (modificationTime && !temporary.setModificationTime(*modificationTime))
         cannotCreate(destination, errno);
     if (!temporary.syncData())

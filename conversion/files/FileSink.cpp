@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "conversion/files/DestinationFailures.h"
 #include "conversion/model/Exceptions.h"
 
 namespace quorvanel {
@@ -39,6 +40,21 @@ bool FileSink::flush() noexcept
     }
     used_ = 0;
     return !failed_;
+}
+
+void writeThroughSink(TemporaryFile& file, const std::function<void(ByteSink&)>& write, std::string_view destination)
+{
+    FileSink sink(file);
+    try {
+        write(sink);
+    } catch (const Exception&) {
+        // The writer stopped because the sink gave no more room: the file, not the writer, failed.
+        if (sink.failed())
+            cannotWrite(destination, sink.error());
+        throw;
+    }
+    if (!sink.flush())
+        cannotWrite(destination, sink.error());
 }
 
 }  // namespace quorvanel

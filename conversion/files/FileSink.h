@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "conversion/files/TemporaryFile.h"
 #include "conversion/model/ByteSink.h"
@@ -38,5 +40,10 @@ private:
     bool failed_ = false;
     int error_ = 0;
 };
+
+// Writes a destination's whole file through a FileSink: `write` gives the bytes, then the buffer is
+// flushed. A write that failed throws the destination's EWriteError with the system's reason, also when
+// it stopped `write` for want of room; anything else `write` throws goes on.
+void writeThroughSink(TemporaryFile& file, const std::function<void(ByteSink&)>& write, std::string_view destination);
 
 }  // namespace quorvanel
