@@ -1,5 +1,5 @@
-// Where a destination is written and how writing it fails, said once for the route through a temporary file
-// (DestinationFile.cpp) and the route in place (InPlaceReplacement.cpp).
+// Where a destination is written and how writing it fails, said once for the routes through a temporary
+// file (DestinationFile.cpp, DestinationFileWindows.cpp) and the route in place (InPlaceReplacement.cpp).
 #pragma once
 
 #include <cerrno>

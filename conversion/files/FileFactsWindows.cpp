@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <optional>
-#include <tuple>
 
 #include "conversion/files/FileIdentity.h"
 #include "conversion/files/FileKey.h"
@@ -14,10 +13,6 @@
 
 namespace quorvanel {
 namespace {
-
-// FILETIME counts 100 ns from 1601; timespec counts from 1970.
-constexpr std::int64_t ticksPerSecond = 10'000'000;
-constexpr std::int64_t secondsFrom1601To1970 = 11'644'473'600;
 
 std::optional<BY_HANDLE_FILE_INFORMATION> informationAt(const FileLocation& location)
 {
@@ -77,17 +72,7 @@ std::optional<timespec> modificationTimeOf(const FileLocation& location)
     const auto information = informationAt(location);
     if (!information || isFolder(*information))
         return std::nullopt;
-    const FILETIME& time = information->ftLastWriteTime;
-    const auto ticks = static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
-    timespec unix{};
-    unix.tv_sec = static_cast<decltype(unix.tv_sec)>(ticks / ticksPerSecond - secondsFrom1601To1970);
-    unix.tv_nsec = static_cast<decltype(unix.tv_nsec)>(ticks % ticksPerSecond * 100);
-    return unix;
-}
-
-bool notEarlier(const timespec& time, const timespec& other)
-{
-    return std::tie(time.tv_sec, time.tv_nsec) >= std::tie(other.tv_sec, other.tv_nsec);
+    return timespecOf(information->ftLastWriteTime);
 }
 
 }  // namespace quorvanel

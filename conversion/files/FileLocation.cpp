@@ -54,13 +54,6 @@ FileDescriptor openBeneathStepByStep(int folder, std::string_view below)
     return current;
 }
 
-// The folder part of a normalised path below a folder: "" for a name at the top.
-std::string folderPart(const std::string& below)
-{
-    const auto slash = below.rfind('/');
-    return slash == std::string::npos ? std::string() : below.substr(0, slash);
-}
-
 // An absolute link's target as a path below `folder`: where the system's own name for the folder (from
 // /proc) is a start of the target's. Nothing otherwise, or where the system cannot say.
 std::optional<std::string> absoluteBelow(int folder, std::string_view target)

@@ -62,13 +62,6 @@ FileDescriptor openAt(const FileLocation& location, DWORD access)
     return openBeneath(location.folder->get(), *below, access, location.linkFollowed);
 }
 
-// The folder part of a normalised path below a folder: "" for a name at the top.
-std::string folderPart(const std::string& below)
-{
-    const auto slash = below.rfind('/');
-    return slash == std::string::npos ? std::string() : below.substr(0, slash);
-}
-
 }  // namespace
 
 FileDescriptor openFolderBeneath(int folder, std::string_view below)

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <tuple>
-
 namespace quorvanel {
 
 std::optional<timespec> modificationTimeOf(const FileLocation& location)
@@ -14,11 +12,6 @@ std::optional<timespec> modificationTimeOf(const FileLocation& location)
     if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return status.st_mtim;
-}
-
-bool notEarlier(const timespec& time, const timespec& other)
-{
-    return std::tie(time.tv_sec, time.tv_nsec) >= std::tie(other.tv_sec, other.tv_nsec);
 }
 
 }  // namespace quorvanel

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <optional>
+#include <tuple>
 
 #include "conversion/files/FileLocation.h"
 
@@ -14,6 +15,9 @@ namespace quorvanel {
 [[nodiscard]] std::optional<timespec> modificationTimeOf(const FileLocation& location);
 
 // Whether `time` is the same as `other` or later.
-[[nodiscard]] bool notEarlier(const timespec& time, const timespec& other);
+[[nodiscard]] inline bool notEarlier(const timespec& time, const timespec& other)
+{
+    return std::tie(time.tv_sec, time.tv_nsec) >= std::tie(other.tv_sec, other.tv_nsec);
+}
 
 }  // namespace quorvanel

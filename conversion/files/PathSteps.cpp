@@ -28,4 +28,10 @@ std::optional<std::string> normalisedPath(std::string_view path, std::string_vie
     return joined;
 }
 
+std::string folderPart(const std::string& normalised)
+{
+    const auto slash = normalised.rfind('/');
+    return slash == std::string::npos ? std::string() : normalised.substr(0, slash);
+}
+
 }  // namespace quorvanel

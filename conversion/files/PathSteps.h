@@ -13,4 +13,7 @@ namespace quorvanel {
 // of `separators` ("/"; on Windows "/\\" as well).
 [[nodiscard]] std::optional<std::string> normalisedPath(std::string_view path, std::string_view separators);
 
+// The folder part of a normalised path: "" for a name at the top.
+[[nodiscard]] std::string folderPart(const std::string& normalised);
+
 }  // namespace quorvanel

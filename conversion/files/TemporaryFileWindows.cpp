@@ -10,10 +10,6 @@
 namespace quorvanel {
 namespace {
 
-// FILETIME counts 100 ns from 1601; timespec counts from 1970.
-constexpr std::int64_t ticksPerSecond = 10'000'000;
-constexpr std::int64_t secondsFrom1601To1970 = 11'644'473'600;
-
 // Gives the finished file the replaced one's attributes (hidden, system, archive...). ReplaceFileW does
 // so on Windows, with the creation time and access rights; Wine's does not, and doing it here as well
 // costs one call.
@@ -64,10 +60,7 @@ bool TemporaryFile::writeAll(std::span<const std::uint8_t> bytes)
 
 bool TemporaryFile::setModificationTime(const timespec& time)
 {
-    const auto ticks =
-        static_cast<std::uint64_t>((static_cast<std::int64_t>(time.tv_sec) + secondsFrom1601To1970) * ticksPerSecond +
-                                   static_cast<std::int64_t>(time.tv_nsec) / 100);
-    FILETIME written{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    FILETIME written = fileTimeOf(time);
     if (::SetFileTime(handleOf(file_), nullptr, nullptr, &written))
         return true;
     lastErrno();

@@ -258,4 +258,29 @@ std::wstring joined(const std::wstring& folder, std::string_view below)
     return path;
 }
 
+namespace {
+
+// FILETIME counts 100 ns from 1601; timespec counts from 1970.
+constexpr std::int64_t ticksPerSecond = 10'000'000;
+constexpr std::int64_t secondsFrom1601To1970 = 11'644'473'600;
+
+}  // namespace
+
+timespec timespecOf(const FILETIME& time)
+{
+    const auto ticks = static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+    timespec unix{};
+    unix.tv_sec = static_cast<decltype(unix.tv_sec)>(ticks / ticksPerSecond - secondsFrom1601To1970);
+    unix.tv_nsec = static_cast<decltype(unix.tv_nsec)>(ticks % ticksPerSecond * 100);
+    return unix;
+}
+
+FILETIME fileTimeOf(const timespec& time)
+{
+    const auto ticks =
+        static_cast<std::uint64_t>((static_cast<std::int64_t>(time.tv_sec) + secondsFrom1601To1970) * ticksPerSecond +
+                                   static_cast<std::int64_t>(time.tv_nsec) / 100);
+    return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
 }  // namespace quorvanel

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,10 @@ int lastErrno();
 [[nodiscard]] bool isBeneath(const std::wstring& path, const std::wstring& folder);
 
 [[nodiscard]] std::optional<BY_HANDLE_FILE_INFORMATION> informationOf(HANDLE handle);
+
+// A file time (100 ns from 1601) as a timespec (from 1970), and back.
+[[nodiscard]] timespec timespecOf(const FILETIME& time);
+[[nodiscard]] FILETIME fileTimeOf(const timespec& time);
 
 // The path of `name` in the open folder `folder`; none when the folder's path cannot be had.
 [[nodiscard]] std::optional<std::wstring> pathIn(int folder, std::string_view name);

@@ -28,7 +28,7 @@ struct StripeState;
 
 // With the trellis, one MCU row of quantised blocks, held until the DC values of its blocks are chosen
 // together (DcTrellis.h), and the room the choice works in. In the compressor's memory, which goes with
-// it: a row of a picture 65500 pixels wide takes some 3.6 MiB at most (148 bytes a block).
+// it: a row of a picture 65500 pixels wide takes some 3.6 MiB at most (150 bytes a block).
 struct HeldMcuRow {
     JBLOCKROW blocks = nullptr;  // the MCUs' blocks in the scan's order
     DcCoefficient* dc = nullptr;
