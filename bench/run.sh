@@ -106,7 +106,7 @@ windows_rows() {
   fi
   "$wine" "$exe" --version >/dev/null  # the Wine prefix made, and its server started, before any timing
   local linux windows start
-  linux=$(median "$ours --standard-tables -q 60 -o $out/linux.jpg $pictures/big24.bmp" "rm -f $out/linux.jpg")
+  linux=$(ours_median "$out/linux.jpg" "$pictures/big24.bmp")
   windows=$(median "$wine $exe --standard-tables -q 60 -o $out/windows.jpg $pictures/big24.bmp" \
     "rm -f $out/windows.jpg")
   cmp -s "$out/linux.jpg" "$out/windows.jpg" || { echo "the Windows program wrote other bytes" >&2; exit 1; }

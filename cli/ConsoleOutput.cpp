@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "cli/WideText.h"
+#include "conversion/model/WideText.h"
 
 namespace quorvanel {
 namespace {
@@ -72,7 +72,7 @@ bool ConsoleStreamBuffer::writeWhole()
 
 void ConsoleStreamBuffer::writeText(std::string_view text)
 {
-    const std::wstring wide = wideFromUtf8(text);
+    const std::wstring wide = wideOf(text);
     std::wstring_view left = wide;
     while (!left.empty() && !failed_) {
         DWORD written = 0;

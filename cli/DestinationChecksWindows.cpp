@@ -6,8 +6,8 @@
 
 #include "cli/ConsoleOutput.h"
 #include "cli/DestinationChecks.h"
-#include "cli/WideText.h"
 #include "conversion/model/Exceptions.h"
+#include "conversion/model/WideText.h"
 
 namespace quorvanel {
 
@@ -28,7 +28,7 @@ bool consoleDeviceName(const std::wstring& path)
 
 bool namesATerminal(const std::string& path)
 {
-    const std::wstring wide = wideFromUtf8(path);
+    const std::wstring wide = wideOf(path);
     if (!consoleDeviceName(wide))
         return false;
     // CON itself cannot be opened for reading and writing at once, which GetConsoleMode needs: the
@@ -47,7 +47,7 @@ std::optional<std::string> unusableFolder(const std::string& path)
 {
     // The C runtime's errno under std::filesystem: the same reasons, in the same words, as on Linux.
     std::error_code error;
-    const auto status = std::filesystem::status(std::filesystem::path(wideFromUtf8(path)), error);
+    const auto status = std::filesystem::status(std::filesystem::path(wideOf(path)), error);
     if (error)
         return systemReason(error.value());
     if (!std::filesystem::is_directory(status))

@@ -7,13 +7,13 @@
 #include <cerrno>
 
 #include "cli/StandardStreams.h"
-#include "cli/WideText.h"
 #include "conversion/model/Exceptions.h"
+#include "conversion/model/WideText.h"
 
 namespace quorvanel {
 
 DeviceOutput::DeviceOutput(const std::string& path)
-        : path_(path), fd_(::_wopen(wideFromUtf8(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT))
+        : path_(path), fd_(::_wopen(wideOf(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT))
 {
     if (fd_ < 0)
         throw withCause(EFCreateError(path), systemReason(errno));

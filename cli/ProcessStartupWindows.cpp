@@ -15,8 +15,8 @@
 
 #include "cli/ConsoleOutput.h"
 #include "cli/ProcessStartup.h"
-#include "cli/WideText.h"
 #include "conversion/files/TemporaryNames.h"
+#include "conversion/model/WideText.h"
 
 namespace quorvanel {
 namespace {
@@ -103,7 +103,7 @@ std::vector<std::string> commandArguments(int, char**)
                                                                &::LocalFree);
     std::vector<std::string> arguments;
     for (int i = 1; wide && i < count; ++i)
-        arguments.push_back(utf8FromWide(wide.get()[i]));
+        arguments.push_back(utf8Of(wide.get()[i]));
     return arguments;
 }
 

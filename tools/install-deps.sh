@@ -32,7 +32,7 @@ windows=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix   # the Windows cross-compilers (std::thread)
   mingw-w64-tools nasm ninja-build dpkg-dev               # the libraries built from Debian's sources
   wine wine64 fonts-wine xvfb xauth xdotool               # the Windows programs and tests under Wine
-  nsis zip                                                # the installer and the zip
+  nsis zip qt6-translations-l10n                          # the installer and the zip (Qt's Spanish texts)
 )
 
 case "${1:-everything}" in

@@ -14,11 +14,9 @@
 #include <string_view>
 
 #include "conversion/files/FileDescriptor.h"
+#include "conversion/model/WideText.h"
 
 namespace quorvanel {
-
-[[nodiscard]] std::wstring wideOf(std::string_view text);
-[[nodiscard]] std::string utf8Of(std::wstring_view text);
 
 // `path` as the Windows API takes it: "\" between components, and the "\\?\" form (made absolute first)
 // when it is longer than the plain API takes.

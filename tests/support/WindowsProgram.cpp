@@ -5,18 +5,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "conversion/model/WideText.h"
+
 namespace quorvanel::test {
 namespace {
-
-std::wstring wide(const std::string& text)
-{
-    if (text.empty())
-        return {};
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring converted(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(), length);
-    return converted;
-}
 
 // One argument as the parsing of a command line reads it back: in quotes, a run of backslashes doubled
 // where a quote follows it.
@@ -67,15 +59,16 @@ std::thread readAll(HANDLE from, std::string& into)
     });
 }
 
-}  // namespace
-
+// The command line CreateProcessW is given for `program` and `arguments`.
 std::wstring windowsCommandLine(const std::string& program, const std::vector<std::string>& arguments)
 {
-    std::wstring line = quoted(wide(program));
+    std::wstring line = quoted(wideOf(program));
     for (const auto& argument : arguments)
-        line += L" " + quoted(wide(argument));
+        line += L" " + quoted(wideOf(argument));
     return line;
 }
+
+}  // namespace
 
 WindowsProgram::WindowsProgram(const std::string& program, WindowsProgramSetup setup)
         : pendingInput_(std::move(setup.input))
@@ -91,16 +84,15 @@ WindowsProgram::WindowsProgram(const std::string& program, WindowsProgramSetup s
     startup.hStdError = err.childEnd;
     std::wstring line = windowsCommandLine(program, setup.arguments);
     PROCESS_INFORMATION started{};
-    const DWORD flags =
-        CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | (setup.newProcessGroup ? CREATE_NEW_PROCESS_GROUP : 0);
-    const std::wstring folder = wide(setup.workingFolder);
+    const DWORD flags = CREATE_SUSPENDED;
+    const std::wstring folder = wideOf(setup.workingFolder);
     // Under Wine a start now and then fails while another suite starts programs too: tried three times.
     BOOL made = FALSE;
     DWORD error = 0;
     for (int attempt = 0; attempt < 3 && made == 0; ++attempt) {
         if (attempt > 0)
             ::Sleep(200);
-        made = ::CreateProcessW(wide(program).c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+        made = ::CreateProcessW(wideOf(program).c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
                                 folder.empty() ? nullptr : folder.c_str(), &startup, &started);
         error = made ? 0 : ::GetLastError();  // read before any other call sets it again
     }
@@ -119,7 +111,6 @@ WindowsProgram::WindowsProgram(const std::string& program, WindowsProgramSetup s
     ::ResumeThread(started.hThread);
     ::CloseHandle(started.hThread);
     process_ = started.hProcess;
-    processId_ = started.dwProcessId;
 }
 
 WindowsProgram::~WindowsProgram()

@@ -13,7 +13,6 @@ namespace quorvanel::test {
 struct WindowsProgramSetup {
     std::vector<std::string> arguments = {};  // UTF-8, after the program's name
     std::string input = {};                   // written to standard input, which is then closed
-    bool newProcessGroup = false;             // for a Ctrl+Break sent to the child alone
     std::uintptr_t affinity = 0;              // processors the child may run on; 0: this process's
     std::string workingFolder = {};           // UTF-8; empty: this process's
 };
@@ -31,13 +30,11 @@ public:
     WindowsProgram& operator=(const WindowsProgram&) = delete;
     ~WindowsProgram();
 
-    [[nodiscard]] unsigned long processId() const { return processId_; }
     WindowsProgramResult finish();
 
 private:
     void* process_ = nullptr;  // HANDLEs
     void* input_ = nullptr;
-    unsigned long processId_ = 0;
     std::string pendingInput_;
     std::string out_;
     std::string err_;
@@ -46,8 +43,5 @@ private:
 };
 
 WindowsProgramResult runWindowsProgram(const std::string& program, WindowsProgramSetup setup = {});
-
-// The command line CreateProcessW is given for `program` and `arguments`.
-[[nodiscard]] std::wstring windowsCommandLine(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace quorvanel::test

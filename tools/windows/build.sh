@@ -39,9 +39,7 @@ cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 # Qt finds its plugins and translations beside the programs.
 printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$stage/qt.conf"
-if [ -f /usr/share/qt6/translations/qtbase_es.qm ]; then
-  cp /usr/share/qt6/translations/qtbase_es.qm "$stage/translations/"
-fi
+cp /usr/share/qt6/translations/qtbase_es.qm "$stage/translations/"
 
 # Every DLL that a program or plugin imports and that is not the system's own, found in the Qt and
 # MinGW runtime folders, and what those import in turn.
@@ -75,7 +73,7 @@ cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licences/gcc-mingw-w64-ru
 cp /usr/share/doc/mingw-w64-common/copyright "$stage/licences/mingw-w64-runtime.txt"
 
 mkdir -p dist
-rm -f "dist/$name.zip" "dist/quorvanel-$version-setup.exe"
+rm -f dist/quorvanel-*-windows-x64.zip dist/quorvanel-*-setup.exe  # an earlier version's too
 (cd build-windows-dist/stage && zip -qr "$root/dist/$name.zip" "$name")
 
 # The uninstaller's list: every staged file and folder, deepest first.

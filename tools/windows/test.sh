@@ -4,7 +4,8 @@
 # (tests/windows/CMakeLists.txt says what they hold, and what of the Linux suites they leave out and why).
 # The libraries come from tools/windows/dependencies.sh, built the first time (a few minutes) and
 # cached outside the tree after; the Wine prefix is made on the first run (about 30 s), outside the tree
-# too (tools/windows/wine.sh). The window is not built here yet (QUORVANEL_BUILD_GUI=OFF).
+# too (tools/windows/wine.sh). The window is not built here (QUORVANEL_BUILD_GUI=OFF): its suites are
+# tools/windows/test-window.sh's.
 #   bash tools/windows/test.sh            everything above
 #   bash tools/windows/test.sh -R NAME    only the CTest tests matching NAME
 set -euo pipefail

@@ -19,6 +19,7 @@ screen=$((520 * dpi / 96))x$((180 * dpi / 96))
 if [ -z "${QUORVANEL_IN_XVFB:-}" ]; then
   QUORVANEL_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 ${screen}x24" bash "$0" "$@"
 fi
+cd "$root"
 build=${1:-build-ci}
 screenshot=${2:-app/quorvanel-window-windows.png}
 stage=$(ls -d "$root"/build-windows-dist/stage/quorvanel-*-windows-x64)
