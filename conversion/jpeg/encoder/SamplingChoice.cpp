@@ -1,8 +1,11 @@
 #include "conversion/jpeg/encoder/SamplingChoice.h"
 
 #include <algorithm>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <exception>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "conversion/jpeg/encoder/LibjpegEncoder.h"
 
@@ -87,14 +90,17 @@ Failure measureChromaDetail(const ScanlineSource& picture, ChromaDetail& detail)
     }
 }
 
+namespace {
+
 // The step at which `quality` quantises the chroma's fine detail: the entry 99 that the standard's chroma
-// table has for most of its higher frequencies, scaled for the quality as the library scales it (baseline).
+// table has for most of its higher frequencies, scaled for the quality by the library (baseline).
 std::uint64_t fineChromaStep(std::uint8_t quality) noexcept
 {
-    const std::uint64_t q = std::clamp<std::uint64_t>(quality, 1, 100);
-    const std::uint64_t percent = q < 50 ? 5000 / q : 200 - 2 * q;
+    const auto percent = static_cast<std::uint64_t>(jpeg_quality_scaling(quality));
     return std::clamp<std::uint64_t>((99 * percent + 50) / 100, 1, 255);
 }
+
+}  // namespace
 
 bool chromaAtFullResolution(const ChromaDetail& detail, std::uint8_t quality) noexcept
 {
