@@ -11,7 +11,7 @@
 # and the mean and worst bytes of --smallest against cjpeg -optimize.
 #
 # TABLE=sampling measures the chroma's sampling instead: quorvanel-convert (tables made for the picture, its
-# default) with --sample=2x2, 1x1 and auto, on the same pictures and on three more made for colour detail
+# default) with --sample=2x2, 1x1 and auto (SAMPLINGS="2x2 auto" measures only those), on the same pictures and on three more made for colour detail
 # (line art, saturated edges, red text on blue). Its quality is colour-aware, since SSIM on luma alone
 # cannot see what sampling the chroma at half resolution loses: SSIM on Y, Cb and Cr (each at full
 # resolution, JFIF's conversion of the decoded RGB against the source's) weighted 6:1:1, as codec
@@ -240,7 +240,7 @@ def sampling_table(pictures):
                 else:
                     against_best[level].append(found["auto"][0] / min(fixed))
                     ratio = f"{100 * (found['auto'][0] / min(fixed) - 1):+8.1f}%"
-                    for s in ("2x2", "1x1"):
+                    for s in (s for s in ("2x2", "1x1") if s in found):  # SAMPLINGS may leave one out
                         if found[s]:
                             against[level][s].append(found["auto"][0] / found[s][0])
                         else:
