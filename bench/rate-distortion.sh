@@ -11,8 +11,8 @@
 # and the mean and worst bytes of --smallest against cjpeg -optimize.
 #
 # TABLE=sampling measures the chroma's sampling instead: quorvanel-convert (tables made for the picture, its
-# default) with --sample=2x2, 1x1 and auto (SAMPLINGS="2x2 auto" measures only those), on the same pictures and on three more made for colour detail
-# (line art, saturated edges, red text on blue). Its quality is colour-aware, since SSIM on luma alone
+# default) with --sample=2x2, 1x1 and auto (SAMPLINGS="2x2 auto" measures only those), on the same
+# pictures and on three more made for colour detail (line art, saturated edges, red text on blue). Its quality is colour-aware, since SSIM on luma alone
 # cannot see what sampling the chroma at half resolution loses: SSIM on Y, Cb and Cr (each at full
 # resolution, JFIF's conversion of the decoded RGB against the source's) weighted 6:1:1, as codec
 # comparisons commonly weight them; PSNR beside it weighted the same way. The bytes at 0.95 and 0.98 of
