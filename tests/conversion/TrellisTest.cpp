@@ -20,9 +20,6 @@
 #include "tests/support/Cjpeg.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
-#ifdef _WIN32
-#include "tests/support/WindowsProgram.h"
-#endif
 
 namespace quorvanel {
 namespace {
@@ -155,32 +152,6 @@ Bytes encode(const TBitmap& bitmap, const JpegSettings& settings, StripePlan pla
     return Bytes(out.data(), out.data() + out.size());
 }
 
-// What djpeg writes on its standard error and its exit status, for a file.
-#ifdef _WIN32
-std::string djpegComplaints(const std::string& jpegPath)
-{
-    const test::WindowsProgramResult result =
-        test::runWindowsProgram(QUORVANEL_DJPEG, {.arguments = {"-bmp", jpegPath}});
-    std::string complaints = result.err;
-    if (result.status != 0)
-        complaints += "exit status " + std::to_string(result.status);
-    return complaints;
-}
-#else
-std::string djpegComplaints(const std::string& jpegPath)
-{
-    const std::string command = "djpeg -bmp '" + jpegPath + "' 2>&1 >/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string complaints;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        complaints += buffer;
-    if (const int status = ::pclose(pipe); status != 0)
-        complaints += "exit status " + std::to_string(status);
-    return complaints;
-}
-#endif
-
 // The mean squared error of a JPEG file's pixels against `rgb`, over the three channels.
 double squaredErrorOf(const Bytes& jpeg, const std::vector<std::uint8_t>& rgb)
 {
@@ -245,7 +216,7 @@ TEST(SmallestEncoding, TheSameBytesOnAnyThreadsDecodedWithoutWarningSmallerThanO
 
             const std::string jpeg = folder.file(std::string(form.name) + ".jpg");
             writeBytes(jpeg, reference);
-            EXPECT_EQ(djpegComplaints(jpeg), "");
+            EXPECT_EQ(test::djpegComplaints(jpeg), "");
         }
 }
 

@@ -5,8 +5,10 @@
 #include <unistd.h>
 #endif
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
@@ -132,5 +134,31 @@ void djpegToBmp(const std::string& jpegPath, const std::string& bmpPath)
 {
     run({QUORVANEL_DJPEG, "-bmp", "-outfile", bmpPath, jpegPath});
 }
+
+#ifdef _WIN32
+std::string djpegComplaints(const std::string& jpegPath)
+{
+    const WindowsProgramResult result = runWindowsProgram(QUORVANEL_DJPEG, {.arguments = {"-bmp", jpegPath}});
+    std::string complaints = result.err;
+    if (result.status != 0)
+        complaints += "exit status " + std::to_string(result.status);
+    return complaints;
+}
+#else
+std::string djpegComplaints(const std::string& jpegPath)
+{
+    const std::string command = std::string(QUORVANEL_DJPEG) + " -bmp '" + jpegPath + "' 2>&1 >/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "cannot run " + command;
+    std::string complaints;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        complaints += buffer;
+    if (const int status = ::pclose(pipe); status != 0)
+        complaints += "exit status " + std::to_string(status);
+    return complaints;
+}
+#endif
 
 }  // namespace quorvanel::test

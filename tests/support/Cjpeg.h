@@ -51,4 +51,8 @@ struct NamedJpegForm {
 // Runs djpeg on a JPEG file and writes the decoded picture as a 24-bit BMP.
 void djpegToBmp(const std::string& jpegPath, const std::string& bmpPath);
 
+// Runs djpeg on a JPEG file: what it writes on its standard error, and its exit status when that is not
+// 0; nothing for a file it reads without a word.
+[[nodiscard]] std::string djpegComplaints(const std::string& jpegPath);
+
 }  // namespace quorvanel::test
