@@ -12,6 +12,7 @@
 #include "conversion/jpeg/encoder/BitmapScanlines.h"
 #include "conversion/jpeg/encoder/EncoderLimits.h"
 #include "conversion/jpeg/encoder/PictureEncoding.h"
+#include "tests/conversion/StripeEncoding.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/JpegFrame.h"
 #include "tests/support/Pictures.h"
@@ -107,14 +108,6 @@ std::vector<std::pair<std::string, TBitmap>> formsOf(const Bytes& rgb)
                                   .build())}};
 }
 
-Bytes encode(const TBitmap& bitmap, const JpegSettings& settings, StripePlan plan)
-{
-    ByteBuffer out;
-    const Failure status = encodePictureOnThreads(BitmapScanlines(bitmap), settings, plan, out);
-    EXPECT_EQ(status.kind, Failure::Kind::None) << "library message " << status.libraryCode;
-    return Bytes(out.data(), out.data() + out.size());
-}
-
 // The luma's sampling factors in the file's frame header: 0x22 for 2x2, 0x11 for 1x1.
 int lumaSamplingOf(const Bytes& jpeg)
 {
@@ -164,10 +157,10 @@ TEST(SamplingChoice, EachPictureGetsTheFixedSamplingsFileInEveryFormOnAnyThreads
                 chosen.quality = fixed.quality;
                 chosen.chooseSampling = true;
 
-                const Bytes expected = encode(bitmap, fixed, {.threads = 1});
+                const Bytes expected = test::encodedInStripes(bitmap, fixed, {.threads = 1});
                 EXPECT_EQ(lumaSamplingOf(expected), c.fullChroma ? 0x11 : 0x22);
                 for (const StripePlan plan : {StripePlan{1, 0}, StripePlan{3, 1}, StripePlan{2, 0}})
-                    EXPECT_EQ(encode(bitmap, chosen, plan), expected) << plan.threads << " threads";
+                    EXPECT_EQ(test::encodedInStripes(bitmap, chosen, plan), expected) << plan.threads << " threads";
             }
 }
 
@@ -180,7 +173,8 @@ TEST(SamplingChoice, AGreyFileReadsNoRowMore)
     JpegSettings colour{.optimize = true, .chooseSampling = true};
     EXPECT_EQ(rowPassesFor(colour), rowPassesFor(JpegSettings{.optimize = true}) + 1);
     const TBitmap bitmap = formsOf(redTextOnBlue()).front().second;
-    EXPECT_EQ(encode(bitmap, chosen, {.threads = 2}), encode(bitmap, grey, {.threads = 2}));
+    EXPECT_EQ(test::encodedInStripes(bitmap, chosen, {.threads = 2}),
+              test::encodedInStripes(bitmap, grey, {.threads = 2}));
 }
 
 // A progressive file holds the whole picture's coefficients: before the sampling is chosen, the memory a

@@ -28,6 +28,7 @@
 #include "conversion/jpeg/encoder/PictureEncoding.h"
 #include "conversion/model/ByteSink.h"
 #include "conversion/model/ProcessorCount.h"
+#include "tests/conversion/StripeEncoding.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/BmpSuite.h"
 #ifndef _WIN32
@@ -51,10 +52,7 @@ constexpr unsigned threads = 3;
 Bytes encodeInStripes(const TBitmap& bitmap, int quality, StripePlan plan,
                       const test::NamedJpegForm& form = test::baselineForm())
 {
-    ByteBuffer out;
-    const Failure status = encodePictureOnThreads(BitmapScanlines(bitmap), form.at(quality), plan, out);
-    EXPECT_EQ(status.kind, Failure::Kind::None) << "library message " << status.libraryCode;
-    return Bytes(out.data(), out.data() + out.size());
+    return test::encodedInStripes(bitmap, form.at(quality), plan);
 }
 
 TBitmap loadBitmap(TPicture& holder, const std::string& path)

@@ -17,6 +17,7 @@
 #include "conversion/jpeg/encoder/DcTrellis.h"
 #include "conversion/jpeg/encoder/PictureEncoding.h"
 #include "conversion/jpeg/encoder/TrellisQuantiser.h"
+#include "tests/conversion/StripeEncoding.h"
 #include "tests/support/Cjpeg.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
@@ -144,14 +145,6 @@ std::vector<std::uint8_t> photoLikeRgb(std::uint32_t width, std::uint32_t height
     return rgb;
 }
 
-Bytes encode(const TBitmap& bitmap, const JpegSettings& settings, StripePlan plan)
-{
-    ByteBuffer out;
-    const Failure status = encodePictureOnThreads(BitmapScanlines(bitmap), settings, plan, out);
-    EXPECT_EQ(status.kind, Failure::Kind::None) << "library message " << status.libraryCode;
-    return Bytes(out.data(), out.data() + out.size());
-}
-
 // The mean squared error of a JPEG file's pixels against `rgb`, over the three channels.
 double squaredErrorOf(const Bytes& jpeg, const std::vector<std::uint8_t>& rgb)
 {
@@ -204,11 +197,11 @@ TEST(SmallestEncoding, TheSameBytesOnAnyThreadsDecodedWithoutWarningSmallerThanO
             JpegSettings optimized = smallest;
             smallest.smallest = true;
 
-            const Bytes reference = encode(bitmap, smallest, {.threads = 1});
+            const Bytes reference = test::encodedInStripes(bitmap, smallest, {.threads = 1});
             for (const StripePlan plan : {StripePlan{1, 1}, StripePlan{3, 1}, StripePlan{3, 2}, StripePlan{2, 0}})
-                EXPECT_EQ(encode(bitmap, smallest, plan), reference)
+                EXPECT_EQ(test::encodedInStripes(bitmap, smallest, plan), reference)
                     << plan.threads << " threads, stripes of " << plan.mcuRowsPerStripe << " MCU rows";
-            const Bytes roundedValues = encode(bitmap, optimized, {.threads = 2});
+            const Bytes roundedValues = test::encodedInStripes(bitmap, optimized, {.threads = 2});
             EXPECT_LT(reference.size(), roundedValues.size());
             // A DC value put in the wrong block, or off by more than a step or so, shows as an error far
             // above that of the rounded values.
