@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/jpeg/encoder/SmallestQuantTables.h"
+
 namespace quorvanel {
 namespace {
 
@@ -118,6 +120,14 @@ void setDensity(jpeg_compress_struct& compressor, PixelsPerMetre density)
     compressor.Y_density = static_cast<UINT16>(density.y / 100);
 }
 
+// --smallest's tables (SmallestQuantTables.h) for `quality`, limited to 8-bit steps as jpeg_set_quality's.
+void useSmallestTables(jpeg_compress_struct& compressor, int quality)
+{
+    const int scale = (jpeg_quality_scaling(quality) * smallestScaleTenths + 5) / 10;
+    jpeg_set_linear_quality(&compressor, scale, TRUE);
+    jpeg_add_quant_table(&compressor, 0, smallestLumaSteps.data(), scale, TRUE);
+}
+
 // One segment: `identifier` then `data`, which together fit in a segment (their source's did).
 void writeSegment(jpeg_compress_struct& compressor, int marker, std::string_view identifier,
                   std::span<const std::uint8_t> data)
@@ -168,7 +178,11 @@ void configureCompressor(jpeg_compress_struct& compressor, const ScanlineSource&
     compressor.comp_info[0].v_samp_factor = settings.lumaSamplingV;
     if (settings.grayscale)
         jpeg_set_colorspace(&compressor, JCS_GRAYSCALE);
-    jpeg_set_quality(&compressor, settings.quality, TRUE);
+    // The finer luma table is made for the trellis: a build without it rounds with the standard ones.
+    if (settings.smallest && QUORVANEL_STRIPE_ENCODER)
+        useSmallestTables(compressor, settings.quality);
+    else
+        jpeg_set_quality(&compressor, settings.quality, TRUE);
     if (settings.progressive)
         jpeg_simple_progression(&compressor);
     if (settings.keepDensity)

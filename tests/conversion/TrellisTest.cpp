@@ -1,8 +1,8 @@
 // --smallest: the trellis quantiser on its own (its DCT against the standard's formula, and its choice
 // at the two ends of the rate: free symbols give the rounded values, dear ones give no AC value at
 // all; the DC values of a row chosen together), and in the encoder: the same bytes for every thread
-// count and stripe height, in every form, decoded by djpeg without a warning, fewer bytes than
-// --optimize at the same quality and an error near that of its rounded values.
+// count and stripe height, in every form, with its own luma table, decoded by djpeg without a warning,
+// in fewer bytes than --optimize takes for the same error.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -155,6 +155,32 @@ double squaredErrorOf(const Bytes& jpeg, const std::vector<std::uint8_t>& rgb)
     return sum / static_cast<double>(rgb.size());
 }
 
+// The bytes --optimize takes for an error no lower than `error`: at the highest quality whose error is
+// that or more, found by halving (the error falls as the quality rises).
+std::size_t optimizedBytesAtError(const TBitmap& bitmap, JpegSettings settings, const std::vector<std::uint8_t>& rgb,
+                                  double error)
+{
+    int low = 1;  // the highest quality known to give `error` or more, or 1
+    int high = 101;
+    while (high - low > 1) {
+        settings.quality = static_cast<std::uint8_t>((low + high) / 2);
+        (squaredErrorOf(test::encodedInStripes(bitmap, settings, {.threads = 2}), rgb) >= error ? low : high) =
+            settings.quality;
+    }
+    settings.quality = static_cast<std::uint8_t>(low);
+    return test::encodedInStripes(bitmap, settings, {.threads = 2}).size();
+}
+
+// The luma's quantisation step at the highest frequency, as the file's first DQT segment gives it (8-bit
+// steps, table 0 first: as our encoder writes them).
+int highestLumaStep(const Bytes& jpeg)
+{
+    for (std::size_t i = 2; i + 4 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDB)
+            return i + 4 + 64 < jpeg.size() && jpeg[i + 4] == 0 ? jpeg[i + 4 + 64] : -1;
+    return -1;
+}
+
 void writeBytes(const std::string& path, const Bytes& bytes)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -163,7 +189,7 @@ void writeBytes(const std::string& path, const Bytes& bytes)
     std::fclose(file);
 }
 
-TEST(SmallestEncoding, TheSameBytesOnAnyThreadsDecodedWithoutWarningSmallerThanOptimizeAndNearItsError)
+TEST(SmallestEncoding, TheSameBytesOnAnyThreadsDecodedWithoutWarningFewerThanOptimizeTakesForItsError)
 {
     if (!stripeEncoderBuilt())
         GTEST_SKIP() << "built without the stripe encoder: --smallest rounds, as --optimize does";
@@ -198,14 +224,17 @@ TEST(SmallestEncoding, TheSameBytesOnAnyThreadsDecodedWithoutWarningSmallerThanO
             smallest.smallest = true;
 
             const Bytes reference = test::encodedInStripes(bitmap, smallest, {.threads = 1});
+            // Its own luma table, 16 at the highest frequency (the standard's 99), at 1.5 times the
+            // quality's scaling.
+            const int scaling = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+            EXPECT_EQ(highestLumaStep(reference), std::clamp((16 * ((scaling * 15 + 5) / 10) + 50) / 100, 1, 255));
             for (const StripePlan plan : {StripePlan{1, 1}, StripePlan{3, 1}, StripePlan{3, 2}, StripePlan{2, 0}})
                 EXPECT_EQ(test::encodedInStripes(bitmap, smallest, plan), reference)
                     << plan.threads << " threads, stripes of " << plan.mcuRowsPerStripe << " MCU rows";
-            const Bytes roundedValues = test::encodedInStripes(bitmap, optimized, {.threads = 2});
-            EXPECT_LT(reference.size(), roundedValues.size());
-            // A DC value put in the wrong block, or off by more than a step or so, shows as an error far
-            // above that of the rounded values.
-            EXPECT_LT(squaredErrorOf(reference, rgb), 1.25 * squaredErrorOf(roundedValues, rgb));
+            // Fewer bytes than the rounded values with the standard tables at no less error. A DC value put
+            // in the wrong block, or off by more than a step or so, shows as an error that --optimize
+            // reaches at a far lower quality, in fewer bytes.
+            EXPECT_LT(reference.size(), optimizedBytesAtError(bitmap, optimized, rgb, squaredErrorOf(reference, rgb)));
 
             const std::string jpeg = folder.file(std::string(form.name) + ".jpg");
             writeBytes(jpeg, reference);

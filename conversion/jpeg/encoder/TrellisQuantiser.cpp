@@ -17,8 +17,11 @@ namespace {
 // made pictures): a constant lambda left the plasma larger than cjpeg's at 0.98; the error in steps
 // unweighed, or weighed by the step's square (the plain squared error), saved half as much or less;
 // the same lambda at every step saved some 0.5 % less, one growing with the step itself 1 % less.
-constexpr float lambdaScale = 45000.0F;
-constexpr float referenceStep = 30.0F;  // the luma's mean AC step near quality 75
+// With --smallest's own luma table (SmallestQuantTables.h), a scale of 33000 and each error weighed by
+// its step to the power 1.3 saved some 1 % more than 45000 and the step itself.
+constexpr float lambdaScale = 33000.0F;
+constexpr float referenceStep = 30.0F;  // the standard luma table's mean AC step at quality 75
+constexpr float errorWeightPower = 1.3F;
 constexpr float lambdaOffset = 1448.0F;
 // A DC error weighs 0.6 of what an AC error of the same size in steps does, against the mean AC step:
 // the choice along a row (DcTrellis.h) then flattens more of the small differences of smooth areas,
@@ -125,11 +128,11 @@ TrellisSteps trellisStepsOf(const std::uint16_t* steps) noexcept
         stepSum += static_cast<float>(steps[i]);
     out.lambdaScale = lambdaScale * std::sqrt(stepSum / 63.0F / referenceStep);
     out.dcWeight = dcWeightScale * static_cast<float>(steps[0]) * 63.0F / stepSum;
-    // Each error weighed by its step against the mean AC step.
+    // Each error weighed by its step against the mean AC step, to errorWeightPower.
     for (std::size_t k = 1; k < 64; ++k) {
         const float step = static_cast<float>(steps[naturalOrder[k]]);
         out.reciprocal[k] = 1.0F / step;
-        out.weight[k] = step * 63.0F / stepSum;
+        out.weight[k] = std::pow(step * 63.0F / stepSum, errorWeightPower);
     }
     return out;
 }

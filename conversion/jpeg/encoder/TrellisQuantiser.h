@@ -5,8 +5,8 @@
 // positions of the non-zero values: each path is a series of runs of zeros and values, its rate the
 // Huffman code lengths (run/size codes, value bits, ZRLs and the EOB) of the tables made for the
 // picture's rounded values, close to those it is coded with, its distortion the squared error of
-// every coefficient in quantisation steps, weighed by the step (against the block's mean AC step):
-// between the plain squared error, which spends bits on the fine frequencies the table quantises
+// every coefficient in quantisation steps, weighed by the step (against the table's mean AC step, to
+// the power 1.3): between the plain squared error, which spends bits on the fine frequencies the table quantises
 // coarsely for a reason, and the error in steps alone, which spends them on the coarse frequencies.
 // The path of least rate + lambda × distortion wins.
 //
