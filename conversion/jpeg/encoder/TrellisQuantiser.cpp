@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <span>
@@ -35,18 +36,61 @@ constexpr int largestDc = 2047;
 constexpr std::uint8_t endOfBlock = 0x00;
 constexpr std::uint8_t zeroRun = 0xF0;  // ZRL: sixteen zeros
 
-// basis[u][x] = C(u) / 2 × cos((2x + 1) u π / 16), C(0) = 1 / √2: the one-dimensional DCT whose
-// product over rows and columns is the standard's two-dimensional one.
-const auto basis = [] {
-    std::array<std::array<float, 8>, 8> table{};
-    for (std::size_t u = 0; u < 8; ++u)
-        for (std::size_t x = 0; x < 8; ++x) {
-            const double scale = u == 0 ? 0.5 / std::numbers::sqrt2 : 0.5;
-            table[u][x] =
-                static_cast<float>(scale * std::cos(static_cast<double>((2 * x + 1) * u) * std::numbers::pi / 16.0));
-        }
+// The factored DCT below (Arai, Agui and Nakajima's) gives each coefficient times 8 × aanScale[u] ×
+// aanScale[v], aanScale[0] = 1, aanScale[k] = √2 × cos(k π / 16); dctScale undoes that.
+const auto dctScale = [] {
+    std::array<double, 8> aanScale{};
+    for (std::size_t k = 0; k < 8; ++k)
+        aanScale[k] = k == 0 ? 1.0 : std::numbers::sqrt2 * std::cos(static_cast<double>(k) * std::numbers::pi / 16.0);
+    std::array<float, 64> table{};
+    for (std::size_t v = 0; v < 8; ++v)
+        for (std::size_t u = 0; u < 8; ++u)
+            table[v * 8 + u] = static_cast<float>(1.0 / (8.0 * aanScale[u] * aanScale[v]));
     return table;
 }();
+
+// The one-dimensional factored DCT of the eight rows of `in` (sample x of lane y in in[x][y]) into
+// `out` (frequency u of lane y in out[u][y]), up to aanScale[u]: 5 multiplies and 29 adds a lane, each
+// step done on the eight lanes at once, which the compiler vectorises.
+void factoredDct(const float (&in)[8][8], float (&out)[8][8]) noexcept
+{
+    for (std::size_t y = 0; y < 8; ++y) {
+        const float sum07 = in[0][y] + in[7][y];
+        const float difference07 = in[0][y] - in[7][y];
+        const float sum16 = in[1][y] + in[6][y];
+        const float difference16 = in[1][y] - in[6][y];
+        const float sum25 = in[2][y] + in[5][y];
+        const float difference25 = in[2][y] - in[5][y];
+        const float sum34 = in[3][y] + in[4][y];
+        const float difference34 = in[3][y] - in[4][y];
+
+        // The even frequencies.
+        const float outerSum = sum07 + sum34;
+        const float outerDifference = sum07 - sum34;
+        const float innerSum = sum16 + sum25;
+        const float innerDifference = sum16 - sum25;
+        out[0][y] = outerSum + innerSum;
+        out[4][y] = outerSum - innerSum;
+        const float rotated = (innerDifference + outerDifference) * 0.707106781F;  // cos(4π/16)
+        out[2][y] = outerDifference + rotated;
+        out[6][y] = outerDifference - rotated;
+
+        // The odd frequencies.
+        const float low = difference34 + difference25;
+        const float middle = difference25 + difference16;
+        const float high = difference16 + difference07;
+        const float shared = (low - high) * 0.382683433F;        // cos(6π/16)
+        const float lowRotated = 0.541196100F * low + shared;    // cos(2π/16) - cos(6π/16)
+        const float highRotated = 1.306562965F * high + shared;  // cos(2π/16) + cos(6π/16)
+        const float middleRotated = middle * 0.707106781F;
+        const float plus = difference07 + middleRotated;
+        const float minus = difference07 - middleRotated;
+        out[5][y] = minus + lowRotated;
+        out[3][y] = minus - lowRotated;
+        out[1][y] = plus + highRotated;
+        out[7][y] = plus - highRotated;
+    }
+}
 
 int sizeCategory(unsigned magnitude) noexcept
 {
@@ -94,26 +138,28 @@ TrellisRates trellisRatesOf(const PictureTables& tables) noexcept
 
 void forwardDct(const std::uint8_t* const* rows, std::size_t column, float* out) noexcept
 {
-    // Rows first, then columns: 2 × 512 multiply-adds, which the compiler vectorises.
-    std::array<std::array<float, 8>, 8> across{};
-    for (std::size_t y = 0; y < 8; ++y) {
-        float samples[8];
+    // Down the columns, then along the rows: the first pass takes the rows as they are, sample y of
+    // column x at samples[y][x], and gives frequency v of column x at down[v][x]; turned over, that is
+    // the input of the second, which gives frequency u of row v at across[u][v], turned over again.
+    // The bytes gathered first, so that their conversion is one loop the compiler vectorises.
+    std::uint8_t bytes[8][8];
+    for (std::size_t y = 0; y < 8; ++y)
+        std::memcpy(bytes[y], rows[y] + column, 8);
+    float samples[8][8];
+    for (std::size_t y = 0; y < 8; ++y)
         for (std::size_t x = 0; x < 8; ++x)
-            samples[x] = static_cast<float>(rows[y][column + x]) - 128.0F;
-        for (std::size_t u = 0; u < 8; ++u) {
-            float sum = 0.0F;
-            for (std::size_t x = 0; x < 8; ++x)
-                sum += basis[u][x] * samples[x];
-            across[y][u] = sum;
-        }
-    }
+            samples[y][x] = static_cast<float>(static_cast<int>(bytes[y][x]) - 128);
+    float down[8][8];
+    factoredDct(samples, down);
+    float turned[8][8];
     for (std::size_t v = 0; v < 8; ++v)
-        for (std::size_t u = 0; u < 8; ++u) {
-            float sum = 0.0F;
-            for (std::size_t y = 0; y < 8; ++y)
-                sum += basis[v][y] * across[y][u];
-            out[v * 8 + u] = sum;
-        }
+        for (std::size_t x = 0; x < 8; ++x)
+            turned[x][v] = down[v][x];
+    float across[8][8];
+    factoredDct(turned, across);
+    for (std::size_t u = 0; u < 8; ++u)
+        for (std::size_t v = 0; v < 8; ++v)
+            out[v * 8 + u] = across[u][v] * dctScale[v * 8 + u];
 }
 
 TrellisSteps trellisStepsOf(const std::uint16_t* steps) noexcept
