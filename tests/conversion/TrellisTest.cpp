@@ -5,6 +5,7 @@
 // --optimize at the same quality and an error near that of its rounded values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -69,7 +70,9 @@ TEST(TrellisQuantiser, TheDctIsTheStandardOne)
                     sum += (block[y][x] - 128.0) * std::cos(angle(x, u)) * std::cos(angle(y, v));
             const double expected =
                 sum / 4 * (u == 0 ? 1 / std::numbers::sqrt2 : 1.0) * (v == 0 ? 1 / std::numbers::sqrt2 : 1.0);
-            EXPECT_NEAR(coefficients[v * 8 + u], expected, 1e-3) << "u " << u << ", v " << v;
+            const std::size_t zigzag = static_cast<std::size_t>(
+                std::find(naturalOrder.begin(), naturalOrder.end(), v * 8 + u) - naturalOrder.begin());
+            EXPECT_NEAR(coefficients[zigzag], expected, 1e-3) << "u " << u << ", v " << v;
         }
 }
 
@@ -79,8 +82,10 @@ TEST(TrellisQuantiser, FreeSymbolsGiveTheRoundedValuesAndDearOnesNoAcValue)
     float coefficients[64];
     forwardDct(rowsOf(block).data(), 0, coefficients);
     std::int16_t rounded[64];
-    for (std::size_t i = 0; i < 64; ++i)
-        rounded[i] = static_cast<std::int16_t>(std::floor(coefficients[i] / someSteps[i] + 0.5F));
+    for (std::size_t k = 0; k < 64; ++k) {
+        const std::size_t i = naturalOrder[k];
+        rounded[i] = static_cast<std::int16_t>(std::floor(coefficients[k] / someSteps[i] + 0.5F));
+    }
     int nonZeroAc = 0;
     for (std::size_t i = 1; i < 64; ++i)
         nonZeroAc += rounded[i] != 0;
