@@ -59,8 +59,9 @@ constexpr auto transposedOrder = [] {
 
 // The one-dimensional factored DCT of the eight rows of `in` (sample x of lane y in in[x][y]) into
 // `out` (frequency u of lane y in out[u][y]), up to aanScale[u]: 5 multiplies and 29 adds a lane, each
-// step done on the eight lanes at once, which the compiler vectorises.
-void factoredDct(const float (&in)[8][8], float (&out)[8][8]) noexcept
+// step done on the eight lanes at once, which the compiler vectorises. Inline, so that the compiler puts
+// it in both passes instead of calling it (7 ns of a block's 56).
+inline void factoredDct(const float (&in)[8][8], float (&out)[8][8]) noexcept
 {
     for (std::size_t y = 0; y < 8; ++y) {
         const float sum07 = in[0][y] + in[7][y];
