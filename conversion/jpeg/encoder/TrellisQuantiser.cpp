@@ -294,9 +294,10 @@ void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const A
             const bool smallerWins = withSmaller < withNearest;
             const float here = smallerWins ? withSmaller : withNearest;
             const std::size_t choice = s * 2 + (smallerWins ? 1 : 0);
-            const bool better = here < best;
-            best = better ? here : best;
-            bestChoice = better ? choice : bestChoice;
+            // As masks: the compiler would turn a choice between two values back into a branch.
+            const std::size_t better = std::size_t{0} - static_cast<std::size_t>(here < best);
+            best = std::min(best, here);
+            bestChoice ^= (bestChoice ^ choice) & better;
         }
         const std::size_t bestFrom = statePosition[bestChoice / 2];
         const int bestValue = bestChoice % 2 != 0 ? smallerValue : nearest;
