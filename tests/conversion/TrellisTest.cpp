@@ -202,10 +202,14 @@ TEST(SmallestEncoding, TheSameBytesOnAnyThreadsDecodedWithoutWarningSmallerThanO
             JpegSettings optimized = smallest;
             smallest.smallest = true;
 
+            // The values chosen while counting are kept for coding (all of them here), or, beyond the
+            // budget, chosen again: none kept, or those of a few stripes (each takes 64 KiB at first).
             const Bytes reference = test::encodedInStripes(bitmap, smallest, {.threads = 1});
-            for (const StripePlan plan : {StripePlan{1, 1}, StripePlan{3, 1}, StripePlan{3, 2}, StripePlan{2, 0}})
+            for (const StripePlan plan : {StripePlan{1, 1}, StripePlan{3, 1}, StripePlan{3, 2}, StripePlan{2, 0},
+                                          StripePlan{2, 1, 0}, StripePlan{3, 1, std::size_t{200} << 10}})
                 EXPECT_EQ(test::encodedInStripes(bitmap, smallest, plan), reference)
-                    << plan.threads << " threads, stripes of " << plan.mcuRowsPerStripe << " MCU rows";
+                    << plan.threads << " threads, stripes of " << plan.mcuRowsPerStripe << " MCU rows, "
+                    << plan.chosenValueBytes << " bytes for the chosen values";
             const Bytes roundedValues = test::encodedInStripes(bitmap, optimized, {.threads = 2});
             EXPECT_LT(reference.size(), roundedValues.size());
             // A DC value put in the wrong block, or off by more than a step or so, shows as an error far
