@@ -1,6 +1,7 @@
 #include "conversion/jpeg/encoder/ChosenBlocks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace quorvanel {
@@ -64,15 +65,14 @@ bool ChosenBlocks::append(const std::int16_t* const* blocks, std::size_t count, 
         putValue(at, block[0]);
         std::uint8_t* countAt = at + 2;
         at += 3;
-        std::uint8_t nonZero = 0;
-        for (std::uint8_t i = 1; i < 64; ++i)
-            if (block[i] != 0) {
-                at[0] = i;
-                putValue(at + 1, block[i]);
-                at += 3;
-                ++nonZero;
-            }
-        *countAt = nonZero;
+        const std::uint64_t nonZero = nonZeroCoefficients(block) & ~std::uint64_t{1};
+        for (std::uint64_t left = nonZero; left != 0; left &= left - 1) {
+            const auto i = static_cast<std::uint8_t>(std::countr_zero(left));
+            at[0] = i;
+            putValue(at + 1, block[i]);
+            at += 3;
+        }
+        *countAt = static_cast<std::uint8_t>(std::popcount(nonZero));
     }
     used_ = static_cast<std::size_t>(at - bytes_.data());
     return true;
