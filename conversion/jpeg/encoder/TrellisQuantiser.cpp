@@ -57,9 +57,9 @@ constexpr auto transposedOrder = [] {
     return table;
 }();
 
-// The one-dimensional factored DCT of the eight rows of `in` (sample x of lane y in in[x][y]) into
-// `out` (frequency u of lane y in out[u][y]), up to aanScale[u]: 5 multiplies and 29 adds a lane, each
-// step done on the eight lanes at once, which the compiler vectorises. Inline, so that the compiler puts
+// The one-dimensional factored DCT of eight lanes at once, sample x of lane y at in[x][y], frequency u
+// of lane y to out[u][y], up to aanScale[u]: 5 multiplies and 29 adds a lane, each step done on the
+// eight lanes together, which the compiler vectorises. Inline, so that the compiler puts
 // it in both passes instead of calling it (7 ns of a block's 56).
 inline void factoredDct(const float (&in)[8][8], float (&out)[8][8]) noexcept
 {
