@@ -5,6 +5,7 @@
 // in fewer bytes than --optimize takes for the same error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -69,7 +70,9 @@ TEST(TrellisQuantiser, TheDctIsTheStandardOne)
                     sum += (block[y][x] - 128.0) * std::cos(angle(x, u)) * std::cos(angle(y, v));
             const double expected =
                 sum / 4 * (u == 0 ? 1 / std::numbers::sqrt2 : 1.0) * (v == 0 ? 1 / std::numbers::sqrt2 : 1.0);
-            EXPECT_NEAR(coefficients[v * 8 + u], expected, 1e-3) << "u " << u << ", v " << v;
+            const std::size_t zigzag = static_cast<std::size_t>(
+                std::find(naturalOrder.begin(), naturalOrder.end(), v * 8 + u) - naturalOrder.begin());
+            EXPECT_NEAR(coefficients[zigzag], expected, 1e-3) << "u " << u << ", v " << v;
         }
 }
 
@@ -79,8 +82,10 @@ TEST(TrellisQuantiser, FreeSymbolsGiveTheRoundedValuesAndDearOnesNoAcValue)
     float coefficients[64];
     forwardDct(rowsOf(block).data(), 0, coefficients);
     std::int16_t rounded[64];
-    for (std::size_t i = 0; i < 64; ++i)
-        rounded[i] = static_cast<std::int16_t>(std::floor(coefficients[i] / someSteps[i] + 0.5F));
+    for (std::size_t k = 0; k < 64; ++k) {
+        const std::size_t i = naturalOrder[k];
+        rounded[i] = static_cast<std::int16_t>(std::floor(coefficients[k] / someSteps[i] + 0.5F));
+    }
     int nonZeroAc = 0;
     for (std::size_t i = 1; i < 64; ++i)
         nonZeroAc += rounded[i] != 0;
@@ -223,14 +228,18 @@ TEST(SmallestEncoding, TheSameBytesOnAnyThreadsDecodedWithoutWarningFewerThanOpt
             JpegSettings optimized = smallest;
             smallest.smallest = true;
 
+            // The values chosen while counting are kept for coding (all of them here), or, beyond the
+            // budget, chosen again: none kept, or those of a few stripes (each takes 64 KiB at first).
             const Bytes reference = test::encodedInStripes(bitmap, smallest, {.threads = 1});
             // Its own luma table, 16 at the highest frequency (the standard's 99), at 1.5 times the
             // quality's scaling.
             const int scaling = quality < 50 ? 5000 / quality : 200 - 2 * quality;
             EXPECT_EQ(highestLumaStep(reference), std::clamp((16 * ((scaling * 15 + 5) / 10) + 50) / 100, 1, 255));
-            for (const StripePlan plan : {StripePlan{1, 1}, StripePlan{3, 1}, StripePlan{3, 2}, StripePlan{2, 0}})
+            for (const StripePlan plan : {StripePlan{1, 1}, StripePlan{3, 1}, StripePlan{3, 2}, StripePlan{2, 0},
+                                          StripePlan{2, 1, 0}, StripePlan{3, 1, std::size_t{200} << 10}})
                 EXPECT_EQ(test::encodedInStripes(bitmap, smallest, plan), reference)
-                    << plan.threads << " threads, stripes of " << plan.mcuRowsPerStripe << " MCU rows";
+                    << plan.threads << " threads, stripes of " << plan.mcuRowsPerStripe << " MCU rows, "
+                    << plan.chosenValueBytes << " bytes for the chosen values";
             // Fewer bytes than the rounded values with the standard tables at no less error. A DC value put
             // in the wrong block, or off by more than a step or so, shows as an error that --optimize
             // reaches at a far lower quality, in fewer bytes.

@@ -26,7 +26,8 @@ constexpr auto zigzagBitsOfRow = [] {
     return table;
 }();
 
-// Bit i set for every non-zero coefficient i of a block in natural order.
+}  // namespace
+
 std::uint64_t nonZeroCoefficients(const std::int16_t* block) noexcept
 {
 #if defined(__SSE2__)
@@ -46,6 +47,8 @@ std::uint64_t nonZeroCoefficients(const std::int16_t* block) noexcept
     return nonZero;
 #endif
 }
+
+namespace {
 
 // The non-zero AC coefficients of a block, bit k for zigzag position k.
 std::uint64_t nonZeroAcInZigzagOrder(const std::int16_t* block) noexcept

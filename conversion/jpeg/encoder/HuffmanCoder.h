@@ -25,6 +25,9 @@ inline constexpr std::array<std::uint8_t, 64> naturalOrder{
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
 
+// Bit i set for every non-zero coefficient i of a block stored row by row.
+[[nodiscard]] std::uint64_t nonZeroCoefficients(const std::int16_t* block) noexcept;
+
 // The code and length of every symbol of one Huffman table (Annex C); length 0 for symbols without one.
 struct HuffmanCode {
     std::array<std::uint16_t, 256> code{};

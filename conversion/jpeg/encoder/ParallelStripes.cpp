@@ -31,10 +31,13 @@ struct StripeOutcome {
 class ParallelStripes {
 public:
     ParallelStripes(const ScanlineSource& picture, const JpegSettings& settings, const PictureTables* tables,
-                    const TrellisRates* trellis, std::uint32_t rowsPerStripe, ByteSink& sink)
+                    const TrellisRates* trellis, ChosenStripes* chosen, std::uint32_t rowsPerStripe, ByteSink& sink)
             : picture_(picture), settings_(settings), tables_(tables), trellis_(trellis), rowsPerStripe_(rowsPerStripe),
               stripeCount_(stripesOf(picture, rowsPerStripe)), sink_(sink), joiner_(sink)
-    { }
+    {
+        if (chosen != nullptr && chosen->stripes.size() == stripeCount_)
+            chosen_ = chosen;
+    }
 
     Failure run(unsigned threads) noexcept
     {
@@ -70,8 +73,11 @@ private:
             auto coded = std::make_unique<CodedStripe>();
             coded->bits = spareBuffer();
             const auto rows = picture_.reader(firstRow, firstRow + rowCount);
+            ChosenBlocks* kept = chosen_ != nullptr ? &chosen_->stripes[stripe] : nullptr;
             const Failure status =
-                compressStripe(picture_, *rows, settings_, tables_, trellis_, firstRow, rowCount, coding, *coded);
+                compressStripe(picture_, *rows, settings_, tables_, trellis_, kept, firstRow, rowCount, coding, *coded);
+            if (kept != nullptr)
+                kept->release(chosen_->budget);
             return {status, std::move(coded)};
         } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
             return {{Failure::Kind::OutOfMemory, 0}, nullptr};
@@ -159,6 +165,7 @@ private:
     const JpegSettings settings_;
     const PictureTables* tables_;
     const TrellisRates* trellis_;
+    ChosenStripes* chosen_ = nullptr;  // a stripe's values, taken by the thread that codes it
     const std::uint32_t rowsPerStripe_;
     const std::uint32_t stripeCount_;
     ByteSink& sink_;
@@ -184,8 +191,8 @@ private:
 class ParallelCounting {
 public:
     ParallelCounting(const ScanlineSource& picture, const JpegSettings& settings, const TrellisRates* trellis,
-                     std::uint32_t rowsPerStripe)
-            : picture_(picture), settings_(settings), trellis_(trellis), rowsPerStripe_(rowsPerStripe),
+                     ChosenStripes* chosen, std::uint32_t rowsPerStripe)
+            : picture_(picture), settings_(settings), trellis_(trellis), chosen_(chosen), rowsPerStripe_(rowsPerStripe),
               stripeCount_(stripesOf(picture, rowsPerStripe))
     { }
 
@@ -193,6 +200,12 @@ public:
     {
         try {
             edges_.resize(stripeCount_);
+            if (chosen_ != nullptr) {
+                for (ChosenBlocks& stripe : chosen_->stripes)
+                    stripe.release(chosen_->budget);
+                chosen_->stripes.clear();
+                chosen_->stripes.resize(stripeCount_);
+            }
         } catch (const std::bad_alloc&) {
             return {Failure::Kind::OutOfMemory, 0};
         }
@@ -250,7 +263,9 @@ private:
         const std::uint32_t rowCount = std::min(rowsPerStripe_, picture_.height() - firstRow);
         try {
             const auto rows = picture_.reader(firstRow, firstRow + rowCount);
-            return countStripe(picture_, *rows, settings_, trellis_, firstRow, rowCount, coding, counted);
+            ChosenBlocks* keep = chosen_ != nullptr ? &chosen_->stripes[stripe] : nullptr;
+            ChosenBlocksBudget* budget = chosen_ != nullptr ? &chosen_->budget : nullptr;
+            return countStripe(picture_, *rows, settings_, trellis_, keep, budget, firstRow, rowCount, coding, counted);
         } catch (const std::exception&) {  // EOutOfMemory from the reader, or bad_alloc
             return {Failure::Kind::OutOfMemory, 0};
         }
@@ -269,6 +284,7 @@ private:
     const ScanlineSource& picture_;
     const JpegSettings settings_;
     const TrellisRates* trellis_;
+    ChosenStripes* chosen_;  // each stripe's values, kept by the thread that counts it
     const std::uint32_t rowsPerStripe_;
     const std::uint32_t stripeCount_;
 
@@ -287,16 +303,17 @@ private:
 
 Failure encodeStripesInParallel(const ScanlineSource& picture, const JpegSettings& settings,
                                 const PictureTables* tables, const TrellisRates* trellis, const StripeSplit& split,
-                                ByteSink& sink) noexcept
+                                ByteSink& sink, ChosenStripes* chosen) noexcept
 {
-    ParallelStripes job(picture, settings, tables, trellis, split.rowsPerStripe, sink);
+    ParallelStripes job(picture, settings, tables, trellis, chosen, split.rowsPerStripe, sink);
     return job.run(split.threads);
 }
 
 Failure countSymbolsInParallel(const ScanlineSource& picture, const JpegSettings& settings, const TrellisRates* trellis,
-                               const StripeSplit& split, SymbolCounts& counts, ScanCoding& coding) noexcept
+                               const StripeSplit& split, SymbolCounts& counts, ScanCoding& coding,
+                               ChosenStripes* chosen) noexcept
 {
-    ParallelCounting job(picture, settings, trellis, split.rowsPerStripe);
+    ParallelCounting job(picture, settings, trellis, chosen, split.rowsPerStripe);
     return job.run(split.threads, counts, coding);
 }
 

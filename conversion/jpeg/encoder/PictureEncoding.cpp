@@ -78,10 +78,10 @@ StripeSplit countingSplit(const ScanlineSource& picture, const JpegSettings& set
 // Tables made for the symbols of the picture (of the values the trellis quantiser chooses with `trellis`,
 // when given), counted in the stripes of `split`.
 Failure countAndBuildTables(const ScanlineSource& picture, const JpegSettings& settings, const TrellisRates* trellis,
-                            const StripeSplit& split, SymbolCounts& counts, ScanCoding& coding,
-                            PictureTables& tables) noexcept
+                            const StripeSplit& split, SymbolCounts& counts, ScanCoding& coding, PictureTables& tables,
+                            ChosenStripes* chosen = nullptr) noexcept
 {
-    if (const Failure status = countSymbolsInParallel(picture, settings, trellis, split, counts, coding))
+    if (const Failure status = countSymbolsInParallel(picture, settings, trellis, split, counts, coding, chosen))
         return status;
     return buildOptimalTables(counts, coding, tables);
 }
@@ -108,11 +108,13 @@ Failure encodeWithTablesForPicture(const ScanlineSource& picture, const JpegSett
 // sees one block, and the DC values of one MCU row, at a time, so neither the stripes nor the threads
 // change a value): the symbols of the rounded values counted, and tables made from them, whose code
 // lengths are the trellis's rates; the symbols of the values the trellis chooses with those rates
-// counted, and tables made from them; the picture coded with those tables, the trellis choosing the
-// same values again. A second pass of the trellis with the rates of the tables made from its first
+// counted, and tables made from them, the values kept as far as plan.chosenValueBytes allows; the
+// picture coded with those tables, with the values kept, or the trellis choosing the same values again
+// for a stripe whose values did not fit. A second pass of the trellis with the rates of the tables made from its first
 // choices saves some 0.1 % more at equal SSIM, for 40 % more time: not worth it. A progressive file is
 // coded in its scans by the library on one thread, with the values the trellis chooses and tables the
-// library makes for them. Nothing of the whole picture is held between the passes but the counts.
+// library makes for them. Nothing of the whole picture is held between the passes but the counts and
+// the values that fit in that budget.
 Failure encodeSmallest(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                        ByteSink& out) noexcept
 {
@@ -133,9 +135,11 @@ Failure encodeSmallest(const ScanlineSource& picture, const JpegSettings& settin
             return {Failure::Kind::OutOfMemory, 0};
         }
     }
-    if (const Failure status = countAndBuildTables(picture, settings, &rates, split, counts, coding, tables))
+    ChosenStripes chosen;
+    chosen.budget.bytesLeft = plan.chosenValueBytes;
+    if (const Failure status = countAndBuildTables(picture, settings, &rates, split, counts, coding, tables, &chosen))
         return status;
-    return encodeStripesInParallel(picture, settings, &tables, &rates, split, out);
+    return encodeStripesInParallel(picture, settings, &tables, &rates, split, out, &chosen);
 }
 
 #endif

@@ -8,6 +8,7 @@
 // the picture then by the library itself, which holds the whole picture's coefficients to make them).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "conversion/jpeg/encoder/LibjpegEncoder.h"
@@ -22,6 +23,10 @@ struct StripePlan {
     std::uint32_t mcuRowsPerStripe = 0;  // 0: chosen from the picture's size and the threads; an MCU row
                                          // is 16 pixel rows in colour (8 with the luma sampled 2x1 or
                                          // 1x1), 8 in grey
+    // --smallest: the bytes in which the values the trellis chose while counting a picture's symbols are
+    // kept for coding it (ChosenBlocks.h), for all its stripes together; a stripe that does not fit is
+    // chosen again. 8 MiB hold those of a photo of some 20 million pixels at quality 75.
+    std::size_t chosenValueBytes = std::size_t{8} << 20;
 };
 
 // Whether this build has the stripe encoder; for tests, which skip what needs it.

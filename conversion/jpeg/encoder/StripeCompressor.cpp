@@ -11,6 +11,7 @@
 
 #include "conversion/jpeg/LibjpegInternals.h"
 #include "conversion/jpeg/LibjpegShared.h"
+#include "conversion/jpeg/encoder/ChosenBlocks.h"
 #include "conversion/jpeg/encoder/TrellisDct.h"
 
 #include <jerror.h>
@@ -55,6 +56,10 @@ struct StripeState {
     TrellisDct dct;
     const TrellisRates* trellis = nullptr;  // when the trellis chooses the blocks' values
     HeldMcuRow row;                         // with the trellis
+    ChosenBlocks* keep = nullptr;           // when counting: where the chosen values are kept
+    ChosenBlocksBudget* budget = nullptr;   // with `keep`
+    ChosenBlocks* kept = nullptr;           // when coding: the values chosen when counting, complete
+    ChosenBlocks::Mcu keptMcu;              // with `kept`: room for one of its MCUs
     ScanCoding* coding = nullptr;
     CodedStripe* out = nullptr;        // when coding
     CountedStripe* counted = nullptr;  // when counting
@@ -82,6 +87,8 @@ void takeMcu(StripeState& state, const std::int16_t* const* mcu)
         countMcu(state.counted->counts, coding, mcu, state.lastDc,
                  state.firstMcuKept ? nullptr : &state.counted->firstDc);
         state.firstMcuKept = true;
+        if (state.keep != nullptr && !state.keep->append(mcu, coding.blocksInMcu, *state.budget))
+            state.keep = nullptr;  // over the budget: coding chooses this stripe's values again
         return;
     }
     if (!state.firstMcuKept) {
@@ -128,6 +135,17 @@ boolean codeMcu(j_compress_ptr compressor, JBLOCKROW* blocks)
     StripeState& state = *reinterpret_cast<EntropyHook*>(compressor->entropy)->state;
     const std::size_t blocksInMcu = state.coding->blocksInMcu;
     const std::int16_t* mcu[ScanCoding::maxBlocksInMcu];
+    if (state.kept != nullptr) {
+        // The compressor's blocks are left as they were: the values are those chosen when counting,
+        // which ran the same compressor over the same rows, MCU for MCU.
+        ChosenBlocks::Mcu& chosen = state.keptMcu;
+        if (!state.kept->readNext(blocksInMcu, chosen))
+            ERREXIT1(compressor, JERR_BAD_STATE, compressor->global_state);
+        for (std::size_t b = 0; b < blocksInMcu; ++b)
+            mcu[b] = chosen[b].data();
+        takeMcu(state, mcu);
+        return TRUE;
+    }
     HeldMcuRow& row = state.row;
     if (row.blocks == nullptr) {
         for (std::size_t b = 0; b < blocksInMcu; ++b)
@@ -222,7 +240,9 @@ bool runStripe(StripeState& state, const ScanlineSource& picture, ScanlineReader
     if (firstRow == 0)
         writeCarriedMarkers(compressor, picture, settings);
     describeScan(compressor, *state.coding);
-    if (state.trellis != nullptr) {
+    if (state.kept != nullptr) {
+        installNoDct(compressor, state.dct);
+    } else if (state.trellis != nullptr) {
         installTrellisDct(compressor, state.dct, *state.trellis);
         holdMcuRows(compressor, state);
     }
@@ -275,11 +295,13 @@ Failure finishRun(StripeState& state, const ScanlineSource& picture, ScanlineRea
 }  // namespace
 
 Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                       const PictureTables* tables, const TrellisRates* trellis, std::uint32_t firstRow,
-                       std::uint32_t rowCount, ScanCoding& coding, CodedStripe& out) noexcept
+                       const PictureTables* tables, const TrellisRates* trellis, ChosenBlocks* kept,
+                       std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding, CodedStripe& out) noexcept
 {
     StripeState state;
     prepareState(state, coding, trellis);
+    if (trellis != nullptr && kept != nullptr && kept->complete())
+        state.kept = kept;
     state.out = &out;
     state.tables = tables;
     state.bits.reuse(std::move(out.bits));
@@ -295,13 +317,17 @@ Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, cons
 }
 
 Failure countStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                    const TrellisRates* trellis, std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding,
-                    CountedStripe& out) noexcept
+                    const TrellisRates* trellis, ChosenBlocks* keep, ChosenBlocksBudget* budget, std::uint32_t firstRow,
+                    std::uint32_t rowCount, ScanCoding& coding, CountedStripe& out) noexcept
 {
     StripeState state;
     prepareState(state, coding, trellis);
     out = CountedStripe();
     state.counted = &out;
+    if (trellis != nullptr && keep != nullptr && budget != nullptr) {
+        state.keep = keep;
+        state.budget = budget;
+    }
     if (const Failure status = finishRun(state, picture, rows, settings, firstRow, rowCount))
         return status;
     out.lastDc = state.lastDc;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "conversion/jpeg/encoder/ChosenBlocks.h"
 #include "conversion/jpeg/encoder/HuffmanCoder.h"
 #include "conversion/jpeg/encoder/OptimalTables.h"
 #include "conversion/jpeg/encoder/ScanlineSource.h"
@@ -32,10 +33,12 @@ struct CodedStripe {
 // ones otherwise). `firstRow` is a multiple of the MCU height, and so is `rowCount` unless the stripe is
 // the last. The stripe that starts at row 0 also keeps the file's header. `coding` is set to how the
 // scan is coded. With `trellis`, the blocks' values are chosen by the trellis quantiser with those
-// rates instead of rounded, and their DC values along each MCU row (DcTrellis.h). Never throws.
+// rates instead of rounded, and their DC values along each MCU row (DcTrellis.h); or, when `kept` holds
+// them complete (countStripe kept them with the same rates), taken from there. Never throws.
 [[nodiscard]] Failure compressStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                                     const PictureTables* tables, const TrellisRates* trellis, std::uint32_t firstRow,
-                                     std::uint32_t rowCount, ScanCoding& coding, CodedStripe& out) noexcept;
+                                     const PictureTables* tables, const TrellisRates* trellis, ChosenBlocks* kept,
+                                     std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding,
+                                     CodedStripe& out) noexcept;
 
 // What counting a stripe's symbols leaves: the counts of every symbol but the DC differences of its
 // first MCU's first block of each component, which depend on the stripe above, and the DC values those
@@ -47,9 +50,11 @@ struct CountedStripe {
 };
 
 // Runs the same rows through the same compressor as compressStripe, counting the symbols its MCUs
-// would be coded with instead of coding them. Never throws.
+// would be coded with instead of coding them. With `trellis`, `keep` and `budget`, the values chosen are
+// also kept in `keep` (empty before), as far as the budget allows. Never throws.
 [[nodiscard]] Failure countStripe(const ScanlineSource& picture, ScanlineReader& rows, const JpegSettings& settings,
-                                  const TrellisRates* trellis, std::uint32_t firstRow, std::uint32_t rowCount,
-                                  ScanCoding& coding, CountedStripe& out) noexcept;
+                                  const TrellisRates* trellis, ChosenBlocks* keep, ChosenBlocksBudget* budget,
+                                  std::uint32_t firstRow, std::uint32_t rowCount, ScanCoding& coding,
+                                  CountedStripe& out) noexcept;
 
 }  // namespace quorvanel

@@ -29,7 +29,17 @@ void trellisForwardDct(j_compress_ptr compressor, jpeg_component_info* component
     }
 }
 
+void noDct(j_compress_ptr, jpeg_component_info*, JSAMPARRAY, JBLOCKROW, JDIMENSION, JDIMENSION, JDIMENSION)
+{ }
+
 }  // namespace
+
+void installNoDct(jpeg_compress_struct& compressor, TrellisDct& hook)
+{
+    hook.library.start_pass = startNothing;
+    hook.library.forward_DCT = noDct;
+    compressor.fdct = &hook.library;
+}
 
 void installTrellisDct(jpeg_compress_struct& compressor, TrellisDct& hook, const TrellisRates& rates)
 {

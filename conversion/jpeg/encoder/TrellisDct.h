@@ -32,6 +32,10 @@ struct TrellisDct {
 // must outlive the compressor's session.
 void installTrellisDct(jpeg_compress_struct& compressor, TrellisDct& hook, const TrellisRates& rates);
 
+// Puts `hook` in place of the started compressor's forward DCT, doing nothing: for a stripe whose values
+// were chosen before (ChosenBlocks.h), whose blocks the compressor fills for nothing.
+void installNoDct(jpeg_compress_struct& compressor, TrellisDct& hook);
+
 // For an MCU whose blocks are `blocks` (`count` of them), the DC coefficient of each the DCT filled to
 // `dc`, and whether it filled it to `filled`; then forgets them, for the next MCU. With `keepsDc` only.
 void takeDcOf(TrellisDct& hook, const JBLOCKROW* blocks, std::size_t count, DcCoefficient* dc, bool* filled) noexcept;

@@ -53,11 +53,12 @@ struct TrellisRates {
 [[nodiscard]] TrellisRates trellisRatesOf(const PictureTables& tables) noexcept;
 
 // The DCT of one block as the JPEG standard defines it (A.3.3), of the samples less 128: `rows` are the
-// block's eight rows, each read from `column`. The 64 coefficients go to `out` row by row.
+// block's eight rows, each read from `column`. The 64 coefficients go to `out` in zigzag order, the
+// order the trellis walks them in.
 void forwardDct(const std::uint8_t* const* rows, std::size_t column, float* out) noexcept;
 
 // A quantisation table as the trellis uses it, made once for every block quantised with it: each AC
-// step's reciprocal and its error's weight, in zigzag order.
+// step's reciprocal and its error's weight, in zigzag order (0 at the DC's place).
 struct TrellisSteps {
     float lambdaScale = 0;  // lambda's scale for this table
     float dcReciprocal = 0;
@@ -69,7 +70,7 @@ struct TrellisSteps {
 // The trellis's form of `steps`, the quantisation table row by row (every step at least 1).
 [[nodiscard]] TrellisSteps trellisStepsOf(const std::uint16_t* steps) noexcept;
 
-// Quantises a block's coefficients (row by row, as forwardDct gives them) with `steps`: the DC value
+// Quantises a block's coefficients (in zigzag order, as forwardDct gives them) with `steps`: the DC value
 // rounded, the AC values chosen over the trellis with `rates`. The quantised block goes to `out` row
 // by row, and what a choice of its DC value along a row of blocks needs to `dc`.
 void quantiseBlock(const float* coefficients, const TrellisSteps& steps, const AcRates& rates, std::int16_t* out,
