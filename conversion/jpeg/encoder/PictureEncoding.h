@@ -25,8 +25,9 @@ struct StripePlan {
                                          // 1x1), 8 in grey
     // --smallest: the bytes in which the values the trellis chose while counting a picture's symbols are
     // kept for coding it (ChosenBlocks.h), for all its stripes together; a stripe that does not fit is
-    // chosen again. 8 MiB hold those of a photo of some 20 million pixels at quality 75.
-    std::size_t chosenValueBytes = std::size_t{8} << 20;
+    // chosen again. 32 MiB hold those of a photo of 8000 × 6000 pixels at quality 75 (some 30 MiB), so
+    // that its third pass runs no trellis: the peak is bounded whatever the size.
+    std::size_t chosenValueBytes = std::size_t{32} << 20;
 };
 
 // Whether this build has the stripe encoder; for tests, which skip what needs it.
