@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "conversion/jpeg/encoder/TrellisQuantiser.h"
 #include "tests/conversion/StripeEncoding.h"
 #include "tests/support/Cjpeg.h"
+#include "tests/support/JpegFrame.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -176,22 +176,14 @@ std::size_t optimizedBytesAtError(const TBitmap& bitmap, JpegSettings settings, 
     return test::encodedInStripes(bitmap, settings, {.threads = 2}).size();
 }
 
-// The luma's quantisation step at the highest frequency, as the file's first DQT segment gives it (8-bit
-// steps, table 0 first: as our encoder writes them).
+// The luma's quantisation step at the highest frequency, as the file's DQT segment for table 0 gives it
+// (8-bit steps: the step at zigzag position 63 is the segment's 65th byte).
 int highestLumaStep(const Bytes& jpeg)
 {
-    for (std::size_t i = 2; i + 4 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDB)
-            return i + 4 + 64 < jpeg.size() && jpeg[i + 4] == 0 ? jpeg[i + 4 + 64] : -1;
+    for (const test::JpegSegment& segment : test::segmentsBeforeScan(jpeg))
+        if (segment.marker == 0xDB && segment.payload.size() >= 65 && segment.payload[0] == 0)
+            return segment.payload[64];
     return -1;
-}
-
-void writeBytes(const std::string& path, const Bytes& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-    std::fclose(file);
 }
 
 TEST(SmallestEncoding, TheSameBytesOnAnyThreadsDecodedWithoutWarningFewerThanOptimizeTakesForItsError)
@@ -246,7 +238,7 @@ TEST(SmallestEncoding, TheSameBytesOnAnyThreadsDecodedWithoutWarningFewerThanOpt
             EXPECT_LT(reference.size(), optimizedBytesAtError(bitmap, optimized, rgb, squaredErrorOf(reference, rgb)));
 
             const std::string jpeg = folder.file(std::string(form.name) + ".jpg");
-            writeBytes(jpeg, reference);
+            test::writeFileBytes(jpeg, reference);
             EXPECT_EQ(test::djpegComplaints(jpeg), "");
         }
 }

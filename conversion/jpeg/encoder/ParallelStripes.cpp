@@ -200,12 +200,8 @@ public:
     {
         try {
             edges_.resize(stripeCount_);
-            if (chosen_ != nullptr) {
-                for (ChosenBlocks& stripe : chosen_->stripes)
-                    stripe.release(chosen_->budget);
-                chosen_->stripes.clear();
+            if (chosen_ != nullptr)
                 chosen_->stripes.resize(stripeCount_);
-            }
         } catch (const std::bad_alloc&) {
             return {Failure::Kind::OutOfMemory, 0};
         }

@@ -53,7 +53,8 @@ struct StripeSplit {
 // coded. Each stripe's counts are added up as it finishes, so that nothing of a stripe waits but the DC
 // values at its top and bottom; the DC differences between stripes are counted last. With `trellis`,
 // the symbols of the values the trellis quantiser chooses with those rates, and with `chosen` (its
-// budget set), those values kept for each stripe as far as the budget allows. Never throws.
+// budget set, no stripes yet), those values kept for each stripe as far as the budget allows. Never
+// throws.
 [[nodiscard]] Failure countSymbolsInParallel(const ScanlineSource& picture, const JpegSettings& settings,
                                              const TrellisRates* trellis, const StripeSplit& split,
                                              SymbolCounts& counts, ScanCoding& coding,

@@ -110,11 +110,11 @@ Failure encodeWithTablesForPicture(const ScanlineSource& picture, const JpegSett
 // lengths are the trellis's rates; the symbols of the values the trellis chooses with those rates
 // counted, and tables made from them, the values kept as far as plan.chosenValueBytes allows; the
 // picture coded with those tables, with the values kept, or the trellis choosing the same values again
-// for a stripe whose values did not fit. A second pass of the trellis with the rates of the tables made from its first
-// choices saves some 0.1 % more at equal SSIM, for 40 % more time: not worth it. A progressive file is
-// coded in its scans by the library on one thread, with the values the trellis chooses and tables the
-// library makes for them. Nothing of the whole picture is held between the passes but the counts and
-// the values that fit in that budget.
+// for a stripe whose values did not fit. A second pass of the trellis with the rates of the tables made
+// from its first choices saves some 0.1 % more at equal SSIM, for 40 % more time: not worth it. A
+// progressive file is coded in its scans by the library on one thread, with the values the trellis
+// chooses and tables the library makes for them. Nothing of the whole picture is held between the
+// passes but the counts and the values that fit in that budget.
 Failure encodeSmallest(const ScanlineSource& picture, const JpegSettings& settings, const StripePlan& plan,
                        ByteSink& out) noexcept
 {

@@ -6,9 +6,9 @@
 // Huffman code lengths (run/size codes, value bits, ZRLs and the EOB) of the tables made for the
 // picture's rounded values, close to those it is coded with, its distortion the squared error of
 // every coefficient in quantisation steps, weighed by the step (against the table's mean AC step, to
-// the power 1.3): between the plain squared error, which spends bits on the fine frequencies the table quantises
-// coarsely for a reason, and the error in steps alone, which spends them on the coarse frequencies.
-// The path of least rate + lambda × distortion wins.
+// the power 1.3): between the plain squared error, which spends bits on the fine frequencies the table
+// quantises coarsely for a reason, and the error in steps alone, which spends them on the coarse
+// frequencies. The path of least rate + lambda × distortion wins.
 //
 // Lambda is smaller for busy blocks than for flat ones, where the eye sees an error most: it is scaled
 // by the block's AC energy, and by the table's coarseness. Each value may stay rounded or drop to the
